@@ -1,0 +1,42 @@
+#include "commands/document_commands.h"
+
+#include "files/pdf_file.h"
+#include "pdf/document/documents.h"
+#include "pdf/engine/engine_call.h"
+
+void cmd_pdf_open(CommandContext& context, ArgReader& args, ReplyHandle reply) {
+  auto engine = args.state<EngineHandle>("state");
+  auto path = args.required<std::string>("path");
+  auto password = args.optional<std::string>("password");
+  if (!args.ok()) return args.reject(std::move(reply));
+
+  // The file is read on the blocking pool, then opened on the engine.
+  context.runtime.spawn_blocking([engine, path = std::move(path), password = std::move(password),
+                                  reply = std::move(reply)]() mutable {
+    auto bytes = read_pdf_file(path);
+    if (!bytes) return reply.error(std::move(bytes.error()));
+    std::string name = document_display_name(path);
+    reply_from_engine(*engine, std::move(reply), kPriorityCommand,
+                      [bytes = std::move(*bytes), path = std::move(path), name = std::move(name),
+                       password = std::move(password)](Engine& engine) mutable {
+                        return open_document(engine, std::move(bytes), std::move(path),
+                                             std::move(name), std::move(password));
+                      });
+  });
+}
+
+void cmd_pdf_close(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto engine = args.state<EngineHandle>("state");
+  auto doc = args.required<DocumentId>("doc");
+  if (!args.ok()) return args.reject(std::move(reply));
+  reply_from_engine(*engine, std::move(reply), kPriorityCommand,
+                    [doc](Engine& engine) -> Result<Json> { return close_document(engine, doc); });
+}
+
+void cmd_pdf_state(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto engine = args.state<EngineHandle>("state");
+  auto doc = args.required<DocumentId>("doc");
+  if (!args.ok()) return args.reject(std::move(reply));
+  reply_from_engine(*engine, std::move(reply), kPriorityCommand,
+                    [doc](Engine& engine) { return document_state(engine, doc); });
+}

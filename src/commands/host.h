@@ -1,0 +1,21 @@
+#pragma once
+// What the command layer needs of the front end that hosts it: turning a
+// channel argument into a channel, emitting named events, and the calling
+// window for the few commands that act on it.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "commands/channel.h"
+#include "lib/json.h"
+
+class CommandHost {
+ public:
+  virtual ~CommandHost() = default;
+  // The JSON form of a channel argument, {"__channel": N}, becomes a channel;
+  // anything else is a reading error with its text.
+  virtual std::expected<ChannelPtr, std::string> channel_from_json(const Json& value) = 0;
+  // Emits a named application event ("pdf://opened-files").
+  virtual void emit(std::string_view event, Json payload) = 0;
+};

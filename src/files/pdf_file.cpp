@@ -1,0 +1,151 @@
+#include "files/pdf_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string temporary_name(const fs::path& target) {
+  std::string file_name = target.filename().string();
+  if (file_name.empty()) file_name = "document.pdf";
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const long long nanos = std::max<long long>(
+      0, std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
+  return "." + file_name + "." + std::to_string(getpid()) + "-" + std::to_string(nanos) + ".tmp";
+}
+
+// Closes fd on every path out.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  int release_and_close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+Status write_all(int fd, std::span<const uint8_t> bytes) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return fail(error_from_io("SAVE_FAILED", errno));
+    }
+    if (count == 0) return fail(error_from_io_text("SAVE_FAILED", "failed to write whole buffer"));
+    written += static_cast<size_t>(count);
+  }
+  return {};
+}
+
+Status sync_file(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return fail(error_from_io("SAVE_FAILED", errno));
+  }
+  return {};
+}
+
+Status write_temporary(const fs::path& temporary, const fs::path& target,
+                       std::span<const uint8_t> bytes, bool& created) {
+  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return fail(error_from_io("SAVE_FAILED", errno));
+  created = true;
+
+  // Keep an existing file's permissions: saving a private document must not
+  // make it readable by others.
+  struct stat existing{};
+  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
+      return fail(error_from_io("SAVE_FAILED", errno));
+    }
+    (void)::fchown(fd.get(), existing.st_uid, existing.st_gid);  // allowed to fail
+  }
+
+  if (auto written = write_all(fd.get(), bytes); !written) return written;
+  if (auto synced = sync_file(fd.get()); !synced) return synced;
+  if (fd.release_and_close() != 0) return fail(error_from_io("SAVE_FAILED", errno));
+  return {};
+}
+
+}  // namespace
+
+bool is_pdf_path(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const auto dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  return ascii_iequals(name.substr(dot + 1), "pdf");
+}
+
+Result<SharedBytes> read_pdf_file(const fs::path& path) {
+  if (!is_pdf_path(path.string())) return fail(command_error("NOT_A_PDF"));
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0) return fail(command_error("FILE_NOT_FOUND"));
+  if (!S_ISREG(info.st_mode)) return fail(command_error("FILE_NOT_FOUND"));
+  if (static_cast<uint64_t>(info.st_size) > kMaxPdfFileBytes) return fail(command_error("FILE_TOO_LARGE"));
+
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(error_from_io("READ_FAILED", errno));
+  struct stat opened{};
+  if (::fstat(fd.get(), &opened) != 0) return fail(error_from_io("READ_FAILED", errno));
+  if (static_cast<uint64_t>(opened.st_size) > kMaxPdfFileBytes) return fail(command_error("FILE_TOO_LARGE"));
+
+  auto buffer = std::make_shared<ByteBuffer>(static_cast<size_t>(opened.st_size));
+  size_t filled = 0;
+  while (filled < buffer->size()) {
+    const ssize_t count = ::read(fd.get(), buffer->data() + filled, buffer->size() - filled);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return fail(error_from_io("READ_FAILED", errno));
+    }
+    if (count == 0) return fail(error_from_io_text("READ_FAILED", "failed to fill whole buffer"));
+    filled += static_cast<size_t>(count);
+  }
+  return SharedBytes(std::move(buffer));
+}
+
+Status write_file_atomic(const fs::path& target, std::span<const uint8_t> bytes) {
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  const fs::path temporary = folder / temporary_name(target);
+
+  bool created = false;
+  auto written = write_temporary(temporary, target, bytes, created);
+  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    written = fail(error_from_io("SAVE_FAILED", errno));
+  }
+  if (!written) {
+    if (created) ::unlink(temporary.c_str());  // never someone else's file
+    return written;
+  }
+  // Make the rename itself durable; a failure here does not undo the save.
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) (void)::fsync(dir.get());
+  return {};
+}

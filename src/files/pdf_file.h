@@ -1,0 +1,28 @@
+#pragma once
+// Reading PDF files the user names, and writing every file the program saves.
+
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "lib/bytes.h"
+#include "lib/command_error.h"
+
+inline constexpr uint64_t kMaxPdfFileBytes = 2'147'483'648ULL;  // 2 GiB, included
+
+// True when the last path component has an extension equal to "pdf" in any
+// letter case. A component that starts with its only dot (".pdf") has none.
+bool is_pdf_path(std::string_view path);
+
+// The whole file: "NOT_A_PDF" for a name that is not a PDF path,
+// "FILE_NOT_FOUND" when the path (links followed) is missing or not a regular
+// file, "FILE_TOO_LARGE" over 2 GiB, "READ_FAILED" with the system's text.
+Result<SharedBytes> read_pdf_file(const std::filesystem::path& path);
+
+// Writes bytes to a hidden temporary file in the target's folder (created
+// exclusively), syncs it to disk, then renames it over the target, so a
+// reader sees the old file or the complete new one. An existing target's
+// permission bits (and owner, where the process may set it) carry over to the
+// new file. On failure the temporary file is removed, the target is left as
+// it was, and the error is "SAVE_FAILED" with the system's text.
+Status write_file_atomic(const std::filesystem::path& target, std::span<const uint8_t> bytes);

@@ -1,0 +1,51 @@
+#pragma once
+// Operations on the engine's open documents. Engine thread only.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/bytes.h"
+#include "lib/command_error.h"
+#include "lib/json.h"
+#include "pdf/engine/engine.h"
+
+// The document for id, or "DOCUMENT_NOT_FOUND".
+Result<OpenDocument*> get_document(Engine& engine, DocumentId id);
+
+// The loaded library, or "PDFIUM_UNAVAILABLE" with the load failure's text.
+Result<const PdfiumApi*> require_pdfium(const Engine& engine);
+
+// Loads bytes into PDFium (the document keeps the bytes alive), setting up
+// the form-fill handle when the document has a form. An empty password is
+// passed as none by callers that want that rule (open_document does).
+Result<PdfiumDocument> load_pdfium_document(const Engine& engine, SharedBytes bytes,
+                                            const std::optional<std::string>& password);
+
+// PDFium's load error as the code the interface understands.
+CommandError map_open_error(unsigned long pdfium_error, bool password_given);
+
+bool is_encrypted(const PdfiumDocument& pdf);
+
+// One size per page; when any page's size cannot be read, every page is
+// reported as 612 x 792.
+std::vector<PageSize> read_page_sizes(const PdfiumDocument& pdf);
+
+// The document's complete current bytes (a full save, not incremental), or
+// "PDFIUM_ERROR".
+Result<SharedBytes> document_bytes(const PdfiumDocument& pdf);
+
+// The last path component, or "document.pdf" when there is none.
+std::string document_display_name(const std::string& path);
+
+// Loads and registers a document under a fresh id; answers its state. No id
+// is used up when loading fails.
+Result<Json> open_document(Engine& engine, SharedBytes bytes, std::optional<std::string> path,
+                           std::string name, std::optional<std::string> password);
+
+// The DocumentState of an open document as the interface receives it.
+Json document_state_json(DocumentId id, const OpenDocument& document);
+Result<Json> document_state(Engine& engine, DocumentId id);
+
+// Removes the document; true when it was open.
+bool close_document(Engine& engine, DocumentId id);

@@ -1,0 +1,36 @@
+#pragma once
+// One open document as the engine keeps it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf/document/pdfium_document.h"
+#include "pdf/history/history.h"
+
+using DocumentId = uint32_t;
+
+struct PageSize {
+  float width = 0;
+  float height = 0;
+};
+
+struct OpenDocument {
+  PdfiumDocument pdf;
+  History history;
+  // Shown for the document: its file name, or "document.pdf".
+  std::string name;
+  // Every open password known for the document, oldest first.
+  std::vector<std::string> passwords;
+  // One entry per page; its length is the page count.
+  std::vector<PageSize> page_sizes;
+  std::optional<std::string> path;
+  // The open password the current PDFium document was loaded with.
+  std::optional<std::string> password;
+  uint64_t file_size = 0;
+  uint64_t revision = 1;
+
+  uint32_t page_count() const { return static_cast<uint32_t>(page_sizes.size()); }
+};

@@ -1,0 +1,59 @@
+#pragma once
+// Owner of one PDFium document: the document handle, its form-fill handle
+// when the document has a form, and the bytes PDFium reads from for the
+// document's whole life. Closing releases the form handle, then the
+// document, then the bytes. Engine thread only.
+
+#include <memory>
+
+#include "lib/bytes.h"
+#include "pdf/engine/pdfium_api.h"
+
+class PdfiumDocument {
+ public:
+  PdfiumDocument() = default;
+  // Takes ownership of an open document loaded from bytes.
+  PdfiumDocument(const PdfiumApi& api, FPDF_DOCUMENT document, SharedBytes bytes);
+  PdfiumDocument(PdfiumDocument&& other) noexcept;
+  PdfiumDocument& operator=(PdfiumDocument&& other) noexcept;
+  PdfiumDocument(const PdfiumDocument&) = delete;
+  PdfiumDocument& operator=(const PdfiumDocument&) = delete;
+  ~PdfiumDocument();
+
+  FPDF_DOCUMENT get() const { return document_; }
+  // Null when the document has no form.
+  FPDF_FORMHANDLE form() const { return form_; }
+  const PdfiumApi& api() const { return *api_; }
+  const SharedBytes& bytes() const { return bytes_; }
+  explicit operator bool() const { return document_ != nullptr; }
+
+ private:
+  void set_up_form();
+  void close();
+
+  const PdfiumApi* api_ = nullptr;
+  FPDF_DOCUMENT document_ = nullptr;
+  FPDF_FORMHANDLE form_ = nullptr;
+  // PDFium keeps a pointer to this block for as long as the form handle lives.
+  std::unique_ptr<FPDF_FORMFILLINFO> form_info_;
+  SharedBytes bytes_;
+};
+
+// Owner of one loaded page.
+class PdfiumPage {
+ public:
+  PdfiumPage(const PdfiumApi& api, FPDF_PAGE page) : api_(&api), page_(page) {}
+  PdfiumPage(PdfiumPage&& other) noexcept : api_(other.api_), page_(other.page_) { other.page_ = nullptr; }
+  PdfiumPage& operator=(PdfiumPage&&) = delete;
+  PdfiumPage(const PdfiumPage&) = delete;
+  PdfiumPage& operator=(const PdfiumPage&) = delete;
+  ~PdfiumPage() {
+    if (page_) api_->FPDF_ClosePage(page_);
+  }
+  FPDF_PAGE get() const { return page_; }
+  explicit operator bool() const { return page_ != nullptr; }
+
+ private:
+  const PdfiumApi* api_;
+  FPDF_PAGE page_;
+};

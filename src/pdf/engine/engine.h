@@ -1,0 +1,18 @@
+#pragma once
+// The state owned by the engine thread: the PDF library, the open documents
+// and the caches. Only the engine thread touches it, so it has no locks.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "pdf/document/open_document.h"
+#include "pdf/engine/pdfium_api.h"
+
+struct Engine {
+  // The bound library, or null with the load failure's text in pdfium_error.
+  const PdfiumApi* pdfium = nullptr;
+  std::string pdfium_error;
+  std::map<DocumentId, OpenDocument> documents;
+  DocumentId next_id = 1;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// Running work on the engine thread and getting its result back.
+//
+// submit_engine_task: for command bodies. The result is handed to a
+// completion callback on the engine thread; nothing waits. If the job is
+// withdrawn, or throws, the completion receives "CANCELLED".
+//
+// run_on_engine: for worker threads of background jobs, which block until
+// the engine has answered.
+
+#include <future>
+#include <optional>
+#include <utility>
+
+#include "commands/reply.h"
+#include "lib/command_error.h"
+#include "pdf/engine/engine.h"
+#include "pdf/engine/engine_handle.h"
+
+// Calls its function exactly once: with a value, or with "CANCELLED" when it
+// is destroyed without one.
+template <class T>
+class Completion {
+ public:
+  explicit Completion(std::move_only_function<void(Result<T>)> done) : done_(std::move(done)) {}
+  Completion(Completion&& other) noexcept : done_(std::move(other.done_)) { other.done_ = nullptr; }
+  Completion& operator=(Completion&&) = delete;
+  ~Completion() {
+    if (done_) done_(fail(command_error("CANCELLED")));
+  }
+  void operator()(Result<T> value) {
+    auto done = std::move(done_);
+    done_ = nullptr;
+    done(std::move(value));
+  }
+
+ private:
+  std::move_only_function<void(Result<T>)> done_;
+};
+
+template <class T, class Work, class Done>
+void submit_engine_task(EngineQueue& queue, uint8_t priority, std::optional<RenderTicket> ticket,
+                        Work work, Done done) {
+  queue.submit(priority, ticket,
+               [work = std::move(work), completion = Completion<T>(std::move(done))](
+                   Engine& engine) mutable { completion(work(engine)); });
+}
+
+// The usual command body: run work (returning Result<Json> or
+// Result<SharedBytes>) on the engine and answer the call with its outcome.
+template <class Work>
+void reply_from_engine(EngineHandle& handle, ReplyHandle reply, uint8_t priority, Work work,
+                       std::optional<RenderTicket> ticket = std::nullopt) {
+  using Outcome = std::invoke_result_t<Work&, Engine&>;
+  using Value = typename Outcome::value_type;
+  submit_engine_task<Value>(*handle.queue, priority, ticket, std::move(work),
+                            [reply = std::move(reply)](Outcome outcome) mutable {
+                              reply.result(std::move(outcome));
+                            });
+}
+
+// Blocks the calling (non-engine) thread until work has run on the engine.
+template <class Work>
+auto run_on_engine(EngineQueue& queue, uint8_t priority, Work work)
+    -> std::invoke_result_t<Work&, Engine&> {
+  using Outcome = std::invoke_result_t<Work&, Engine&>;
+  using Value = typename Outcome::value_type;
+  std::promise<Outcome> promise;
+  auto future = promise.get_future();
+  submit_engine_task<Value>(queue, priority, std::nullopt, std::move(work),
+                            [promise = std::move(promise)](Outcome outcome) mutable {
+                              promise.set_value(std::move(outcome));
+                            });
+  return future.get();
+}

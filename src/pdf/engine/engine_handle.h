@@ -1,0 +1,16 @@
+#pragma once
+// The engine as command bodies see it: the shared queue, registered with the
+// shell under the key "state". Starting the engine starts its thread.
+
+#include <memory>
+
+#include "pdf/engine/engine_queue.h"
+#include "pdf/engine/pdfium_loader.h"
+
+struct EngineHandle {
+  std::shared_ptr<EngineQueue> queue;
+};
+
+// Starts the "pdf-engine" thread, which loads PDFium (once per process) and
+// then serves the queue forever. Returns null when the thread cannot start.
+std::shared_ptr<EngineHandle> start_engine(PdfiumSearch search);

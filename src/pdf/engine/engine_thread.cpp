@@ -1,0 +1,40 @@
+#include <pthread.h>
+
+#include <exception>
+#include <thread>
+
+#include "pdf/engine/engine.h"
+#include "pdf/engine/engine_handle.h"
+
+namespace {
+
+[[noreturn]] void run_engine(PdfiumSearch search, std::shared_ptr<EngineQueue> queue) {
+  pthread_setname_np(pthread_self(), "pdf-engine");
+  Engine engine;
+  const PdfiumLoad& load = load_pdfium_once(search);
+  engine.pdfium = load.api;
+  engine.pdfium_error = load.error;
+  for (;;) {
+    EngineJob job = queue->take_next();
+    try {
+      job.job(engine);
+    } catch (...) {
+      // A job that throws is dropped like a withdrawn one: its reply answers
+      // "CANCELLED" when the closure is destroyed, and the engine goes on
+      // with every document it holds.
+    }
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<EngineHandle> start_engine(PdfiumSearch search) {
+  auto handle = std::make_shared<EngineHandle>();
+  handle->queue = std::make_shared<EngineQueue>();
+  try {
+    std::thread(run_engine, std::move(search), handle->queue).detach();
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+  return handle;
+}

@@ -1,0 +1,66 @@
+#include "support/driver.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+const DriverJson& DriverRun::reply(const DriverJson& id) const {
+  for (const auto& line : lines) {
+    if (line.contains("id") && line["id"] == id) return line;
+  }
+  throw std::runtime_error("no reply for id " + id.dump());
+}
+
+std::vector<DriverJson> DriverRun::channel_events(uint64_t channel) const {
+  std::vector<DriverJson> events;
+  for (const auto& line : lines) {
+    if (line.contains("channel") && line["channel"] == channel) events.push_back(line["event"]);
+  }
+  return events;
+}
+
+DriverJson request(const DriverJson& id, const std::string& cmd, DriverJson args) {
+  return DriverJson{{"id", id}, {"cmd", cmd}, {"args", std::move(args)}};
+}
+
+DriverRun run_driver_text(const std::string& input, const DriverOptions& options) {
+  static int counter = 0;
+  const fs::path dir = fs::path(QV_TEST_OUTPUT_DIR) / "driver-io";
+  fs::create_directories(dir);
+  const std::string stem = std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const fs::path in = dir / (stem + ".in");
+  const fs::path out = dir / (stem + ".out");
+  std::ofstream(in) << input;
+
+  // Data folders of the application, private to this run.
+  const fs::path home = dir / (stem + ".home");
+  std::string command = "env XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CACHE_HOME='" +
+                        (home / "cache").string() + "' XDG_CONFIG_HOME='" + (home / "config").string() + "'";
+  for (const auto& assignment : options.environment) command += " '" + assignment + "'";
+  command += std::string(" '") + QV_DRIVER + "'";
+  if (options.pipeline) command += " --pipeline";
+  if (!options.bytes_dir.empty()) command += " --bytes-dir '" + options.bytes_dir.string() + "'";
+  command += " < '" + in.string() + "' > '" + out.string() + "'";
+
+  DriverRun run;
+  const int status = std::system(command.c_str());
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::ifstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty()) run.lines.push_back(DriverJson::parse(line));
+  }
+  fs::remove(in);
+  fs::remove(out);
+  return run;
+}
+
+DriverRun run_driver(const std::vector<DriverJson>& requests, const DriverOptions& options) {
+  std::string input;
+  for (const auto& line : requests) input += line.dump() + "\n";
+  return run_driver_text(input, options);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Runs the headless driver quorvane-cmd on request lines and collects its
+// output lines, as every end-to-end check of a command does.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+using DriverJson = nlohmann::ordered_json;
+
+struct DriverRun {
+  std::vector<DriverJson> lines;
+  int exit_code = 0;
+
+  // The reply line for a request id (throws when absent).
+  const DriverJson& reply(const DriverJson& id) const;
+  // Every line that carries an event of channel n, in order.
+  std::vector<DriverJson> channel_events(uint64_t channel) const;
+};
+
+struct DriverOptions {
+  bool pipeline = false;
+  std::filesystem::path bytes_dir;
+  // Extra environment assignments ("NAME=value").
+  std::vector<std::string> environment;
+};
+
+DriverRun run_driver(const std::vector<DriverJson>& requests, const DriverOptions& options = {});
+DriverRun run_driver_text(const std::string& input, const DriverOptions& options = {});
+
+// One request line.
+DriverJson request(const DriverJson& id, const std::string& cmd, DriverJson args = DriverJson::object());
