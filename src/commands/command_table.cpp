@@ -1,5 +1,6 @@
 #include "commands/dispatcher.h"
 #include "commands/document_commands.h"
+#include "commands/print_command.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ constexpr CommandRow kCommands[] = {
     {"pdf_open", async, cmd_pdf_open},
     {"pdf_close", async, cmd_pdf_close},
     {"pdf_state", async, cmd_pdf_state},
+    {"print_window", sync, cmd_print_window},
 };
 
 }  // namespace

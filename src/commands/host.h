@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "commands/channel.h"
+#include "commands/reply.h"
 #include "lib/json.h"
 
 class CommandHost {
@@ -18,4 +19,8 @@ class CommandHost {
   virtual std::expected<ChannelPtr, std::string> channel_from_json(const Json& value) = 0;
   // Emits a named application event ("pdf://opened-files").
   virtual void emit(std::string_view event, Json payload) = 0;
+  // Prints the calling window's page through the system's printing and
+  // answers null, or a plain text when printing failed. A front end without a
+  // window refuses with a text.
+  virtual void print_window(ReplyHandle reply) { reply.text_error("print_window needs an application window"); }
 };

@@ -1,0 +1,34 @@
+#include "shell/automation_hooks.h"
+
+#include "commands/arg_reader.h"
+#include "shell/main_window.h"
+
+namespace {
+
+constexpr uint32_t kMaxPatternBytes = 256u * 1024 * 1024;
+
+SharedBytes pattern_bytes(uint32_t size, uint8_t seed) {
+  ByteBuffer bytes(size);
+  uint8_t* data = bytes.data();
+  for (uint32_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(i * 131u + seed);
+  return std::make_shared<const ByteBuffer>(std::move(bytes));
+}
+
+}  // namespace
+
+void run_automation_hook(MainWindow& window, std::string_view hook, const Json& args, ReplyHandle reply) {
+  ArgReader reader(hook, &args, window.commands());
+  if (hook != "bytes") return reply.text_error("unknown automation hook " + std::string(hook));
+  const auto size = reader.required<uint32_t>("size");
+  const auto seed = reader.optional<uint8_t>("seed").value_or(0);
+  if (!reader.ok()) return reader.reject(std::move(reply));
+  if (size > kMaxPatternBytes) return reply.text_error("size above 256 MiB");
+  // Repeated requests (benchmarks) measure the transfer, not the filling.
+  SharedBytes bytes = window.cached_pattern(size, seed);
+  if (!bytes) {
+    bytes = pattern_bytes(size, seed);
+    window.cache_pattern(size, seed, bytes);
+  }
+  window.commands().runtime.spawn_blocking(
+      [bytes = std::move(bytes), reply = std::move(reply)]() mutable { reply.bytes(std::move(bytes)); });
+}

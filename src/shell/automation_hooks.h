@@ -1,0 +1,16 @@
+#pragma once
+// Bridge messages answered only by a shell started with --automation, for
+// end-to-end tests and benchmarks of the bridge itself:
+//
+//   {"automation": "bytes", "args": {"size": N, "seed": S}}
+//       a raw reply of N bytes (at most 256 MiB), byte i = (i * 131 + S) mod 256,
+//       answered from a worker thread as the engine's replies are.
+
+#include <string_view>
+
+#include "commands/reply.h"
+#include "lib/json.h"
+
+class MainWindow;
+
+void run_automation_hook(MainWindow& window, std::string_view hook, const Json& args, ReplyHandle reply);

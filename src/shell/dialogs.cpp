@@ -1,0 +1,137 @@
+#include "shell/dialogs.h"
+
+#include <filesystem>
+
+namespace {
+
+template <class Callback>
+struct DialogCall {
+  Callback done;
+};
+
+void apply_common_options(GtkFileChooser* chooser, const FileDialogOptions& options, bool saving) {
+  for (const auto& filter : options.filters) {
+    GtkFileFilter* gtk_filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
+    for (const auto& extension : filter.extensions) {
+      gtk_file_filter_add_pattern(gtk_filter, case_insensitive_glob(extension).c_str());
+    }
+    gtk_file_chooser_add_filter(chooser, gtk_filter);
+  }
+  if (!options.default_path || options.default_path->empty()) return;
+  const std::filesystem::path path(*options.default_path);
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    gtk_file_chooser_set_current_folder(chooser, path.c_str());
+    return;
+  }
+  if (path.has_parent_path() && std::filesystem::is_directory(path.parent_path(), ignored)) {
+    gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
+  }
+  if (saving && path.has_filename()) gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
+}
+
+std::string file_path_text(GFile* file) {
+  char* path = g_file_get_path(file);
+  std::string text = path ? path : "";
+  g_free(path);
+  return text;
+}
+
+void run_chooser(GtkFileChooserNative* dialog, bool multiple, std::function<void(Json)> done) {
+  auto* call = new DialogCall<std::function<void(Json)>>{std::move(done)};
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* native, int response, gpointer data) {
+    auto* call = static_cast<DialogCall<std::function<void(Json)>>*>(data);
+    auto* chooser = GTK_FILE_CHOOSER(native);
+    Json answer = nullptr;
+    if (response == GTK_RESPONSE_ACCEPT) {
+      GSList* files = gtk_file_chooser_get_files(chooser);
+      Json paths = Json::array();
+      for (GSList* item = files; item; item = item->next) {
+        const std::string path = file_path_text(G_FILE(item->data));
+        if (!path.empty()) paths.push_back(path);
+      }
+      g_slist_free_full(files, g_object_unref);
+      if (gtk_file_chooser_get_select_multiple(chooser)) answer = std::move(paths);
+      else if (!paths.empty()) answer = paths[0];
+    }
+    auto done = std::move(call->done);
+    delete call;
+    g_object_unref(native);
+    done(std::move(answer));
+  }), call);
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+}  // namespace
+
+std::string case_insensitive_glob(const std::string& extension) {
+  std::string glob = "*.";
+  for (unsigned char c : extension) {
+    if (g_ascii_isalpha(c)) {
+      glob += '[';
+      glob += static_cast<char>(g_ascii_tolower(c));
+      glob += static_cast<char>(g_ascii_toupper(c));
+      glob += ']';
+    } else if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') {
+      glob += '[';
+      glob += static_cast<char>(c);
+      glob += ']';
+    } else {
+      glob += static_cast<char>(c);
+    }
+  }
+  return glob;
+}
+
+void show_open_dialog(GtkWindow* parent, const FileDialogOptions& options, std::function<void(Json)> done) {
+  const auto action = options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+  const char* title = options.title ? options.title->c_str() : (options.directory ? "Open Folder" : "Open File");
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title, parent, action, nullptr, nullptr);
+  apply_common_options(GTK_FILE_CHOOSER(dialog), options, false);
+  run_chooser(dialog, options.multiple, std::move(done));
+}
+
+void show_save_dialog(GtkWindow* parent, const FileDialogOptions& options, std::function<void(Json)> done) {
+  const char* title = options.title ? options.title->c_str() : "Save File";
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(title, parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+  apply_common_options(GTK_FILE_CHOOSER(dialog), options, true);
+  run_chooser(dialog, false, std::move(done));
+}
+
+void show_message_box(GtkWindow* parent, const MessageBoxOptions& options, std::function<void(bool)> done) {
+  GtkMessageType type = GTK_MESSAGE_INFO;
+  if (options.kind == "warning") type = GTK_MESSAGE_WARNING;
+  else if (options.kind == "error") type = GTK_MESSAGE_ERROR;
+  // "%s": the text is shown as it is, never read as a format or as markup.
+  GtkWidget* box = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                          type, GTK_BUTTONS_NONE, "%s", options.message.c_str());
+  if (options.title) gtk_window_set_title(GTK_WINDOW(box), options.title->c_str());
+  if (options.cancel_label) gtk_dialog_add_button(GTK_DIALOG(box), options.cancel_label->c_str(), GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(box), options.ok_label.c_str(), GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+
+  auto* call = new DialogCall<std::function<void(bool)>>{std::move(done)};
+  g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer data) {
+    auto* call = static_cast<DialogCall<std::function<void(bool)>>*>(data);
+    auto done = std::move(call->done);
+    delete call;
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    done(response == GTK_RESPONSE_OK);
+  }), call);
+  gtk_widget_show(box);
+}
+
+Status open_url_with_system(GtkWindow* parent, const std::string& url) {
+  GError* error = nullptr;
+  if (!gtk_show_uri_on_window(parent, url.c_str(), GDK_CURRENT_TIME, &error)) {
+    const std::string text = error ? error->message : "the URL could not be opened";
+    g_clear_error(&error);
+    return fail(error_from_framework("OPEN_URL_FAILED", text));
+  }
+  return {};
+}

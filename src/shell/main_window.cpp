@@ -1,0 +1,219 @@
+#include "shell/main_window.h"
+
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+
+#include "shell/command_bridge.h"
+#include "shell/printing.h"
+#include "shell/shell_app.h"
+#include "shell/view_policy.h"
+
+namespace {
+
+// The name of the page's message handler: window.webkit.messageHandlers.quorvane.
+constexpr const char* kBridgeHandlerName = "quorvane";
+// Window-state changes are written this long after the last one.
+constexpr guint kStateSaveDelayMs = 250;
+
+}  // namespace
+
+MainWindow::MainWindow(ShellApp& app)
+    : app_(app),
+      label_(app.context().main_window.label),
+      page_(PageLink::create(app.main_queue())),
+      host_(page_, [this](ReplyHandle reply) { print(std::move(reply)); }),
+      commands_{app.services().states, host_, app.services().runtime},
+      state_file_(app.data_dir() / kWindowStateFileName) {
+  const WindowConfig& config = app.context().main_window;
+  window_ = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(g_application_get_default())));
+  gtk_window_set_title(window_, config.title.c_str());
+  GdkGeometry hints{};
+  hints.min_width = config.min_width;
+  hints.min_height = config.min_height;
+  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_default_size(window_, config.width, config.height);
+  gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  state_ = {config.width, config.height};
+
+  view_ = create_view();
+  install_view_policy(*this);
+  page_->attach(view_);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+
+  restore_state();
+  webkit_web_view_load_uri(view_, app.start_url().c_str());
+  gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+WebKitWebView* MainWindow::create_view() {
+  const ShellOptions& options = app_.options();
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string allowed = app_.page_origin() + "/*";
+  const char* const allow_list[] = {allowed.c_str(), nullptr};
+  WebKitUserScript* receiver =
+      webkit_user_script_new(kPageReceiverScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content, receiver);
+  webkit_user_script_unref(receiver);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandlerName, nullptr);
+  const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandlerName;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), this);
+
+  WebKitSettings* settings = webkit_settings_new();
+#ifdef QV_DEBUG_BUILD
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+#else
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+#endif
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  if (options.automation) {
+    // Canvases drawn by the CPU, so WebDriver screenshots show their pixels
+    // (under Xvfb the rest renders through Mesa's software GL). The policy
+    // "never" is not used: with it WebKitGTK 2.50 never answers a WebDriver
+    // screenshot.
+    webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
+  }
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(),
+                                            "user-content-manager", content, "settings", settings,
+                                            "is-controlled-by-automation", options.automation ? TRUE : FALSE,
+                                            nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  gtk_widget_set_size_request(GTK_WIDGET(view), app_.context().main_window.min_width,
+                              app_.context().main_window.min_height);
+  return view;
+}
+
+void MainWindow::present() {
+  gtk_window_deiconify(window_);
+  gtk_widget_show(GTK_WIDGET(window_));
+  gtk_window_present(window_);
+}
+
+void MainWindow::request_close() {
+  save_state();
+  if (page_listens_for_close_) {
+    page_->emit("window://close-requested", nullptr);
+    return;
+  }
+  destroy();
+}
+
+void MainWindow::destroy() { gtk_widget_destroy(GTK_WIDGET(window_)); }
+
+void MainWindow::remember_geometry() {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk_window) return;
+  const GdkWindowState flags = gdk_window_get_state(gdk_window);
+  state_.maximized = flags & GDK_WINDOW_STATE_MAXIMIZED;
+  state_.fullscreen = flags & GDK_WINDOW_STATE_FULLSCREEN;
+  state_.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
+  // Size and position are those of the normal window, kept while maximised.
+  if (state_.maximized || state_.fullscreen || (flags & GDK_WINDOW_STATE_ICONIFIED)) return;
+  gtk_window_get_size(window_, &state_.width, &state_.height);
+  GdkDisplay* display = gdk_window_get_display(gdk_window);
+  // Wayland does not tell clients where their windows are.
+  if (!GDK_IS_X11_DISPLAY(display)) {
+    state_.x = state_.y = std::nullopt;
+    return;
+  }
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(window_, &x, &y);
+  state_.x = x;
+  state_.y = y;
+}
+
+void MainWindow::schedule_state_save() {
+  if (save_timer_) g_source_remove(save_timer_);
+  save_timer_ = g_timeout_add(kStateSaveDelayMs, [](gpointer self) -> gboolean {
+    auto* window = static_cast<MainWindow*>(self);
+    window->save_timer_ = 0;
+    window->save_state();
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+void MainWindow::save_state() {
+  remember_geometry();
+  // A state that cannot be written is not worth stopping for; the next
+  // change tries again.
+  (void)write_window_state(state_file_, label_, state_);
+}
+
+void MainWindow::restore_state() {
+  const auto saved = read_window_state(state_file_, label_);
+  if (!saved) return;
+  const WindowConfig& config = app_.context().main_window;
+  state_ = *saved;
+  state_.width = std::max(state_.width, config.min_width);
+  state_.height = std::max(state_.height, config.min_height);
+  gtk_window_set_default_size(window_, state_.width, state_.height);
+  gtk_window_resize(window_, state_.width, state_.height);
+  if (state_.x && state_.y) {
+    // Only a position that still lies on a monitor is restored.
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    GdkRectangle area{};
+    if (GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, *state_.x, *state_.y)) {
+      gdk_monitor_get_geometry(monitor, &area);
+    }
+    if (*state_.x >= area.x && *state_.y >= area.y && *state_.x < area.x + area.width &&
+        *state_.y < area.y + area.height) {
+      gtk_window_set_position(window_, GTK_WIN_POS_NONE);
+      gtk_window_move(window_, *state_.x, *state_.y);
+    }
+  }
+  if (state_.maximized) gtk_window_maximize(window_);
+  else gtk_window_unmaximize(window_);
+  if (state_.fullscreen) gtk_window_fullscreen(window_);
+  else gtk_window_unfullscreen(window_);
+}
+
+void MainWindow::print(ReplyHandle reply) {
+  print_page(*this, app_.options().print_to_file, std::move(reply));
+}
+
+gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  window->save_state();
+  if (!window->page_listens_for_close_) return FALSE;
+  window->page_->emit("window://close-requested", nullptr);
+  return TRUE;
+}
+
+gboolean MainWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
+  static_cast<MainWindow*>(self)->schedule_state_save();
+  return FALSE;
+}
+
+gboolean MainWindow::on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self) {
+  static_cast<MainWindow*>(self)->schedule_state_save();
+  return FALSE;
+}
+
+void MainWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  if (window->save_timer_) g_source_remove(window->save_timer_);
+  window->save_state();
+  // Nothing may call back into this object once it is gone.
+  g_signal_handlers_disconnect_by_data(window->window_, window);
+  g_signal_handlers_disconnect_by_data(window->view_, window);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(window->view_), window);
+  window->page_->detach();
+  window->app_.forget_main_window();
+  delete window;
+}
+
+gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                       WebKitScriptMessageReply* reply, gpointer self) {
+  handle_bridge_message(*static_cast<MainWindow*>(self), message, reply);
+  return TRUE;
+}

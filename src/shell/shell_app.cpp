@@ -1,0 +1,133 @@
+#include "shell/shell_app.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "lib/app_paths.h"
+#include "shell/main_window.h"
+#include "shell/web_context.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kOpenedFilesEvent = "pdf://opened-files";
+
+// The installed resource folder, lib/quorvane-pdf beside the program's bin
+// folder; none in a build tree.
+std::optional<fs::path> find_resource_dir() {
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  const fs::path candidate = program.parent_path().parent_path() / "lib" / "quorvane-pdf";
+  if (!fs::is_directory(candidate, error)) return std::nullopt;
+  return candidate;
+}
+
+}  // namespace
+
+void fatal_error(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  _exit(1);
+}
+
+ShellApp::ShellApp(AppContext context, ShellOptions options)
+    : context_(std::move(context)), options_(std::move(options)), main_queue_(MainThreadQueue::create()) {}
+
+std::string ShellApp::page_origin() const {
+  return options_.dev_server ? context_.development_server_origin : std::string(kAppOrigin);
+}
+
+std::string ShellApp::start_url() const {
+  return options_.dev_server ? context_.development_server_origin + "/" : std::string(kAppStartUrl);
+}
+
+int ShellApp::run(int argc, char** argv) {
+  app_ = gtk_application_new(context_.identifier.c_str(),
+                             GApplicationFlags(G_APPLICATION_HANDLES_OPEN | G_APPLICATION_HANDLES_COMMAND_LINE));
+  if (!app_) fatal_error("error while building Quorvane PDF: invalid application identifier");
+  g_signal_connect(app_, "startup", G_CALLBACK(on_startup), this);
+  g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
+  g_signal_connect(app_, "open", G_CALLBACK(on_open), this);
+  g_signal_connect(app_, "activate", G_CALLBACK(on_activate), this);
+  return g_application_run(G_APPLICATION(app_), argc, argv);
+}
+
+void ShellApp::setup() {
+  AppServiceOptions service_options;
+  service_options.resource_dir = find_resource_dir();
+  auto services = start_app_services(service_options);
+  if (!services) fatal_error(services.error().message);
+  services_ = std::move(*services);
+
+  auto data = app_data_dir();
+  if (!data) fatal_error("Failed to setup app: error encountered during setup hook: " + data.error().message);
+  data_dir_ = *data;
+  web_context_ = create_web_context(*this);
+}
+
+MainWindow& ShellApp::main_window() {
+  if (!window_) window_ = new MainWindow(*this);
+  return *window_;
+}
+
+void ShellApp::queue_opened_files(std::span<const std::string> arguments, const fs::path& working_dir) {
+#if __has_include("files/opened_files.h")
+  if (auto queue = services_->states.get<OpenedFilesQueue>()) queue->add_arguments(arguments, working_dir);
+#else
+  (void)arguments;
+  (void)working_dir;
+#endif
+}
+
+void ShellApp::deliver_opened_files(std::span<const std::string> arguments, const fs::path& working_dir) {
+  queue_opened_files(arguments, working_dir);
+  MainWindow& window = main_window();
+  window.page()->emit(kOpenedFilesEvent, nullptr);
+  window.present();
+}
+
+void ShellApp::on_startup(GApplication*, gpointer self) { static_cast<ShellApp*>(self)->setup(); }
+
+int ShellApp::on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer self) {
+  auto& app = *static_cast<ShellApp*>(self);
+  int argc = 0;
+  char** argv = g_application_command_line_get_arguments(command_line, &argc);
+  const std::vector<std::string> arguments(argv, argv + argc);
+  g_strfreev(argv);
+  const char* cwd = g_application_command_line_get_cwd(command_line);
+  std::error_code ignored;
+  const fs::path working_dir = cwd ? fs::path(cwd) : fs::current_path(ignored);
+
+  if (app.first_command_line_ && !g_application_command_line_get_is_remote(command_line)) {
+    // This process's own start-up arguments: queued for the page to take
+    // when it starts, without an event.
+    app.first_command_line_ = false;
+    app.queue_opened_files(arguments, working_dir);
+    app.main_window().present();
+    return 0;
+  }
+  // A second launch, forwarded with its own working folder.
+  app.deliver_opened_files(arguments, working_dir);
+  return 0;
+}
+
+void ShellApp::on_open(GApplication*, GFile** files, int count, const char*, gpointer self) {
+  auto& app = *static_cast<ShellApp*>(self);
+  // Files the desktop hands over: local paths only; the empty first item
+  // stands in for the program argument the opened-files rule skips.
+  std::vector<std::string> arguments{""};
+  for (int i = 0; i < count; ++i) {
+    if (char* path = g_file_get_path(files[i])) {
+      arguments.emplace_back(path);
+      g_free(path);
+    }
+  }
+  std::error_code ignored;
+  app.deliver_opened_files(arguments, fs::current_path(ignored));
+}
+
+void ShellApp::on_activate(GApplication*, gpointer self) { static_cast<ShellApp*>(self)->main_window().present(); }

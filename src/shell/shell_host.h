@@ -1,0 +1,25 @@
+#pragma once
+// The command layer's view of one window: per-call channels and named events
+// go to the window's page, "print_window" to the window's printing.
+
+#include <functional>
+#include <memory>
+
+#include "commands/host.h"
+#include "shell/page_link.h"
+
+class ShellHost : public CommandHost {
+ public:
+  using Printer = std::function<void(ReplyHandle)>;
+  ShellHost(std::shared_ptr<PageLink> page, Printer printer)
+      : page_(std::move(page)), printer_(std::move(printer)) {}
+
+  // {"__channel": N}, as the page-side bridge writes a channel.
+  std::expected<ChannelPtr, std::string> channel_from_json(const Json& value) override;
+  void emit(std::string_view event, Json payload) override { page_->emit(event, std::move(payload)); }
+  void print_window(ReplyHandle reply) override { printer_(std::move(reply)); }
+
+ private:
+  std::shared_ptr<PageLink> page_;
+  Printer printer_;
+};
