@@ -38,6 +38,7 @@ MainWindow::MainWindow(ShellApp& app)
 
   view_ = create_view();
   install_view_policy(*this);
+  g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
   page_->attach(view_);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
@@ -215,5 +216,17 @@ void MainWindow::on_destroy(GtkWidget*, gpointer self) {
 gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* message,
                                        WebKitScriptMessageReply* reply, gpointer self) {
   handle_bridge_message(*static_cast<MainWindow*>(self), message, reply);
+  return TRUE;
+}
+
+gboolean MainWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  if (g_strcmp0(webkit_user_message_get_name(message), kReleaseMessageName) != 0) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(t)"))) {
+    guint64 slot = 0;
+    g_variant_get(parameters, "(t)", &slot);
+    window->page_->buffers().release(slot);
+  }
   return TRUE;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lib/json.h"
+#include "shell/byte_transfer.h"
 #include "shell/main_thread.h"
 
 class PageLink : public std::enable_shared_from_this<PageLink> {
@@ -40,6 +41,8 @@ class PageLink : public std::enable_shared_from_this<PageLink> {
   void detach();
 
   const std::shared_ptr<MainThreadQueue>& main() const { return main_; }
+  // The shared memory that raw replies to this page travel through.
+  ReplyBufferPool& buffers() { return buffers_; }
 
  private:
   explicit PageLink(std::shared_ptr<MainThreadQueue> main) : main_(std::move(main)) {}
@@ -49,6 +52,7 @@ class PageLink : public std::enable_shared_from_this<PageLink> {
   WebKitWebView* view_ = nullptr;  // main thread only
   std::mutex mutex_;
   std::vector<Json> pending_;
+  ReplyBufferPool buffers_;
 };
 
 // The script installed at document start in the page world that queues

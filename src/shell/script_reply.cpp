@@ -55,26 +55,27 @@ class ScriptResponder : public Responder {
   void reject(Json value) override { finish({{"ok", false}, {"error", std::move(value)}}); }
 
   void resolve_bytes(SharedBytes bytes) override {
-    // The copy into the memory file happens on the replying thread, so the
+    // The copy into shared memory happens on the replying thread, so the
     // window's thread only passes a descriptor on.
-    auto fd = make_sealed_memfd(bytes->span());
-    if (!fd) {
-      finish({{"ok", false}, {"error", error_to_json(fd.error())}});
+    auto lease = page_->buffers().fill(bytes->span());
+    if (!lease) {
+      finish({{"ok", false}, {"error", error_to_json(lease.error())}});
       return;
     }
     const uint64_t length = bytes->size();
     const uint64_t token = next_bytes_token();
     bytes.reset();
-    page_->main()->post([page = page_, pending = std::move(pending_), fd = *fd, token, length]() {
-      // The bytes go first, on the same connection the reply takes after them.
+    page_->main()->post([page = page_, pending = std::move(pending_), lease = *lease, token, length]() {
       WebKitWebView* view = page->view();
       if (!view) {
-        close(fd);
+        close(lease.read_fd);
+        page->buffers().release(lease.slot);
         return;
       }
-      GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
-      WebKitUserMessage* message =
-          webkit_user_message_new_with_fd_list(kBytesMessageName, g_variant_new("(tt)", token, length), fds);
+      // The bytes go first, on the connection the reply takes after them.
+      GUnixFDList* fds = g_unix_fd_list_new_from_array(&lease.read_fd, 1);  // takes the descriptor
+      WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
+          kBytesMessageName, g_variant_new("(ttt)", token, length, lease.slot), fds);
       webkit_web_view_send_message_to_page(view, message, nullptr, nullptr, nullptr);
       g_object_unref(fds);
       pending->answer({{"ok", true}, {"bytes", {{"token", token}, {"length", length}}}});

@@ -1,8 +1,9 @@
 // The web-process extension: the fast path of raw-byte replies into the page.
 //
 // The UI process sends each raw reply as a user message "quorvane.bytes"
-// (token, length) whose fd list holds a sealed memory file. The extension
-// keeps the descriptor until the page claims it with
+// (token, length, slot) whose fd list holds a read-only descriptor of a
+// shared memory file of its pool. The extension keeps the descriptor until
+// the page claims it with
 //
 //   __quorvaneNative.take(token, into?)
 //
@@ -11,7 +12,10 @@
 // Uint8Array when `into` is absent or too small, or returns null when the
 // bytes have not arrived yet. On arrival of a token the extension calls the
 // page's __quorvaneBytesArrived(token), when defined. The object exists only
-// in main-frame documents of the application's origin.
+// in main-frame documents of the application's origin. Once a reply's bytes
+// have been copied (or dropped: unclaimed by a document that went away, or
+// beyond the limit of unclaimed replies) the slot goes back to the UI process
+// with "quorvane.release" (slot).
 
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
@@ -25,22 +29,33 @@
 namespace {
 
 constexpr const char* kBytesMessageName = "quorvane.bytes";
+constexpr const char* kReleaseMessageName = "quorvane.release";
 // Bytes not claimed by the page are dropped beyond this many replies.
 constexpr size_t kMaxUnclaimed = 64;
 
 struct Unclaimed {
   guint64 token;
   guint64 length;
+  guint64 slot;
   int fd;
 };
 
+// Gives a slot back to the UI process's pool.
+void release_slot(WebKitWebPage* page, const Unclaimed& entry) {
+  if (entry.fd >= 0) close(entry.fd);
+  webkit_web_page_send_message_to_view(
+      page, webkit_user_message_new(kReleaseMessageName, g_variant_new("(t)", entry.slot)), nullptr, nullptr,
+      nullptr);
+}
+
 // One per web page (the application has one).
 struct PageState {
+  WebKitWebPage* page = nullptr;
   std::deque<Unclaimed> unclaimed;
   JSCContext* context = nullptr;
 
   void drop_all() {
-    for (auto& entry : unclaimed) close(entry.fd);
+    for (auto& entry : unclaimed) release_slot(page, entry);
     unclaimed.clear();
   }
   void set_context(JSCContext* next) {
@@ -113,7 +128,7 @@ JSCValue* take_bytes(GPtrArray* args, gpointer user_data) {
   }
   int error = 0;
   const bool ok = entry.length == 0 || (destination && read_all(entry.fd, destination, entry.length, &error));
-  close(entry.fd);
+  release_slot(page, entry);
   if (!ok) {
     g_object_unref(result);
     const std::string text = std::string("reading the reply bytes failed: ") + std::strerror(error);
@@ -164,18 +179,20 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   PageState* state = page_state(page);
   GVariant* parameters = webkit_user_message_get_parameters(message);
   GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-  if (!state || !parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(tt)")) || !fds ||
-      g_unix_fd_list_get_length(fds) != 1) {
-    return TRUE;
-  }
+  if (!state || !parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ttt)"))) return TRUE;
   guint64 token = 0;
   guint64 length = 0;
-  g_variant_get(parameters, "(tt)", &token, &length);
-  const int fd = g_unix_fd_list_get(fds, 0, nullptr);  // a duplicate we own
-  if (fd < 0) return TRUE;
-  state->unclaimed.push_back({token, length, fd});
+  guint64 slot = 0;
+  g_variant_get(parameters, "(ttt)", &token, &length, &slot);
+  const int fd = fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
+  if (fd < 0) {
+    // Without its file the reply cannot be read; the slot still goes back.
+    release_slot(page, {token, length, slot, -1});
+    return TRUE;
+  }
+  state->unclaimed.push_back({token, length, slot, fd});
   while (state->unclaimed.size() > kMaxUnclaimed) {
-    close(state->unclaimed.front().fd);
+    release_slot(page, state->unclaimed.front());
     state->unclaimed.pop_front();
   }
   notify_arrival(state, token);
@@ -184,9 +201,11 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   auto* state = new PageState();
+  state->page = page;
   g_object_set_data_full(G_OBJECT(page), "quorvane-page-state", state, [](gpointer data) {
+    // The page is being finalized: its UI-side pool goes with the view.
     auto* dying = static_cast<PageState*>(data);
-    dying->drop_all();
+    for (auto& entry : dying->unclaimed) close(entry.fd);
     dying->set_context(nullptr);
     delete dying;
   });
