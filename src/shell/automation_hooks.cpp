@@ -14,10 +14,22 @@ SharedBytes pattern_bytes(uint32_t size, uint8_t seed) {
   return std::make_shared<const ByteBuffer>(std::move(bytes));
 }
 
+void send_events(MainWindow& window, ArgReader& reader, ReplyHandle reply) {
+  auto channel = reader.channel("onEvent");
+  const auto count = reader.required<uint32_t>("count");
+  if (!reader.ok()) return reader.reject(std::move(reply));
+  reply.ok(nullptr);
+  window.commands().runtime.spawn_blocking([channel = std::move(channel), count] {
+    for (uint32_t i = 1; i <= count; ++i) channel->send({{"type", "progress"}, {"done", i}, {"total", count}});
+    channel->send({{"type", "done"}});
+  });
+}
+
 }  // namespace
 
 void run_automation_hook(MainWindow& window, std::string_view hook, const Json& args, ReplyHandle reply) {
   ArgReader reader(hook, &args, window.commands());
+  if (hook == "channel") return send_events(window, reader, std::move(reply));
   if (hook != "bytes") return reply.text_error("unknown automation hook " + std::string(hook));
   const auto size = reader.required<uint32_t>("size");
   const auto seed = reader.optional<uint8_t>("seed").value_or(0);

@@ -5,6 +5,10 @@
 //   {"automation": "bytes", "args": {"size": N, "seed": S}}
 //       a raw reply of N bytes (at most 256 MiB), byte i = (i * 131 + S) mod 256,
 //       answered from a worker thread as the engine's replies are.
+//   {"automation": "channel", "args": {"onEvent": channel, "count": N}}
+//       answers null, then sends {"type": "progress", "done": i, "total": N}
+//       for i = 1..N and finally {"type": "done"} over the channel from a
+//       worker thread, as background jobs do.
 
 #include <string_view>
 

@@ -191,19 +191,24 @@ gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 gboolean MainWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
-  static_cast<MainWindow*>(self)->schedule_state_save();
+  auto* window = static_cast<MainWindow*>(self);
+  window->remember_geometry();
+  window->schedule_state_save();
   return FALSE;
 }
 
 gboolean MainWindow::on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self) {
-  static_cast<MainWindow*>(self)->schedule_state_save();
+  auto* window = static_cast<MainWindow*>(self);
+  window->remember_geometry();
+  window->schedule_state_save();
   return FALSE;
 }
 
 void MainWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
   if (window->save_timer_) g_source_remove(window->save_timer_);
-  window->save_state();
+  // The window is already unrealized here: write what was last seen.
+  (void)write_window_state(window->state_file_, window->label_, window->state_);
   // Nothing may call back into this object once it is gone.
   g_signal_handlers_disconnect_by_data(window->window_, window);
   g_signal_handlers_disconnect_by_data(window->view_, window);

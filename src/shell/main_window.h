@@ -41,7 +41,8 @@ class MainWindow {
   void destroy();
   void set_page_listens_for_close(bool listens) { page_listens_for_close_ = listens; }
 
-  // Writes the current window state now.
+  // Writes the current window state now. Size, position and flags are
+  // remembered at every change, since a destroyed window has none to read.
   void save_state();
   // Applies the saved window state, if any.
   void restore_state();

@@ -1,5 +1,7 @@
 #include "shell/shell_app.h"
 
+#include <glib-unix.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,6 +55,15 @@ int ShellApp::run(int argc, char** argv) {
   g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
   g_signal_connect(app_, "open", G_CALLBACK(on_open), this);
   g_signal_connect(app_, "activate", G_CALLBACK(on_activate), this);
+  // Asked to end (log-out, a test driver): keep the window state first.
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(signal_number, [](gpointer self) -> gboolean {
+      auto* app = static_cast<ShellApp*>(self);
+      if (app->window_) app->window_->save_state();
+      g_application_quit(G_APPLICATION(app->app_));
+      return G_SOURCE_CONTINUE;
+    }, this);
+  }
   return g_application_run(G_APPLICATION(app_), argc, argv);
 }
 

@@ -1,0 +1,119 @@
+"""The window "main" and the command bridge between its page and the back end."""
+
+import struct
+import unittest
+
+from harness import App, DisplayTestCase, fresh_dir, sha256
+
+
+def pattern(size, seed):
+    return bytes((i * 131 + seed) & 0xFF for i in range(size))
+
+
+class BridgeTest(DisplayTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.app = App(cls.display, fresh_dir("homes", "bridge")).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.quit()
+        super().tearDownClass()
+
+    def test_window_main_shows_the_embedded_page(self):
+        app = self.app
+        self.assertEqual(app.driver.current_url, "quorvane://app/index.html")
+        self.assertEqual(app.driver.title, "Quorvane PDF")
+        self.assertEqual(app.shell("plugin:window|title"), {"ok": "Quorvane PDF"})
+        # First start: 1320 x 880, centred on the 1920 x 1200 screen.
+        self.assertEqual(app.driver.get_window_size(), {"width": 1320, "height": 880})
+        self.assertEqual(app.driver.get_window_position(), {"x": 300, "y": 160})
+        # Something is drawn into a canvas, so the screenshot shows real pixels.
+        app.js("const c = document.getElementById('page').getContext('2d');"
+               "c.fillStyle = '#e03131'; c.fillRect(20, 20, 120, 80);")
+        app.wait_for("document.getElementById('status').textContent === 'Bridge ready'")
+        app.js("return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))")
+        shot = app.screenshot("window-main")
+        png = shot.read_bytes()
+        self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(struct.unpack(">II", png[16:24]), (1320, 880))
+
+    def test_window_cannot_be_made_smaller_than_720_by_480(self):
+        driver = self.app.driver
+        try:
+            driver.set_window_size(500, 300)
+            self.assertEqual(driver.get_window_size(), {"width": 720, "height": 480})
+        finally:
+            driver.set_window_size(1320, 880)
+
+    def test_command_error_reaches_the_page_with_its_code(self):
+        self.assertEqual(self.app.call("pdf_state", {"doc": 4242}),
+                         {"err": {"code": "DOCUMENT_NOT_FOUND", "message": "DOCUMENT_NOT_FOUND"}})
+        reply = self.app.call("pdf_open", {"path": "/nonexistent/missing.pdf", "password": None})
+        self.assertEqual(reply["err"]["code"], "FILE_NOT_FOUND")
+
+    def test_shell_argument_errors_arrive_as_plain_text(self):
+        cases = [
+            ("cmd", "pdf_close", {},
+             "invalid args `doc` for command `pdf_close`: command pdf_close missing required key doc"),
+            ("cmd", "pdf_state", {"doc": "1"},
+             'invalid args `doc` for command `pdf_state`: invalid type: string "1", expected u32'),
+            ("cmd", "PDF_OPEN", {}, "Command PDF_OPEN not found"),
+            ("cmd", "pdf_open ", {}, "Command pdf_open  not found"),
+            ("shell", "plugin:window|set_title", {"title": 5},
+             "invalid args `title` for command `plugin:window|set_title`: invalid type: integer `5`, expected a string"),
+        ]
+        for kind, name, args, text in cases:
+            with self.subTest(name=name):
+                call = self.app.call if kind == "cmd" else self.app.shell
+                self.assertEqual(call(name, args), {"err": text})
+
+    def test_raw_bytes_arrive_exactly(self):
+        mib = 1024 * 1024
+        # (size, seed, size of the caller's buffer or None for a fresh one)
+        cases = [(0, 1, None), (1, 2, None), (4097, 3, 8192), (8 * mib, 4, 8 * mib), (3 * mib, 5, mib)]
+        for size, seed, into in cases:
+            with self.subTest(size=size, into=into):
+                reply = self.app.hook("bytes", {"size": size, "seed": seed}, into=into)
+                self.assertEqual(reply["bytes"]["length"], size)
+                self.assertEqual(reply["bytes"]["sha256"], sha256(pattern(size, seed)))
+                # The caller's buffer is used exactly when it is large enough.
+                self.assertEqual(reply["bytes"]["intoUsed"], into is not None and into >= size)
+
+    def test_concurrent_raw_replies_each_reach_their_own_call(self):
+        results = self.app.js_async("""
+            const done = arguments[arguments.length - 1];
+            const sizes = [65536, 1, 2000000, 70000, 5, 1048576, 300, 4096];
+            Promise.all(sizes.map((size, seed) =>
+                window.quorvane.automationCall("bytes", {size, seed}).then(async (bytes) => {
+                  const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+                  return [size, seed, Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("")];
+                }))).then(done, (error) => done(String(error)));
+        """)
+        self.assertIsInstance(results, list)
+        for size, seed, digest in results:
+            self.assertEqual(digest, sha256(pattern(size, seed)), (size, seed))
+
+    def test_channel_delivers_1000_events_in_order(self):
+        events = self.app.js_async("""
+            const done = arguments[arguments.length - 1];
+            const seen = [];
+            const channel = window.quorvane.eventChannel((event) => {
+              seen.push(event);
+              if (event.type === "done") { channel.close(); done(seen); }
+            });
+            window.quorvane.automationCall("channel", {onEvent: channel, count: 1000})
+              .catch((error) => done(["call failed", error]));
+        """)
+        expected = [{"type": "progress", "done": i, "total": 1000} for i in range(1, 1001)]
+        self.assertEqual(events, expected + [{"type": "done"}])
+
+    def test_channel_argument_of_the_wrong_form_is_a_text_error(self):
+        reply = self.app.hook("channel", {"onEvent": 7, "count": 1})
+        self.assertEqual(reply, {"err": "invalid args `onEvent` for command `channel`: "
+                                        "invalid type: integer `7`, expected a channel {\"__channel\": N}"})
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,46 @@
+"""What survives a restart: the page's local storage and the window's size."""
+
+import json
+import unittest
+
+from harness import App, DisplayTestCase, fresh_dir, wait_until
+
+
+class RestartTest(DisplayTestCase):
+    def test_local_storage_and_window_size_survive_a_restart(self):
+        home = fresh_dir("homes", "restart")
+        state_file = home / "data" / "app.quorvane.pdf" / ".window-state.json"
+
+        first = App(self.display, home).start()
+        try:
+            first.js("localStorage.setItem('pdf_theme', 'dark'); localStorage.setItem('pdf_lang', 'de');")
+            first.driver.set_window_size(1000, 700)
+            wait_until(lambda: first.driver.get_window_size() == {"width": 1000, "height": 700},
+                       message="the window to take its new size")
+        finally:
+            first.quit()
+        saved = json.loads(state_file.read_text())["main"]
+        self.assertEqual((saved["width"], saved["height"]), (1000, 700))
+
+        second = App(self.display, home).start()
+        try:
+            self.assertEqual(second.js("return [localStorage.getItem('pdf_theme'), localStorage.getItem('pdf_lang')]"),
+                             ["dark", "de"])
+            self.assertEqual(second.driver.get_window_size(), {"width": 1000, "height": 700})
+        finally:
+            second.quit()
+
+    def test_damaged_window_state_gives_the_first_start_window(self):
+        home = fresh_dir("homes", "damaged-state")
+        state_dir = home / "data" / "app.quorvane.pdf"
+        state_dir.mkdir(parents=True)
+        (state_dir / ".window-state.json").write_text('{"main": {"width": "wide"')
+        app = App(self.display, home).start()
+        try:
+            self.assertEqual(app.driver.get_window_size(), {"width": 1320, "height": 880})
+        finally:
+            app.quit()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,112 @@
+"""What the page may not do: unlisted shell operations, URLs the opener does
+not accept, inline script, other origins, new windows, unknown files."""
+
+import unittest
+
+from harness import App, DisplayTestCase, fresh_dir, wait_until
+
+POLICY = ("default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+          "font-src 'self' data:; img-src 'self' data: blob:; connect-src 'self'; "
+          "frame-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'")
+
+
+def install_fake_url_handler(home):
+    """Makes a script the system's handler of http, https and mailto URLs; it
+    appends each URL it is given to opened-urls.txt in the home folder."""
+    record = home / "opened-urls.txt"
+    script = home / "fake-opener.sh"
+    script.write_text(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{record}"\n')
+    script.chmod(0o755)
+    applications = home / "data" / "applications"
+    applications.mkdir(parents=True, exist_ok=True)
+    schemes = ["http", "https", "mailto", "tel", "file"]
+    (applications / "fake-opener.desktop").write_text(
+        f"[Desktop Entry]\nType=Application\nName=Fake opener\nExec={script} %u\n"
+        "MimeType=" + "".join(f"x-scheme-handler/{s};" for s in schemes) + "\n")
+    config = home / "config"
+    config.mkdir(parents=True, exist_ok=True)
+    (config / "mimeapps.list").write_text(
+        "[Default Applications]\n" + "".join(f"x-scheme-handler/{s}=fake-opener.desktop\n" for s in schemes))
+    return record
+
+
+class SecurityTest(DisplayTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        home = fresh_dir("homes", "security")
+        cls.opened_urls = install_fake_url_handler(home)
+        cls.app = App(cls.display, home).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.quit()
+        super().tearDownClass()
+
+    def test_shell_operations_outside_the_permission_list_are_refused(self):
+        for operation in ["plugin:window|set_size", "plugin:window|set_always_on_top",
+                          "plugin:shell|execute", "plugin:fs|read_file", "window|set_title"]:
+            with self.subTest(operation=operation):
+                self.assertEqual(self.app.shell(operation, {}),
+                                 {"err": f'{operation} not allowed on window "main"'})
+        # A listed operation runs.
+        self.assertEqual(self.app.shell("plugin:window|set_title", {"title": "Report.pdf"}), {"ok": None})
+        self.assertEqual(self.app.shell("plugin:window|title"), {"ok": "Report.pdf"})
+        self.app.shell("plugin:window|set_title", {"title": "Quorvane PDF"})
+
+    def test_opener_refuses_tel_and_file_urls_and_opens_web_and_mail_urls(self):
+        refusal = {"err": "the URL opener accepts only http, https and mailto URLs"}
+        for url in ["tel:+15551234", "file:///etc/hostname", "javascript:alert(1)", "quorvane://app/x"]:
+            with self.subTest(url=url):
+                self.assertEqual(self.app.shell("plugin:opener|open_url", {"url": url}), refusal)
+        accepted = ["https://example.org/help", "mailto:help@example.org"]
+        for url in accepted:
+            self.assertEqual(self.app.shell("plugin:opener|open_url", {"url": url}), {"ok": None})
+        wait_until(lambda: self.opened_urls.exists() and
+                   len(self.opened_urls.read_text().splitlines()) == len(accepted),
+                   message="the system's URL handler")
+        self.assertEqual(sorted(self.opened_urls.read_text().splitlines()), sorted(accepted))
+
+    def test_inline_script_is_blocked_by_the_policy(self):
+        app = self.app
+        # The page's own inline script never ran; its script file did.
+        self.assertIsNone(app.js("return window.__inlineScriptRan"))
+        self.assertTrue(app.js("return window.__externalScriptRan"))
+        violations = app.js_async("""
+            const done = arguments[arguments.length - 1];
+            const script = document.createElement("script");
+            script.textContent = "window.__injectedRan = true;";
+            document.body.appendChild(script);
+            setTimeout(() => done([window.__injectedRan === true, window.cspViolations]), 200);
+        """)
+        ran, seen = violations
+        self.assertFalse(ran)
+        self.assertTrue(any(v["directive"].startswith("script-src") for v in seen), seen)
+        headers = app.js_async("""
+            const done = arguments[arguments.length - 1];
+            fetch("/index.html").then((r) => done(r.headers.get("content-security-policy")));
+        """)
+        self.assertEqual(headers, POLICY)
+
+    def test_navigation_to_another_origin_is_refused(self):
+        app = self.app
+        for target in ["https://example.org/", "file:///etc/hostname", "data:text/html,<p>x</p>"]:
+            with self.subTest(target=target):
+                app.js("window.__stillHere = true; location.href = arguments[0];", target)
+                app.js("return new Promise((resolve) => setTimeout(resolve, 300))")
+                self.assertTrue(app.js("return window.__stillHere === true"))
+                self.assertEqual(app.driver.current_url, "quorvane://app/index.html")
+        self.assertIsNone(app.js("return window.open('quorvane://app/index.html')"))
+        self.assertEqual(len(app.driver.window_handles), 1)
+
+    def test_unknown_files_answer_404(self):
+        statuses = self.app.js_async("""
+            const done = arguments[arguments.length - 1];
+            Promise.all(["/missing.js", "/assets/", "/bridge.js", "/index.html"].map(
+                (path) => fetch(path).then((r) => r.status))).then(done);
+        """)
+        self.assertEqual(statuses, [404, 404, 200, 200])
+
+
+if __name__ == "__main__":
+    unittest.main()
