@@ -41,7 +41,7 @@ DriverRun run_driver_text(const std::string& input, const DriverOptions& options
   std::string command = "env XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CACHE_HOME='" +
                         (home / "cache").string() + "' XDG_CONFIG_HOME='" + (home / "config").string() + "'";
   for (const auto& assignment : options.environment) command += " '" + assignment + "'";
-  command += std::string(" '") + QV_DRIVER + "'";
+  command += " '" + (options.driver.empty() ? std::string(QV_DRIVER) : options.driver) + "'";
   if (options.pipeline) command += " --pipeline";
   if (!options.bytes_dir.empty()) command += " --bytes-dir '" + options.bytes_dir.string() + "'";
   command += " < '" + in.string() + "' > '" + out.string() + "'";

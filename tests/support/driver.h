@@ -25,6 +25,8 @@ struct DriverOptions {
   std::filesystem::path bytes_dir;
   // Extra environment assignments ("NAME=value").
   std::vector<std::string> environment;
+  // Another build of the driver (a sanitizer build); empty for the usual one.
+  std::string driver;
 };
 
 DriverRun run_driver(const std::vector<DriverJson>& requests, const DriverOptions& options = {});
