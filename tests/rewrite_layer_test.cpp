@@ -1,0 +1,240 @@
+// The object-level round trip: load, change, save. What every later editor
+// relies on: object numbers survive, what became unreachable is gone from
+// the bytes, encryption comes back as it was loaded, and nothing of qpdf's
+// leaks to stderr or escapes as an exception.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include <qpdf/QPDFWriter.hh>
+
+#include "pdf/objects/stream_data.h"
+#include "pdf/rewrite/object_document.h"
+#include "support/fixtures.h"
+#include "support/pdf_assembler.h"
+
+namespace {
+
+SharedBytes shared(const std::string& text) {
+  return std::make_shared<ByteBuffer>(
+      ByteBuffer::copy_of({reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
+}
+
+std::string text_of(const SharedBytes& bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+}
+
+// An object as text with every reference written with generation 0, since
+// the writer gives every object generation 0.
+std::string comparable(QPDFObjectHandle object) {
+  static const std::regex reference(R"((\d+) \d+ R)");
+  std::string text;
+  if (object.isStream()) {
+    QPDFObjectHandle dict = object.getDict().unsafeShallowCopy();
+    dict.removeKey("/Length");
+    auto raw = object.getRawStreamData();
+    text = dict.unparse() + " stream " + std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+  } else {
+    text = object.unparse();
+  }
+  return std::regex_replace(text, reference, "$1 0 R");
+}
+
+bool is_container_stream(QPDFObjectHandle object) {
+  return object.isStream() &&
+         (object.getDict().getKey("/Type").isNameAndEquals("/XRef") ||
+          object.getDict().getKey("/Type").isNameAndEquals("/ObjStm"));
+}
+
+// The file's bytes and every object's content with streams decoded: what a
+// search of an expanded copy of the file sees.
+std::string expanded(const SharedBytes& bytes, const std::optional<std::string>& password) {
+  std::string all = text_of(bytes);
+  auto document = load_for_edit(bytes, password);
+  if (!document) return all;
+  for (QPDFObjectHandle& object : document->qpdf().getAllObjects()) {
+    all += object.isStream() ? object.getDict().unparse() : object.unparse();
+    if (object.isStream()) {
+      const Bytes data = decoded_stream_content(object);
+      all += std::string(data.begin(), data.end());
+    }
+  }
+  return all;
+}
+
+int highest_number(QPDF& qpdf) {
+  int highest = 0;
+  for (auto& object : qpdf.getAllObjects()) highest = std::max(highest, object.getObjectID());
+  return highest;
+}
+
+struct EncryptionSummary {
+  bool encrypted = false;
+  int R = 0, P = 0, V = 0;
+  QPDF::encryption_method_e stream = QPDF::e_none, string = QPDF::e_none;
+  std::string key, O, U;
+  bool operator==(const EncryptionSummary&) const = default;
+};
+
+EncryptionSummary encryption_of(QPDF& qpdf) {
+  EncryptionSummary summary;
+  QPDF::encryption_method_e file = QPDF::e_none;
+  summary.encrypted = qpdf.isEncrypted(summary.R, summary.P, summary.V, summary.stream, summary.string, file);
+  if (summary.encrypted) {
+    summary.key = qpdf.getEncryptionKey();
+    QPDFObjectHandle encrypt = qpdf.getTrailer().getKey("/Encrypt");
+    summary.O = encrypt.getKey("/O").getStringValue();
+    summary.U = encrypt.getKey("/U").getStringValue();
+  }
+  return summary;
+}
+
+struct RoundTripCase {
+  std::string name;
+  std::string pdf;
+  std::optional<std::string> password;
+  // Numbers of objects the input holds that nothing reachable uses.
+  std::set<int> unreachable;
+  // Text that only those objects hold.
+  std::vector<std::string> removed_texts;
+};
+
+std::vector<RoundTripCase> round_trip_cases() {
+  std::vector<RoundTripCase> cases;
+
+  // Gaps in the numbering, a generation above 0, an orphaned stream.
+  cases.push_back(
+      {"table with gaps and generations",
+       assemble_pdf({{1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
+                     {2, 0, "<< /Type /Pages /Kids [5 0 R] /Count 1 >>"},
+                     {5, 0,
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 9 0 R >> >> "
+                      "/Contents 7 2 R >>"},
+                     {7, 2, "<< >>", "BT /F1 12 Tf 10 10 Td (Hello) Tj ET"},
+                     {9, 0, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                     {11, 0, "<< >>", "ORPHANED-STREAM-TEXT"}}),
+       std::nullopt,
+       {11},
+       {"ORPHANED-STREAM-TEXT"}});
+
+  // An update that replaces the page (dropping its annotation) and frees
+  // the old content stream.
+  const std::string base = assemble_pdf(
+      {{1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
+       {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+       {3, 0, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [6 0 R] >>"},
+       {4, 0, "<< >>", "SUPERSEDED-CONTENT"},
+       {5, 0, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"},
+       {6, 0, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (REMOVED-NOTE) >>"}});
+  cases.push_back({"incremental update with superseded and freed objects",
+                   append_update(base,
+                                 {{3, 0,
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 7 0 R "
+                                   "/Resources << /Font << /F1 5 0 R >> >> >>"},
+                                  {7, 0, "<< >>", "BT /F1 12 Tf (New) Tj ET"}},
+                                 {{4, 0}}),
+                   std::nullopt,
+                   {6},
+                   {"SUPERSEDED-CONTENT", "REMOVED-NOTE"}});
+
+  // Object streams numbered below and above their members, not in the
+  // layout qpdf writes, with a cross-reference stream; the orphan hides in a
+  // compressed object stream, where a plain byte search cannot see it.
+  AssembleOptions xref_stream;
+  xref_stream.xref_stream = true;
+  const std::string foreign = assemble_pdf(
+      {{1, 0, "<< /Type /Catalog /Pages 2 0 R >>", std::nullopt, 20},
+       {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", std::nullopt, 20},
+       {3, 0, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R >>", std::nullopt, 12},
+       {4, 0, "<< >>", "0 0 1 rg 10 10 50 50 re f"},
+       {5, 0, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>", std::nullopt, 12},
+       {6, 0, "<< /Note (OBJECT-STREAM-ORPHAN) >>", std::nullopt, 20}},
+      xref_stream);
+  cases.push_back({"object streams in a foreign layout", foreign, std::nullopt, {5, 6}, {"OBJECT-STREAM-ORPHAN"}});
+
+  // qpdf's own object-stream layout.
+  {
+    QPDF source;
+    source.processMemoryFile("fixture", foreign.data(), foreign.size());
+    QPDFWriter writer(source);
+    writer.setOutputMemory();
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    cases.push_back({"object streams in qpdf's layout",
+                     std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()),
+                     std::nullopt,
+                     {},
+                     {}});
+  }
+
+  cases.push_back({"RC4 128 (revision 3)", encrypt_pdf(make_lettered_pdf(2), "user", "owner", 3), "user", {}, {}});
+  cases.push_back({"AES-128 (revision 4)", encrypt_pdf(make_lettered_pdf(2), "user", "owner", 4), "user", {}, {}});
+  cases.push_back({"AES-256 (revision 6)", encrypt_pdf(make_lettered_pdf(2), "user", "owner", 6), "user", {}, {}});
+  return cases;
+}
+
+// Every object of before that is still in use has the same content under
+// the same number in after.
+void expect_same_objects(QPDF& before, QPDF& after, const std::set<int>& unreachable) {
+  for (QPDFObjectHandle& object : before.getAllObjects()) {
+    const int number = object.getObjectID();
+    if (object.isNull() || unreachable.contains(number) || is_container_stream(object)) continue;
+    if (object.isDictionaryOfType("/Encrypt") || object.getObjGen() == before.getTrailer().getKey("/Encrypt").getObjGen()) {
+      continue;
+    }
+    EXPECT_EQ(comparable(object), comparable(after.getObject(number, 0))) << "object " << number;
+  }
+}
+
+}  // namespace
+
+TEST(RewriteLayer, RoundTripKeepsNumbersRemovesUnreachableAndKeepsEncryption) {
+  for (const RoundTripCase& test : round_trip_cases()) {
+    SCOPED_TRACE(test.name);
+    const SharedBytes input = shared(test.pdf);
+    auto original = load_for_edit(input, test.password);
+    ASSERT_TRUE(original) << original.error().message;
+    const std::string expanded_input = expanded(input, test.password);
+    for (const std::string& text : test.removed_texts) ASSERT_NE(expanded_input.find(text), std::string::npos);
+
+    auto document = load_for_rewrite(input, test.password);
+    ASSERT_TRUE(document) << document.error().message;
+    const int highest = highest_number(document->qpdf());
+    const std::string probe_text = "PROBE-" + std::to_string(highest);
+    QPDFObjectHandle probe = new_stream(document->qpdf(), std::span(reinterpret_cast<const uint8_t*>(probe_text.data()),
+                                                                    probe_text.size()));
+    document->qpdf().getRoot().replaceKey("/QvProbe", probe);
+    const int probe_number = probe.getObjectID();
+    EXPECT_GT(probe_number, highest);
+
+    auto saved = save_after_rewrite(*document);
+    ASSERT_TRUE(saved) << saved.error().message;
+
+    auto reread = load_for_edit(*saved, test.password);
+    ASSERT_TRUE(reread) << reread.error().message;
+    expect_same_objects(original->qpdf(), reread->qpdf(), test.unreachable);
+    const Bytes probe_data = decoded_stream_content(reread->qpdf().getRoot().getKey("/QvProbe"));
+    EXPECT_EQ(reread->qpdf().getRoot().getKey("/QvProbe").getObjectID(), probe_number);
+    EXPECT_EQ(std::string(probe_data.begin(), probe_data.end()), probe_text);
+
+    const std::string expanded_output = expanded(*saved, test.password);
+    for (const std::string& text : test.removed_texts) {
+      EXPECT_EQ(expanded_output.find(text), std::string::npos) << text << " is still in the output";
+    }
+    for (int number : test.unreachable) EXPECT_TRUE(reread->qpdf().getObject(number, 0).isNull()) << number;
+
+    EXPECT_EQ(encryption_of(reread->qpdf()), encryption_of(original->qpdf()));
+
+    // A second save changes no number either.
+    auto again = load_for_rewrite(*saved, test.password);
+    ASSERT_TRUE(again);
+    auto saved_again = save_after_rewrite(*again);
+    ASSERT_TRUE(saved_again) << saved_again.error().message;
+    auto reread_again = load_for_edit(*saved_again, test.password);
+    ASSERT_TRUE(reread_again);
+    expect_same_objects(reread->qpdf(), reread_again->qpdf(), {});
+  }
+}
