@@ -13,18 +13,10 @@
 #include "pdf/objects/stream_data.h"
 #include "pdf/rewrite/object_document.h"
 #include "support/fixtures.h"
+#include "support/object_documents.h"
 #include "support/pdf_assembler.h"
 
 namespace {
-
-SharedBytes shared(const std::string& text) {
-  return std::make_shared<ByteBuffer>(
-      ByteBuffer::copy_of({reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
-}
-
-std::string text_of(const SharedBytes& bytes) {
-  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-}
 
 // An object as text with every reference written with generation 0, since
 // the writer gives every object generation 0.
@@ -51,7 +43,7 @@ bool is_container_stream(QPDFObjectHandle object) {
 // The file's bytes and every object's content with streams decoded: what a
 // search of an expanded copy of the file sees.
 std::string expanded(const SharedBytes& bytes, const std::optional<std::string>& password) {
-  std::string all = text_of(bytes);
+  std::string all = bytes_text(bytes);
   auto document = load_for_edit(bytes, password);
   if (!document) return all;
   for (QPDFObjectHandle& object : document->qpdf().getAllObjects()) {
@@ -194,7 +186,7 @@ void expect_same_objects(QPDF& before, QPDF& after, const std::set<int>& unreach
 TEST(RewriteLayer, RoundTripKeepsNumbersRemovesUnreachableAndKeepsEncryption) {
   for (const RoundTripCase& test : round_trip_cases()) {
     SCOPED_TRACE(test.name);
-    const SharedBytes input = shared(test.pdf);
+    const SharedBytes input = shared_bytes(test.pdf);
     auto original = load_for_edit(input, test.password);
     ASSERT_TRUE(original) << original.error().message;
     const std::string expanded_input = expanded(input, test.password);

@@ -6,6 +6,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "support/pdf_assembler.h"
+
 namespace fs = std::filesystem;
 
 std::string make_pdf(const std::vector<FixturePage>& pages) {
@@ -64,6 +66,27 @@ std::string make_lettered_pdf(int page_count) {
     pages.push_back(page);
   }
   return make_pdf(pages);
+}
+
+std::string make_nested_page_tree_pdf() {
+  auto content = [](const std::string& text) { return "BT /F1 24 Tf 20 40 Td (" + text + ") Tj ET"; };
+  AssembleOptions options;
+  options.xref_stream = true;
+  return assemble_pdf(
+      {{1, 0, "<< /Type /Catalog /Pages 2 0 R >>", std::nullopt, 30},
+       {2, 0, "<< /Type /Pages /Kids [3 0 R 10 0 R] /Count 3 /MediaBox [0 0 400 600] /Resources 20 0 R >>",
+        std::nullopt, 30},
+       {3, 0, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /MediaBox [0 0 300 500] /Rotate 90 >>",
+        std::nullopt, 30},
+       {4, 0, "<< /Type /Page /Parent 3 0 R /Contents 6 0 R >>", std::nullopt, 30},
+       {5, 0, "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 200 250] /Contents 7 0 R >>", std::nullopt, 30},
+       {6, 0, "<< >>", content("A")},
+       {7, 0, "<< >>", content("B")},
+       {8, 0, "<< >>", content("C")},
+       {10, 0, "<< /Type /Page /Parent 2 0 R /Contents 8 0 R >>", std::nullopt, 30},
+       {20, 0, "<< /Font << /F1 21 0 R >> >>"},
+       {21, 0, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}},
+      options);
 }
 
 std::string encrypt_pdf(const std::string& pdf, const std::string& user_password,

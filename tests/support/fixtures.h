@@ -22,6 +22,14 @@ std::string make_pdf(const std::vector<FixturePage>& pages);
 // Pages labelled "A", "B", ... on Letter paper.
 std::string make_lettered_pdf(int page_count);
 
+// Pages "A", "B", "C" in a nested page tree that passes attributes down:
+// the root (MediaBox 400 x 600, the shared Resources 20 0 R) holds an
+// intermediate node (MediaBox 300 x 500, Rotate 90) with A and B, then C.
+// A inherits everything; B has its own MediaBox 200 x 250 and inherits the
+// rotation; C inherits the root's box and no rotation. Cross-reference
+// stream; the page tree sits in an object stream.
+std::string make_nested_page_tree_pdf();
+
 // The same document encrypted by qpdf. revision: 3 (RC4-128), 4 (AES-128)
 // or 6 (AES-256). allow_copy controls the extraction permission.
 std::string encrypt_pdf(const std::string& pdf, const std::string& user_password,

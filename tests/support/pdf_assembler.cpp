@@ -51,6 +51,10 @@ void write_section(std::string& out, const std::vector<AssembledObject>& objects
     out += object_text(object.number, object.generation, object.body, object.stream);
   }
   for (const auto& [stream_number, members] : streams) {
+    if (entries.contains(stream_number)) {  // given by the caller
+      for (size_t i = 0; i < members.size(); ++i) entries[members[i]->number] = {2, stream_number, static_cast<int>(i)};
+      continue;
+    }
     std::string header, bodies;
     for (size_t i = 0; i < members.size(); ++i) {
       header += std::to_string(members[i]->number) + " " + std::to_string(bodies.size()) + " ";

@@ -16,7 +16,10 @@ struct AssembledObject {
   // The stored data of a stream object.
   std::optional<std::string> stream;
   // When not 0, the object is stored in the object stream of that number
-  // (made by the assembler; the object must be generation 0 and no stream).
+  // (the object must be generation 0 and no stream). The assembler makes the
+  // object stream, unless the objects list it themselves: then that stream
+  // is written as given and the members count as stored in it in the order
+  // in which they are listed.
   int object_stream = 0;
 };
 
