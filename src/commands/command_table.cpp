@@ -1,5 +1,6 @@
 #include "commands/dispatcher.h"
 #include "commands/document_commands.h"
+#include "commands/navigation_commands.h"
 
 namespace {
 
@@ -10,6 +11,9 @@ constexpr CommandRow kCommands[] = {
     {"pdf_open", async, cmd_pdf_open},
     {"pdf_close", async, cmd_pdf_close},
     {"pdf_state", async, cmd_pdf_state},
+    {"pdf_info", async, cmd_pdf_info},
+    {"pdf_outline", async, cmd_pdf_outline},
+    {"pdf_links", async, cmd_pdf_links},
 };
 
 }  // namespace
