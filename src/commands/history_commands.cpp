@@ -1,5 +1,6 @@
 #include "commands/history_commands.h"
 
+#include "lib/guarded.h"
 #include "pdf/document/documents.h"
 #include "pdf/engine/engine_call.h"
 #include "pdf/history/undo_redo.h"

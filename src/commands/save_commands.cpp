@@ -1,5 +1,6 @@
 #include "commands/save_commands.h"
 
+#include "lib/guarded.h"
 #include "pdf/document/save_document.h"
 #include "pdf/engine/engine_call.h"
 
@@ -7,8 +8,9 @@ void cmd_pdf_save(CommandContext&, ArgReader& args, ReplyHandle reply) {
   auto engine = args.state<EngineHandle>("state");
   auto doc = args.required<DocumentId>("doc");
   if (!args.ok()) return args.reject(std::move(reply));
-  reply_from_engine(*engine, std::move(reply), kPriorityCommand,
-                    [doc](Engine& engine) { return save_document(engine, doc, std::nullopt); });
+  reply_from_engine(*engine, std::move(reply), kPriorityCommand, [doc](Engine& engine) {
+    return guarded([&] { return save_document(engine, doc, std::nullopt); });
+  });
 }
 
 void cmd_pdf_save_as(CommandContext&, ArgReader& args, ReplyHandle reply) {
@@ -18,6 +20,6 @@ void cmd_pdf_save_as(CommandContext&, ArgReader& args, ReplyHandle reply) {
   if (!args.ok()) return args.reject(std::move(reply));
   reply_from_engine(*engine, std::move(reply), kPriorityCommand,
                     [doc, path = std::move(path)](Engine& engine) mutable {
-                      return save_document(engine, doc, std::move(path));
+                      return guarded([&] { return save_document(engine, doc, std::move(path)); });
                     });
 }

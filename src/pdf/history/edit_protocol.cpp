@@ -1,25 +1,12 @@
 #include "pdf/history/edit_protocol.h"
 
-#include <exception>
-
+#include "lib/guarded.h"
 #include "pdf/document/documents.h"
 #include "pdf/history/history.h"
 #include "pdf/history/mark_document_changed.h"
 #include "pdf/history/reload_document.h"
 
 namespace {
-
-// Runs work, turning any exception into "INTERNAL" with its text.
-template <class Work>
-auto guarded(Work&& work) -> decltype(work()) {
-  try {
-    return work();
-  } catch (const std::exception& error) {
-    return fail(error_with_message("INTERNAL", error.what()));
-  } catch (...) {
-    return fail(command_error("INTERNAL"));
-  }
-}
 
 // Puts the snapshot back after a failed PDFium change and answers the
 // change's error, or the error that prevented the restore.
