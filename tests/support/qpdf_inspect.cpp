@@ -4,26 +4,42 @@
 
 #include <array>
 #include <cstdio>
+
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <regex>
+
+namespace {
+
+// The literal strings of "(text) Tj" operations, joined (no escapes: the
+// fixtures show plain letters).
+std::string shown_strings(const std::string& content) {
+  std::string shown;
+  for (size_t open = content.find('('); open != std::string::npos; open = content.find('(', open + 1)) {
+    const size_t close = content.find(')', open);
+    if (close == std::string::npos) break;
+    const size_t op = content.find_first_not_of(" \t\r\n", close + 1);
+    if (op != std::string::npos && content.compare(op, 2, "Tj") == 0) {
+      shown += content.substr(open + 1, close - open - 1);
+    }
+  }
+  return shown;
+}
+
+}  // namespace
 
 std::vector<InspectedPage> inspect_pages(const std::filesystem::path& file, const std::string& password) {
   QPDF pdf;
   pdf.processFile(file.c_str(), password.empty() ? nullptr : password.c_str());
   std::vector<InspectedPage> pages;
-  const std::regex shown(R"(\(([^)]*)\)\s*Tj)");
   for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
     InspectedPage inspected;
     Pl_Buffer buffer("contents");
     page.pipeContents(&buffer);
     auto bytes = buffer.getBufferSharedPointer();
     const std::string content(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
-    for (std::sregex_iterator it(content.begin(), content.end(), shown), end; it != end; ++it) {
-      inspected.text += (*it)[1].str();
-    }
+    inspected.text = shown_strings(content);
     QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
     if (rotate.isInteger()) inspected.rotate = ((rotate.getIntValueAsInt() % 360) + 360) % 360;
     pages.push_back(std::move(inspected));
