@@ -1,5 +1,9 @@
 #include "commands/dispatcher.h"
 #include "commands/document_commands.h"
+#include "commands/navigation_commands.h"
+#include "commands/history_commands.h"
+#include "commands/page_edit_commands.h"
+#include "commands/save_commands.h"
 
 namespace {
 
@@ -10,6 +14,16 @@ constexpr CommandRow kCommands[] = {
     {"pdf_open", async, cmd_pdf_open},
     {"pdf_close", async, cmd_pdf_close},
     {"pdf_state", async, cmd_pdf_state},
+    {"pdf_info", async, cmd_pdf_info},
+    {"pdf_outline", async, cmd_pdf_outline},
+    {"pdf_links", async, cmd_pdf_links},
+    {"pdf_undo", async, cmd_pdf_undo},
+    {"pdf_redo", async, cmd_pdf_redo},
+    {"pdf_save", async, cmd_pdf_save},
+    {"pdf_save_as", async, cmd_pdf_save_as},
+    {"pdf_pages_rotate", async, cmd_pdf_pages_rotate},
+    {"pdf_pages_delete", async, cmd_pdf_pages_delete},
+    {"pdf_pages_duplicate", async, cmd_pdf_pages_duplicate},
 };
 
 }  // namespace

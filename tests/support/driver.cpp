@@ -44,6 +44,7 @@ DriverRun run_driver_text(const std::string& input, const DriverOptions& options
   command += " '" + (options.driver.empty() ? std::string(QV_DRIVER) : options.driver) + "'";
   if (options.pipeline) command += " --pipeline";
   if (!options.bytes_dir.empty()) command += " --bytes-dir '" + options.bytes_dir.string() + "'";
+  if (!options.command_prefix.empty()) command = options.command_prefix + " " + command;
   command += " < '" + in.string() + "' > '" + out.string() + "'";
 
   DriverRun run;

@@ -21,6 +21,9 @@ struct DriverRun {
 };
 
 struct DriverOptions {
+  // A command line put in front of the driver's (for instance one that drops
+  // privileges); empty for none.
+  std::string command_prefix;
   bool pipeline = false;
   std::filesystem::path bytes_dir;
   // Extra environment assignments ("NAME=value").

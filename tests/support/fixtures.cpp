@@ -91,24 +91,40 @@ std::string make_nested_page_tree_pdf() {
 
 std::string encrypt_pdf(const std::string& pdf, const std::string& user_password,
                         const std::string& owner_password, int revision, bool allow_copy) {
+  return encrypt_pdf_with_permissions(pdf, user_password, owner_password, revision,
+                                      {.copy = allow_copy});
+}
+
+std::string encrypt_pdf_with_permissions(const std::string& pdf, const std::string& user_password,
+                                         const std::string& owner_password, int revision,
+                                         const FixturePermissions& p) {
   QPDF source;
   source.processMemoryFile("fixture", pdf.data(), pdf.size());
   QPDFWriter writer(source);
   writer.setOutputMemory();
   writer.setStaticID(true);
+  const char* user = user_password.c_str();
+  const char* owner = owner_password.c_str();
+  const qpdf_r3_print_e print = !p.print ? qpdf_r3p_none : p.print_high_quality ? qpdf_r3p_full : qpdf_r3p_low;
   switch (revision) {
+    case 2:
+      writer.setR2EncryptionParametersInsecure(user, owner, p.print, p.modify, p.copy, true);
+      break;
     case 3:
-      writer.setR3EncryptionParametersInsecure(user_password.c_str(), owner_password.c_str(), true,
-                                               allow_copy, true, true, true, true, qpdf_r3p_full);
+      writer.setR3EncryptionParametersInsecure(user, owner, p.accessibility, p.copy, true, true, true,
+                                               p.modify, print);
       break;
     case 4:
-      writer.setR4EncryptionParametersInsecure(user_password.c_str(), owner_password.c_str(), true,
-                                               allow_copy, true, true, true, true, qpdf_r3p_full,
-                                               true, true);
+      writer.setR4EncryptionParametersInsecure(user, owner, p.accessibility, p.copy, true, true, true,
+                                               p.modify, print, true, true);
+      break;
+    case 5:
+      writer.setR5EncryptionParameters(user, owner, p.accessibility, p.copy, true, true, true, p.modify,
+                                       print, true);
       break;
     default:
-      writer.setR6EncryptionParameters(user_password.c_str(), owner_password.c_str(), true, allow_copy,
-                                       true, true, true, true, qpdf_r3p_full, true);
+      writer.setR6EncryptionParameters(user, owner, p.accessibility, p.copy, true, true, true, p.modify,
+                                       print, true);
       break;
   }
   writer.write();

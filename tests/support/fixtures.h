@@ -35,6 +35,23 @@ std::string make_nested_page_tree_pdf();
 std::string encrypt_pdf(const std::string& pdf, const std::string& user_password,
                         const std::string& owner_password, int revision, bool allow_copy = true);
 
+// Permission flags granted to users who open with the user password.
+struct FixturePermissions {
+  bool print = true;
+  // Revisions 3 and later: printing at high quality too (bit 12).
+  bool print_high_quality = true;
+  bool modify = true;
+  // Copying text and graphics (bit 5).
+  bool copy = true;
+  // Revisions 3 and later: extraction for accessibility (bit 10).
+  bool accessibility = true;
+};
+
+// encrypt_pdf with chosen permissions; revision 2 (RC4-40), 3, 4, 5 or 6.
+std::string encrypt_pdf_with_permissions(const std::string& pdf, const std::string& user_password,
+                                         const std::string& owner_password, int revision,
+                                         const FixturePermissions& permissions);
+
 // Writes bytes to a file and returns its path.
 std::filesystem::path write_fixture(const std::filesystem::path& path, const std::string& bytes);
 

@@ -1,0 +1,69 @@
+#include "lib/unicode_text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+std::optional<std::string> utf16le_to_utf8(std::span<const uint8_t> bytes) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  const size_t units = bytes.size() / 2;
+  auto unit_at = [&](size_t i) -> uint16_t {
+    return static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  };
+  // Trailing NULs are dropped before decoding; a NUL inside the text stays.
+  size_t end = units;
+  while (end > 0 && unit_at(end - 1) == 0) --end;
+
+  std::string out;
+  out.reserve(end);
+  for (size_t i = 0; i < end; ++i) {
+    UChar32 code_point = unit_at(i);
+    if (U16_IS_LEAD(code_point)) {
+      if (i + 1 >= end || !U16_IS_TRAIL(unit_at(i + 1))) return std::nullopt;
+      code_point = U16_GET_SUPPLEMENTARY(code_point, unit_at(i + 1));
+      ++i;
+    } else if (U16_IS_TRAIL(code_point)) {
+      return std::nullopt;
+    }
+    char encoded[U8_MAX_LENGTH];
+    int32_t length = 0;
+    U8_APPEND_UNSAFE(encoded, length, code_point);
+    out.append(encoded, static_cast<size_t>(length));
+  }
+  return out;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  if (static_cast<size_t>(length) != text.size()) return false;
+  int32_t i = 0;
+  while (i < length) {
+    UChar32 code_point = 0;
+    U8_NEXT(data, i, length, code_point);
+    if (code_point < 0) return false;
+  }
+  return true;
+}
+
+std::string trim_white_space(std::string_view text) {
+  const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t begin = 0;
+  while (begin < length) {
+    int32_t next = begin;
+    UChar32 code_point = 0;
+    U8_NEXT(data, next, length, code_point);
+    if (code_point < 0 || !u_isUWhiteSpace(code_point)) break;
+    begin = next;
+  }
+  int32_t end = length;
+  while (end > begin) {
+    int32_t previous = end;
+    UChar32 code_point = 0;
+    U8_PREV(data, 0, previous, code_point);
+    if (code_point < 0 || !u_isUWhiteSpace(code_point)) break;
+    end = previous;
+  }
+  return std::string(text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
+}
