@@ -230,3 +230,54 @@ TEST(RewriteLayer, RoundTripKeepsNumbersRemovesUnreachableAndKeepsEncryption) {
     expect_same_objects(reread->qpdf(), reread_again->qpdf(), {});
   }
 }
+
+TEST(RewriteLayer, UnreadableFilesAndWrongPasswordsAreErrorsWithTheReadersText) {
+  const std::string locked = encrypt_pdf(make_lettered_pdf(1), "user", "owner", 6);
+  const std::string whole = make_lettered_pdf(3);
+  struct Case {
+    std::string name, pdf;
+    std::optional<std::string> password;
+  } cases[] = {
+      {"not a PDF", "hello, world", std::nullopt},
+      {"empty", "", std::nullopt},
+      {"header only", "%PDF-1.7\n", std::nullopt},
+      {"no password for a protected file", locked, std::nullopt},
+      {"wrong password", locked, "nope"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto rewrite = load_for_rewrite(shared_bytes(c.pdf), c.password);
+    ASSERT_FALSE(rewrite);
+    EXPECT_EQ(rewrite.error().code, "PDF_REWRITE_FAILED");
+    EXPECT_FALSE(rewrite.error().message.empty());
+    EXPECT_NE(rewrite.error().message, "PDF_REWRITE_FAILED");
+    auto edit = load_for_edit(shared_bytes(c.pdf), c.password);
+    ASSERT_FALSE(edit);
+    EXPECT_EQ(edit.error().code, "PDF_PARSE_FAILED");
+    EXPECT_EQ(edit.error().message, rewrite.error().message);
+  }
+  // Both passwords open the protected file.
+  EXPECT_TRUE(load_for_rewrite(shared_bytes(locked), "user"));
+  EXPECT_TRUE(load_for_rewrite(shared_bytes(locked), "owner"));
+}
+
+TEST(RewriteLayer, DamagedFilesAreRepairedWithoutAWordOnStdoutOrStderr) {
+  // The cross-reference offset points into the middle of the file and the
+  // objects' own offsets are off: the reader rebuilds the table, warning.
+  std::string damaged = make_lettered_pdf(3);
+  damaged.replace(damaged.rfind("startxref\n") + 10, 3, "999");
+  damaged.insert(damaged.find("3 0 obj"), "   ");
+
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  auto document = load_for_rewrite(shared_bytes(damaged), std::nullopt);
+  auto saved = document ? save_after_rewrite(*document) : Result<SharedBytes>(fail(command_error("NOT_LOADED")));
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
+  ASSERT_TRUE(saved) << saved.error().message;
+  auto reread = load_for_edit(*saved, std::nullopt);
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(reread->qpdf().getAllPages().size(), 3u);
+}

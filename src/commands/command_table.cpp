@@ -24,6 +24,7 @@ constexpr CommandRow kCommands[] = {
     {"pdf_pages_rotate", async, cmd_pdf_pages_rotate},
     {"pdf_pages_delete", async, cmd_pdf_pages_delete},
     {"pdf_pages_duplicate", async, cmd_pdf_pages_duplicate},
+    {"pdf_pages_reorder", async, cmd_pdf_pages_reorder},
 };
 
 }  // namespace

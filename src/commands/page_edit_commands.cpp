@@ -3,6 +3,7 @@
 #include "lib/guarded.h"
 #include "pdf/engine/engine_call.h"
 #include "pdf/pages/page_edits.h"
+#include "pdf/pages/page_order.h"
 
 void cmd_pdf_pages_rotate(CommandContext&, ArgReader& args, ReplyHandle reply) {
   auto engine = args.state<EngineHandle>("state");
@@ -35,5 +36,16 @@ void cmd_pdf_pages_duplicate(CommandContext&, ArgReader& args, ReplyHandle reply
   reply_from_engine(*engine, std::move(reply), kPriorityCommand,
                     [doc, pages = std::move(pages)](Engine& engine) {
                       return guarded([&] { return duplicate_pages(engine, doc, pages); });
+                    });
+}
+
+void cmd_pdf_pages_reorder(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto engine = args.state<EngineHandle>("state");
+  auto doc = args.required<DocumentId>("doc");
+  auto order = args.required<std::vector<uint32_t>>("order");
+  if (!args.ok()) return args.reject(std::move(reply));
+  reply_from_engine(*engine, std::move(reply), kPriorityCommand,
+                    [doc, order = std::move(order)](Engine& engine) {
+                      return guarded([&] { return reorder_pages(engine, doc, order); });
                     });
 }

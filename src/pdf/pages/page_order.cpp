@@ -1,6 +1,8 @@
 #include "pdf/pages/page_order.h"
 
+#include "pdf/document/documents.h"
 #include "pdf/rewrite/object_layer_call.h"
+#include "pdf/rewrite/rewrite_round_trip.h"
 #include "pdf/rewrite/page_geometry.h"
 
 namespace {
@@ -57,4 +59,15 @@ Status apply_page_order(ObjectDocument& document, const std::vector<uint32_t>& o
     qpdf.updateAllPagesCache();
     return {};
   });
+}
+
+Result<Json> reorder_pages(Engine& engine, DocumentId id, const std::vector<uint32_t>& order) {
+  auto document = get_document(engine, id);
+  if (!document) return fail(std::move(document.error()));
+  if (auto checked = check_page_order(order, (*document)->page_count()); !checked) {
+    return fail(std::move(checked.error()));
+  }
+  if (is_unchanged_order(order)) return document_state(engine, id);
+  return apply_rewrite_edit(engine, id, "reorder_pages",
+                            [&order](ObjectDocument& objects) { return apply_page_order(objects, order); });
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "lib/command_error.h"
+#include "lib/json.h"
+#include "pdf/engine/engine.h"
 #include "pdf/rewrite/object_document.h"
 
 // "INVALID_ORDER" unless order is a permutation of 0 .. page_count - 1.
@@ -27,3 +29,12 @@ bool is_unchanged_order(const std::vector<uint32_t>& order);
 // "PDF_REWRITE_FAILED" when the catalog or its "/Pages" reference is missing
 // or of the wrong type, or a page cannot be read or written.
 Status apply_page_order(ObjectDocument& document, const std::vector<uint32_t>& order);
+
+// The engine job of "pdf_pages_reorder": checks the order against the
+// document's page count ("DOCUMENT_NOT_FOUND", "INVALID_ORDER"), answers the
+// unchanged DocumentState without any change when every page stays where it
+// is, and otherwise applies the order through the rewrite round trip as one
+// edit labelled "reorder_pages". Further errors: "PDFIUM_ERROR",
+// "INVALID_ORDER" when the object level sees another number of pages than
+// PDFium, "PDF_REWRITE_FAILED", PDFium's open errors.
+Result<Json> reorder_pages(Engine& engine, DocumentId id, const std::vector<uint32_t>& order);

@@ -1,24 +1,21 @@
 #include "pdf/rewrite/rewrite_round_trip.h"
 
-#include "pdf/document/documents.h"
+#include "pdf/history/edit_protocol.h"
 #include "pdf/rewrite/object_layer_call.h"
 
-Result<RewrittenDocument> rewrite_document(Engine& engine, DocumentId id,
-                                           const std::function<Status(ObjectDocument&)>& edit) {
-  auto document = get_document(engine, id);
+Result<SharedBytes> rewrite_bytes(const SharedBytes& bytes, const std::optional<std::string>& password,
+                                  const ObjectEdit& edit) {
+  auto document = load_for_rewrite(bytes, password);
   if (!document) return fail(std::move(document.error()));
-  const std::optional<std::string> password = (*document)->password;
-  auto snapshot = document_bytes((*document)->pdf);
-  if (!snapshot) return fail(std::move(snapshot.error()));
-
-  auto objects = load_for_rewrite(*snapshot, password);
-  if (!objects) return fail(std::move(objects.error()));
-  if (auto edited = object_layer_call("PDF_REWRITE_FAILED", [&] { return edit(*objects); }); !edited) {
+  if (auto edited = object_layer_call("PDF_REWRITE_FAILED", [&] { return edit(*document); }); !edited) {
     return fail(std::move(edited.error()));
   }
-  auto rewritten = save_after_rewrite(*objects);
-  if (!rewritten) return fail(std::move(rewritten.error()));
-  auto pdf = load_pdfium_document(engine, std::move(*rewritten), password);
-  if (!pdf) return fail(std::move(pdf.error()));
-  return RewrittenDocument{std::move(*snapshot), std::move(*pdf)};
+  return save_after_rewrite(*document);
+}
+
+Result<Json> apply_rewrite_edit(Engine& engine, DocumentId id, std::string label, ObjectEdit edit) {
+  return apply_bytes_edit(engine, id, std::move(label),
+                          [edit = std::move(edit)](const OpenDocument& document, const SharedBytes& snapshot) {
+                            return rewrite_bytes(snapshot, document.password, edit);
+                          });
 }
