@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <set>
 
@@ -280,4 +281,89 @@ TEST(RewriteLayer, DamagedFilesAreRepairedWithoutAWordOnStdoutOrStderr) {
   auto reread = load_for_edit(*saved, std::nullopt);
   ASSERT_TRUE(reread);
   EXPECT_EQ(reread->qpdf().getAllPages().size(), 3u);
+}
+
+TEST(RewriteLayer, AStreamTheEditDetachesLeavesTheFileAndEveryOtherNumberStays) {
+  // Object streams with a cross-reference stream; the page shows an image
+  // and carries an annotation, both of which the edit takes away.
+  AssembleOptions options;
+  options.xref_stream = true;
+  const std::string pdf = assemble_pdf(
+      {{1, 0, "<< /Type /Catalog /Pages 2 0 R >>", std::nullopt, 8},
+       {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", std::nullopt, 8},
+       {3, 0,
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+        "/Resources << /XObject << /Im1 5 0 R >> >> /Annots [6 0 R] >>",
+        std::nullopt, 8},
+       {4, 0, "<< >>", "q 10 0 0 10 0 0 cm /Im1 Do Q"},
+       {5, 0, "<< /Type /XObject /Subtype /Image /Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+        "SECRET-PIXELS"},
+       {6, 0, "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /Contents (SECRET-NOTE) >>", std::nullopt, 8},
+       {7, 0, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", std::nullopt, 8}},
+      options);
+  auto document = load_for_rewrite(shared_bytes(pdf), std::nullopt);
+  ASSERT_TRUE(document);
+  QPDF& qpdf = document->qpdf();
+  QPDFObjectHandle page = qpdf.getObject(3, 0);
+  page.getKey("/Resources").removeKey("/XObject");
+  page.removeKey("/Annots");
+  qpdf.getRoot().replaceKey("/QvFont", qpdf.getObject(7, 0));
+  auto saved = save_after_rewrite(*document);
+  ASSERT_TRUE(saved) << saved.error().message;
+
+  const std::string expanded_output = expanded(*saved, std::nullopt);
+  EXPECT_EQ(expanded_output.find("SECRET-PIXELS"), std::string::npos);
+  EXPECT_EQ(expanded_output.find("SECRET-NOTE"), std::string::npos);
+  auto reread = load_for_edit(*saved, std::nullopt);
+  ASSERT_TRUE(reread);
+  QPDF& after = reread->qpdf();
+  EXPECT_TRUE(after.getObject(5, 0).isNull());
+  EXPECT_TRUE(after.getObject(6, 0).isNull());
+  EXPECT_TRUE(after.getObject(2, 0).isDictionaryOfType("/Pages"));
+  EXPECT_EQ(after.getObject(3, 0).getKey("/Contents").getObjGen(), QPDFObjGen(4, 0));
+  EXPECT_EQ(after.getRoot().getKey("/QvFont").getObjGen(), QPDFObjGen(7, 0));
+  EXPECT_EQ(after.getRoot().getObjGen(), QPDFObjGen(1, 0));
+}
+
+TEST(RewriteLayer, StreamsPassThroughAsStoredAndNewOnesAreCompressedOnlyWhenSmaller) {
+  const std::string metadata = "<?xpacket begin?><x:xmpmeta xmlns:x='adobe:ns:meta/'/><?xpacket end?>";
+  ObjectDocument document = load_objects(
+      {{1, 0, "<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R >>"},
+       {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+       {3, 0, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents [4 0 R 6 0 R] >>"},
+       {4, 0, "<< >>", "0 0 1 rg 0 0 50 50 re f 0 0 1 rg 0 0 50 50 re f 0 0 1 rg 0 0 50 50 re f"},
+       {5, 0, "<< /Type /Metadata /Subtype /XML /Filter /FlateDecode >>", deflate_bytes(metadata)},
+       {6, 0, "<< /Filter [/ASCIIHexDecode /FlateDecode] >>", "789c2b2e292d4b2d0600095c027d>"}});
+  QPDF& qpdf = document.qpdf();
+  std::map<int, std::string> stored;
+  for (int number : {4, 5, 6}) {
+    stored[number] = comparable(qpdf.getObject(number, 0));
+  }
+
+  const std::string repetitive(4000, 'x');
+  std::string noise;
+  for (int i = 0; i < 64; ++i) noise += static_cast<char>((i * 97 + 13) % 251);
+  auto span_of = [](const std::string& s) { return std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()); };
+  QPDFObjectHandle smaller = new_stream(qpdf, span_of(repetitive));
+  QPDFObjectHandle larger = new_stream(qpdf, span_of(noise));
+  qpdf.getRoot().replaceKey("/QvA", smaller);
+  qpdf.getRoot().replaceKey("/QvB", larger);
+
+  auto saved = save_after_edit(std::move(document));
+  ASSERT_TRUE(saved) << saved.error().message;
+  auto reread = load_for_edit(*saved, std::nullopt);
+  ASSERT_TRUE(reread);
+  QPDF& after = reread->qpdf();
+  for (const auto& [number, text] : stored) EXPECT_EQ(comparable(after.getObject(number, 0)), text) << number;
+
+  QPDFObjectHandle compressed = after.getRoot().getKey("/QvA");
+  EXPECT_TRUE(compressed.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
+  EXPECT_LT(compressed.getRawStreamData()->getSize(), repetitive.size());
+  const Bytes inflated = decoded_stream_content(compressed);
+  EXPECT_EQ(std::string(inflated.begin(), inflated.end()), repetitive);
+
+  QPDFObjectHandle plain = after.getRoot().getKey("/QvB");
+  EXPECT_FALSE(plain.getDict().hasKey("/Filter"));
+  auto raw = plain.getRawStreamData();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()), noise);
 }
