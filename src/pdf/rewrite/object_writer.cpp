@@ -36,8 +36,8 @@ std::set<QPDFObjGen> reachable_objects(QPDF& qpdf) {
     pending.pop_back();
     if (object.isIndirect()) {
       if (!reachable.insert(object.getObjGen()).second) continue;
-    } else if (!seen_direct.insert(object.getObjectPtr()).second) {
-      continue;  // a direct object met twice (shared, or a loop made by code)
+    } else if ((object.isDictionary() || object.isArray()) && !seen_direct.insert(object.getObjectPtr()).second) {
+      continue;  // a direct container met twice (shared, or a loop made by code)
     }
     if (object.isStream()) {
       pending.push_back(object.getDict());

@@ -1,5 +1,6 @@
 #include "pdf/rewrite/page_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
