@@ -1,5 +1,7 @@
 #include "commands/dispatcher.h"
+#include "commands/app_commands.h"
 #include "commands/document_commands.h"
+#include "commands/library_commands.h"
 
 namespace {
 
@@ -10,6 +12,16 @@ constexpr CommandRow kCommands[] = {
     {"pdf_open", async, cmd_pdf_open},
     {"pdf_close", async, cmd_pdf_close},
     {"pdf_state", async, cmd_pdf_state},
+    {"opened_files_take", sync, cmd_opened_files_take},
+    {"app_info", sync, cmd_app_info},
+    {"app_licenses", sync, cmd_app_licenses},
+    {"library_recent", sync, cmd_library_recent},
+    {"library_touch", sync, cmd_library_touch},
+    {"library_last_page", sync, cmd_library_last_page},
+    {"library_forget", sync, cmd_library_forget},
+    {"library_clear_recent", sync, cmd_library_clear_recent},
+    {"bookmarks_get", sync, cmd_bookmarks_get},
+    {"bookmarks_toggle", sync, cmd_bookmarks_toggle},
 };
 
 }  // namespace

@@ -25,7 +25,14 @@ struct DriverOptions {
   std::filesystem::path bytes_dir;
   // Extra environment assignments ("NAME=value").
   std::vector<std::string> environment;
+  // The folder whose data/, cache/ and config/ subfolders serve as the
+  // application's XDG folders; runs that share it share the library. Empty:
+  // a fresh folder private to the run.
+  std::filesystem::path home;
 };
+
+// The application data folder a run with options.home = home uses.
+std::filesystem::path driver_data_dir(const std::filesystem::path& home);
 
 DriverRun run_driver(const std::vector<DriverJson>& requests, const DriverOptions& options = {});
 DriverRun run_driver_text(const std::string& input, const DriverOptions& options = {});
