@@ -1,7 +1,8 @@
 #pragma once
-// Decoding and trimming of the texts PDFium hands out: UTF-16LE buffers
-// (metadata, bookmark titles) and NUL-terminated UTF-8 (link addresses).
-// Unicode properties come from ICU.
+// Checking, decoding and trimming of text that crosses into JSON: UTF-16LE
+// buffers from PDFium (metadata, bookmark titles), UTF-8 from PDFium (link
+// addresses), the command line and files beside the program. Unicode
+// properties come from ICU.
 
 #include <cstdint>
 #include <optional>
@@ -20,3 +21,11 @@ bool is_valid_utf8(std::string_view text);
 // The text without leading and trailing characters of the Unicode White_Space
 // property. text must be valid UTF-8.
 std::string trim_white_space(std::string_view text);
+
+// text with every ill-formed sequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view text);
+
+// The text's words (runs between Unicode white-space characters, line ends
+// included) joined by single blanks, with no blank before or after. text must
+// be valid UTF-8.
+std::string collapse_white_space(std::string_view text);

@@ -47,5 +47,8 @@ std::string encrypt_pdf_with_permissions(const std::string& pdf, const std::stri
 // Writes bytes to a file and returns its path.
 std::filesystem::path write_fixture(const std::filesystem::path& path, const std::string& bytes);
 
+// The whole file as bytes (throws when it cannot be read).
+std::string read_file_bytes(const std::filesystem::path& path);
+
 // A fresh empty folder under the test output folder.
 std::filesystem::path fresh_test_dir(const std::string& name);
