@@ -51,19 +51,18 @@ Result<SharedPageText> build_page_text(const PdfiumApi& api, FPDF_PAGE page) {
 
   const int count = std::max(0, api.FPDFText_CountChars(text.get()));
   auto result = std::make_shared<PageText>();
-  result->chars.reserve(static_cast<size_t>(count));
-  result->boxes.reserve(static_cast<size_t>(count));
+  result->chars.resize(static_cast<size_t>(count));
+  result->boxes.resize(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     const char32_t c = scalar_or_replacement(api.FPDFText_GetUnicode(text.get(), i));
     const bool generated = api.FPDFText_IsGenerated(text.get(), i) == 1;
-    Rect box;
     FS_RECTF loose{};
     if (!generated && c != U'\r' && c != U'\n' && api.FPDFText_GetLooseCharBox(text.get(), i, &loose)) {
-      box = transform_rect(matrix, std::min(loose.left, loose.right), std::min(loose.bottom, loose.top),
-                           std::max(loose.left, loose.right), std::max(loose.bottom, loose.top));
+      result->boxes[i] =
+          transform_rect(matrix, std::min(loose.left, loose.right), std::min(loose.bottom, loose.top),
+                         std::max(loose.left, loose.right), std::max(loose.bottom, loose.top));
     }
-    result->chars.push_back(c);
-    result->boxes.push_back(box);
+    result->chars[i] = c;
   }
   return SharedPageText(std::move(result));
 }
