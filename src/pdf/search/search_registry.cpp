@@ -1,7 +1,5 @@
 #include "pdf/search/search_registry.h"
 
-#include <iterator>
-
 void SearchRegistry::add(SearchId id, SearchCancelFlag flag) {
   std::lock_guard lock(mutex_);
   if (searches_.size() > kPurgeThreshold) {
