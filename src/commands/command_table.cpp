@@ -6,6 +6,9 @@
 #include "commands/page_edit_commands.h"
 #include "commands/save_commands.h"
 #include "commands/library_commands.h"
+#include "pdf/jobs/job_commands.h"
+#include "pdf/search/search_commands.h"
+#include "pdf/text/text_commands.h"
 
 namespace {
 
@@ -36,6 +39,11 @@ constexpr CommandRow kCommands[] = {
     {"library_clear_recent", sync, cmd_library_clear_recent},
     {"bookmarks_get", sync, cmd_bookmarks_get},
     {"bookmarks_toggle", sync, cmd_bookmarks_toggle},
+    {"pdf_page_text", async, cmd_pdf_page_text},
+    {"pdf_page_plain_text", async, cmd_pdf_page_plain_text},
+    {"pdf_search_start", sync, cmd_pdf_search_start},
+    {"pdf_search_cancel", sync, cmd_pdf_search_cancel},
+    {"pdf_job_cancel", sync, cmd_pdf_job_cancel},
 };
 
 }  // namespace

@@ -10,6 +10,15 @@
 
 namespace fs = std::filesystem;
 
+std::string pdf_string_body(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '(' || c == ')' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 std::string make_pdf(const std::vector<FixturePage>& pages) {
   std::vector<std::string> objects;  // object i+1
   const size_t page_count = pages.size();
@@ -36,6 +45,15 @@ std::string make_pdf(const std::vector<FixturePage>& pages) {
       stream << "BT /F1 24 Tf 72 " << (page.height - 72) << " Td (" << page.text << ") Tj ET";
       content = stream.str();
     }
+    if (!page.lines.empty()) {
+      std::ostringstream stream;
+      stream << (content.empty() ? "" : "\n") << "BT /F1 " << page.line_font_size << " Tf "
+             << 1.5f * page.line_font_size << " TL 72 " << (page.height - 144) << " Td";
+      for (const std::string& line : page.lines) stream << " (" << pdf_string_body(line) << ") Tj T*";
+      stream << " ET";
+      content += stream.str();
+    }
+    if (!page.extra_content.empty()) content += (content.empty() ? "" : "\n") + page.extra_content;
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                       "\nendstream");
   }
@@ -63,6 +81,16 @@ std::string make_lettered_pdf(int page_count) {
   for (int i = 0; i < page_count; ++i) {
     FixturePage page;
     page.text = std::string(1, static_cast<char>('A' + i % 26));
+    pages.push_back(page);
+  }
+  return make_pdf(pages);
+}
+
+std::string make_text_pdf(const std::vector<std::vector<std::string>>& page_lines) {
+  std::vector<FixturePage> pages;
+  for (const auto& lines : page_lines) {
+    FixturePage page;
+    page.lines = lines;
     pages.push_back(page);
   }
   return make_pdf(pages);

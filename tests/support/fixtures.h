@@ -14,13 +14,26 @@ struct FixturePage {
   int rotate = 0;
   // Optional CropBox [x0 y0 x1 y1].
   std::optional<std::vector<float>> crop_box;
+  // Lines of Helvetica text (WinAnsi bytes; parentheses and backslashes are
+  // escaped) below the heading, from 144 points under the top, one line
+  // every 1.5 x line_font_size points, starting 72 points from the left.
+  std::vector<std::string> lines;
+  float line_font_size = 12;
+  // Content-stream operators appended as they are (font /F1 is Helvetica).
+  std::string extra_content;
 };
 
 // A complete PDF (cross-reference table, one content stream per page).
 std::string make_pdf(const std::vector<FixturePage>& pages);
 
+// A PDF string literal's body: parentheses and backslashes escaped.
+std::string pdf_string_body(const std::string& text);
+
 // Pages labelled "A", "B", ... on Letter paper.
 std::string make_lettered_pdf(int page_count);
+
+// Letter pages holding the given lines of 12 pt Helvetica, one list per page.
+std::string make_text_pdf(const std::vector<std::vector<std::string>>& page_lines);
 
 // The same document encrypted by qpdf. revision: 3 (RC4-128), 4 (AES-128)
 // or 6 (AES-256). allow_copy controls the extraction permission.
