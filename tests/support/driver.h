@@ -30,7 +30,14 @@ struct DriverOptions {
   std::vector<std::string> environment;
   // Another build of the driver (a sanitizer build); empty for the usual one.
   std::string driver;
+  // The folder whose data/, cache/ and config/ subfolders serve as the
+  // application's XDG folders; runs that share it share the library. Empty:
+  // a fresh folder private to the run.
+  std::filesystem::path home;
 };
+
+// The application data folder a run with options.home = home uses.
+std::filesystem::path driver_data_dir(const std::filesystem::path& home);
 
 DriverRun run_driver(const std::vector<DriverJson>& requests, const DriverOptions& options = {});
 DriverRun run_driver_text(const std::string& input, const DriverOptions& options = {});

@@ -1,7 +1,9 @@
 #include "support/fixtures.h"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <stdexcept>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -9,6 +11,15 @@
 #include "support/pdf_assembler.h"
 
 namespace fs = std::filesystem;
+
+std::string pdf_string_body(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '(' || c == ')' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
 
 std::string make_pdf(const std::vector<FixturePage>& pages) {
   std::vector<std::string> objects;  // object i+1
@@ -36,6 +47,15 @@ std::string make_pdf(const std::vector<FixturePage>& pages) {
       stream << "BT /F1 24 Tf 72 " << (page.height - 72) << " Td (" << page.text << ") Tj ET";
       content = stream.str();
     }
+    if (!page.lines.empty()) {
+      std::ostringstream stream;
+      stream << (content.empty() ? "" : "\n") << "BT /F1 " << page.line_font_size << " Tf "
+             << 1.5f * page.line_font_size << " TL 72 " << (page.height - 144) << " Td";
+      for (const std::string& line : page.lines) stream << " (" << pdf_string_body(line) << ") Tj T*";
+      stream << " ET";
+      content += stream.str();
+    }
+    if (!page.extra_content.empty()) content += (content.empty() ? "" : "\n") + page.extra_content;
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                       "\nendstream");
   }
@@ -89,6 +109,16 @@ std::string make_nested_page_tree_pdf() {
       options);
 }
 
+std::string make_text_pdf(const std::vector<std::vector<std::string>>& page_lines) {
+  std::vector<FixturePage> pages;
+  for (const auto& lines : page_lines) {
+    FixturePage page;
+    page.lines = lines;
+    pages.push_back(page);
+  }
+  return make_pdf(pages);
+}
+
 std::string encrypt_pdf(const std::string& pdf, const std::string& user_password,
                         const std::string& owner_password, int revision, bool allow_copy) {
   return encrypt_pdf_with_permissions(pdf, user_password, owner_password, revision,
@@ -136,6 +166,12 @@ fs::path write_fixture(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
+}
+
+std::string read_file_bytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read " + path.string());
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 fs::path fresh_test_dir(const std::string& name) {

@@ -1,6 +1,7 @@
 #include "pdf/history/mark_document_changed.h"
 
 #include "pdf/document/documents.h"
+#include "pdf/text/page_text.h"
 
 Status mark_document_changed(Engine& engine, DocumentId id) {
   auto document = get_document(engine, id);
@@ -11,8 +12,7 @@ Status mark_document_changed(Engine& engine, DocumentId id) {
   changed.page_sizes = std::move(sizes);
   ++changed.revision;
 
-  // What was cached about the old content is stale from here on: the
-  // document's page texts and its entries in the render cache are dropped
-  // here.
+  // What was cached about the old content is stale from here on.
+  clear_text_cache(changed);
   return {};
 }

@@ -1,5 +1,6 @@
 #include "pdf/objects/object_readers.h"
 
+#include "lib/unicode_text.h"
 #include "pdf/objects/text_string.h"
 
 namespace {
@@ -39,7 +40,7 @@ std::optional<std::string> dict_get_name(QPDFObjectHandle dict, const std::strin
   if (!value) return std::nullopt;
   auto bytes = name_string(*value);
   if (!bytes) return std::nullopt;
-  return utf8_lossy(*bytes);
+  return lossy_utf8(*bytes);
 }
 
 std::optional<float> dict_get_number(QPDFObjectHandle dict, const std::string& key) {
@@ -86,7 +87,7 @@ std::optional<std::string> name_string(QPDFObjectHandle object) {
 }
 
 std::string object_text(QPDFObjectHandle object) {
-  if (auto name = name_string(object)) return utf8_lossy(*name);
+  if (auto name = name_string(object)) return lossy_utf8(*name);
   if (object.isString()) return decode_text_string(object.getStringValue());
   return {};
 }

@@ -24,6 +24,3 @@ QPDFObjectHandle pdf_text_string(std::string_view text);
 
 // The bytes of pdf_text_string.
 std::string encode_text_string(std::string_view text);
-
-// Bytes read as UTF-8, each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
