@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "pdf/objects/stream_data.h"
 #include "pdf/pages/page_order.h"
 #include "pdf/rewrite/page_geometry.h"
 #include "support/fixtures.h"
 #include "support/object_documents.h"
+#include "support/qpdf_inspect.h"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +71,8 @@ TEST(PageOrder, NestedTreeBecomesFlatInTheNewOrderKeepingSizesAndRotations) {
   EXPECT_TRUE(qpdf.getObject(3, 0).isNull());
 
   const fs::path file = write_fixture(fresh_test_dir("page-order") / "reordered.pdf", bytes_text(*saved));
-  EXPECT_EQ(std::system(("qpdf --check " + file.string() + " > /dev/null").c_str()), 0);
+  const ToolRun check = run_qpdf_tool("--check " + file.string());
+  EXPECT_EQ(check.exit_code, 0) << check.output;
 }
 
 TEST(PageOrder, OrdersThatAreNoPermutationOfThePagesAreRefused) {

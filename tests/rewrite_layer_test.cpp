@@ -134,7 +134,9 @@ std::vector<RoundTripCase> round_trip_cases() {
 
   // Object streams numbered below and above their members, not in the
   // layout qpdf writes, with a cross-reference stream; the orphan hides in a
-  // compressed object stream, where a plain byte search cannot see it.
+  // compressed object stream, where a plain byte search cannot see it. The
+  // object streams themselves become unreachable and are nulled: their
+  // members must come through all the same.
   AssembleOptions xref_stream;
   xref_stream.xref_stream = true;
   const std::string foreign = assemble_pdf(
