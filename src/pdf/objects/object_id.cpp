@@ -9,29 +9,29 @@ namespace {
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 template <class T>
-std::optional<T> parse_unsigned(std::string_view piece) {
-  if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
-  if (piece.empty()) return std::nullopt;
+std::optional<T> parse_unsigned(std::string_view word) {
+  if (!word.empty() && word.front() == '+') word.remove_prefix(1);
+  if (word.empty()) return std::nullopt;
   T value{};
-  const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-  if (error != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
   return value;
 }
 
 }  // namespace
 
 Result<ObjectId> parse_object_id(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  for (size_t at = 0; at < text.size() && pieces.size() < 2;) {
+  std::vector<std::string_view> words;
+  for (size_t at = 0; at < text.size() && words.size() < 2;) {
     while (at < text.size() && is_space(text[at])) ++at;
     const size_t start = at;
     while (at < text.size() && !is_space(text[at])) ++at;
-    if (at > start) pieces.push_back(text.substr(start, at - start));
+    if (at > start) words.push_back(text.substr(start, at - start));
   }
-  if (pieces.empty()) return fail(command_error("ANNOTATION_NOT_FOUND"));
-  const auto number = parse_unsigned<uint32_t>(pieces[0]);
+  if (words.empty()) return fail(command_error("ANNOTATION_NOT_FOUND"));
+  const auto number = parse_unsigned<uint32_t>(words[0]);
   if (!number) return fail(command_error("ANNOTATION_NOT_FOUND"));
-  const auto generation = pieces.size() > 1 ? parse_unsigned<uint16_t>(pieces[1]) : std::nullopt;
+  const auto generation = words.size() > 1 ? parse_unsigned<uint16_t>(words[1]) : std::nullopt;
   return ObjectId{*number, generation.value_or(0)};
 }
 

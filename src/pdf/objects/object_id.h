@@ -18,9 +18,9 @@ struct ObjectId {
   bool operator==(const ObjectId&) const = default;
 };
 
-// The first two pieces of text split at white space: an unsigned 32-bit
+// The first two words of text split at white space: an unsigned 32-bit
 // object number (an optional "+", nothing else), then the generation, which
-// is 0 when it is missing or not an unsigned 16-bit number. Further pieces
+// is 0 when it is missing or not an unsigned 16-bit number. Further words
 // are ignored. A missing or invalid number is "ANNOTATION_NOT_FOUND"; form
 // callers turn that into their own code.
 Result<ObjectId> parse_object_id(std::string_view text);
