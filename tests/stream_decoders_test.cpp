@@ -25,10 +25,10 @@ class Collect : public Pipeline {
   bool finished = false;
 };
 
-// Feeds data in uneven pieces, as an inflater would.
+// Feeds data in uneven chunks, as an inflater would.
 std::string run(Pipeline& pipeline, Collect& out, const std::string& data) {
-  for (size_t at = 0, piece = 1; at < data.size(); at += piece, piece = piece * 3 % 17 + 1) {
-    const size_t length = std::min(piece, data.size() - at);
+  for (size_t at = 0, chunk = 1; at < data.size(); at += chunk, chunk = chunk * 3 % 17 + 1) {
+    const size_t length = std::min(chunk, data.size() - at);
     pipeline.write(reinterpret_cast<const unsigned char*>(data.data() + at), length);
   }
   pipeline.finish();
