@@ -13,7 +13,12 @@ void cmd_pdf_open(CommandContext& context, ArgReader& args, ReplyHandle reply) {
   // The file is read on the blocking pool, then opened on the engine.
   context.runtime.spawn_blocking([engine, path = std::move(path), password = std::move(password),
                                   reply = std::move(reply)]() mutable {
-    auto bytes = read_pdf_file(path);
+    Result<SharedBytes> bytes = fail(command_error("READ_FAILED"));
+    try {
+      bytes = read_pdf_file(path);
+    } catch (const std::exception& error) {  // such as running out of memory
+      bytes = fail(error_with_message("READ_FAILED", error.what()));
+    }
     if (!bytes) return reply.error(std::move(bytes.error()));
     std::string name = document_display_name(path);
     reply_from_engine(*engine, std::move(reply), kPriorityCommand,

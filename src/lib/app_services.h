@@ -7,15 +7,29 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "commands/context.h"
 #include "commands/state_registry.h"
 #include "lib/command_error.h"
 #include "lib/task_runtime.h"
+#include "pdf/engine/pdfium_loader.h"
 
 struct AppServiceOptions {
   // The application's resource folder (where a packaged PDFium may sit).
   std::optional<std::filesystem::path> resource_dir;
+  // The start-up arguments without the program name; the PDF files among
+  // them are queued for the interface (see OpenedFilesQueue::add_arguments).
+  std::vector<std::string> arguments;
+  // The folder relative arguments are taken against; empty: the current one.
+  std::filesystem::path working_dir;
+};
+
+// Where the program's own files are looked for; registered for the
+// application information commands.
+struct AppResources {
+  PdfiumSearch pdfium;
 };
 
 struct AppServices {
@@ -23,7 +37,12 @@ struct AppServices {
   TaskRuntime runtime;
 };
 
-// Starts the engine and registers every shared state. A failure to start the
-// engine thread is returned as "INTERNAL" with the text
-// "failed to start the PDF engine thread"; the caller ends the process.
+// Starts the engine and registers every shared state, in order: the engine
+// handle, the application's resources, the library (read from
+// "library.json" in the application data folder; a missing or damaged file
+// gives an empty library and is left alone) and the opened-files queue
+// (filled from options.arguments). The data folder is resolved, not created.
+// Errors, after which the caller ends the process: "INTERNAL" with
+// "failed to start the PDF engine thread"; "DATA_DIR_UNAVAILABLE" when no
+// application data folder can be named.
 Result<std::unique_ptr<AppServices>> start_app_services(const AppServiceOptions& options);

@@ -145,3 +145,15 @@ template <> std::expected<double, std::string> json_to<double>(const Json& value
 }
 
 template <> std::expected<Json, std::string> json_to<Json>(const Json& value) { return value; }
+
+template <> std::expected<std::vector<uint32_t>, std::string> json_to<std::vector<uint32_t>>(const Json& value) {
+  if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
+  std::vector<uint32_t> numbers;
+  numbers.reserve(value.size());
+  for (const Json& element : value) {
+    auto number = json_to<uint32_t>(element);
+    if (!number) return std::unexpected(std::move(number.error()));
+    numbers.push_back(*number);
+  }
+  return numbers;
+}

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -45,3 +46,5 @@ template <> std::expected<int64_t, std::string> json_to<int64_t>(const Json& val
 template <> std::expected<float, std::string> json_to<float>(const Json& value);
 template <> std::expected<double, std::string> json_to<double>(const Json& value);
 template <> std::expected<Json, std::string> json_to<Json>(const Json& value);
+// A JSON array of u32 values (page lists); the first bad element names the error.
+template <> std::expected<std::vector<uint32_t>, std::string> json_to<std::vector<uint32_t>>(const Json& value);

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
+#include "files/opened_files.h"
 #include "lib/app_paths.h"
 #include "shell/main_window.h"
 #include "shell/web_context.h"
@@ -14,8 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kOpenedFilesEvent = "pdf://opened-files";
 
 // The installed resource folder, lib/quorvane-pdf beside the program's bin
 // folder; none in a build tree.
@@ -51,6 +51,7 @@ int ShellApp::run(int argc, char** argv) {
   app_ = gtk_application_new(context_.identifier.c_str(),
                              GApplicationFlags(G_APPLICATION_HANDLES_OPEN | G_APPLICATION_HANDLES_COMMAND_LINE));
   if (!app_) fatal_error("error while building Quorvane PDF: invalid application identifier");
+  startup_arguments_.assign(argv + std::min(argc, 1), argv + argc);
   g_signal_connect(app_, "startup", G_CALLBACK(on_startup), this);
   g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
   g_signal_connect(app_, "open", G_CALLBACK(on_open), this);
@@ -70,8 +71,12 @@ int ShellApp::run(int argc, char** argv) {
 void ShellApp::setup() {
   AppServiceOptions service_options;
   service_options.resource_dir = find_resource_dir();
+  service_options.arguments = startup_arguments_;
   auto services = start_app_services(service_options);
-  if (!services) fatal_error(services.error().message);
+  if (!services) {
+    if (services.error().code == "INTERNAL") fatal_error(services.error().message);
+    fatal_error("Failed to setup app: error encountered during setup hook: " + services.error().message);
+  }
   services_ = std::move(*services);
 
   auto data = app_data_dir();
@@ -85,19 +90,9 @@ MainWindow& ShellApp::main_window() {
   return *window_;
 }
 
-void ShellApp::queue_opened_files(std::span<const std::string> arguments, const fs::path& working_dir) {
-#if __has_include("files/opened_files.h")
-  if (auto queue = services_->states.get<OpenedFilesQueue>()) queue->add_arguments(arguments, working_dir);
-#else
-  (void)arguments;
-  (void)working_dir;
-#endif
-}
-
 void ShellApp::deliver_opened_files(std::span<const std::string> arguments, const fs::path& working_dir) {
-  queue_opened_files(arguments, working_dir);
   MainWindow& window = main_window();
-  window.page()->emit(kOpenedFilesEvent, nullptr);
+  ::deliver_opened_files(services_->states, window.commands().host, arguments, working_dir);
   window.present();
 }
 
@@ -114,31 +109,28 @@ int ShellApp::on_command_line(GApplication*, GApplicationCommandLine* command_li
   const fs::path working_dir = cwd ? fs::path(cwd) : fs::current_path(ignored);
 
   if (app.first_command_line_ && !g_application_command_line_get_is_remote(command_line)) {
-    // This process's own start-up arguments: queued for the page to take
-    // when it starts, without an event.
+    // This process's own start-up arguments, queued by the setup for the
+    // page to take when it starts.
     app.first_command_line_ = false;
-    app.queue_opened_files(arguments, working_dir);
     app.main_window().present();
     return 0;
   }
   // A second launch, forwarded with its own working folder.
-  app.deliver_opened_files(arguments, working_dir);
+  app.deliver_opened_files(std::span(arguments).subspan(std::min<size_t>(arguments.size(), 1)), working_dir);
   return 0;
 }
 
 void ShellApp::on_open(GApplication*, GFile** files, int count, const char*, gpointer self) {
   auto& app = *static_cast<ShellApp*>(self);
-  // Files the desktop hands over: local paths only; the empty first item
-  // stands in for the program argument the opened-files rule skips.
-  std::vector<std::string> arguments{""};
+  // Files the desktop hands over: local paths only.
+  std::vector<std::string> arguments;
   for (int i = 0; i < count; ++i) {
     if (char* path = g_file_get_path(files[i])) {
       arguments.emplace_back(path);
       g_free(path);
     }
   }
-  std::error_code ignored;
-  app.deliver_opened_files(arguments, fs::current_path(ignored));
+  app.deliver_opened_files(arguments, {});
 }
 
 void ShellApp::on_activate(GApplication*, gpointer self) { static_cast<ShellApp*>(self)->main_window().present(); }

@@ -50,10 +50,9 @@ class ShellApp {
   // Main thread: the window is being destroyed.
   void forget_main_window() { window_ = nullptr; }
 
-  // Queues the files among a launch's arguments (the first is the program)
-  // whose relative paths resolve against working_dir.
-  void queue_opened_files(std::span<const std::string> arguments, const std::filesystem::path& working_dir);
-  // Queues, announces "pdf://opened-files" and presents the window.
+  // Queues the PDF files among another launch's arguments (without the
+  // program name; relative paths against that launch's working_dir),
+  // announces "pdf://opened-files" and presents the window.
   void deliver_opened_files(std::span<const std::string> arguments, const std::filesystem::path& working_dir);
 
  private:
@@ -61,11 +60,15 @@ class ShellApp {
   static int on_command_line(GApplication* app, GApplicationCommandLine* command_line, gpointer self);
   static void on_open(GApplication* app, GFile** files, int count, const char* hint, gpointer self);
   static void on_activate(GApplication* app, gpointer self);
+  // The setup hook, once, on the primary instance: engine, data folder,
+  // library, opened-files queue filled from this process's own arguments,
+  // web context.
   void setup();
 
   AppContext context_;
   ShellOptions options_;
   GtkApplication* app_ = nullptr;
+  std::vector<std::string> startup_arguments_;
   std::unique_ptr<AppServices> services_;
   std::shared_ptr<MainThreadQueue> main_queue_;
   WebKitWebContext* web_context_ = nullptr;

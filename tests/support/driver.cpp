@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <sys/wait.h>
 
+#include "lib/app_paths.h"
+
 namespace fs = std::filesystem;
 
 const DriverJson& DriverRun::reply(const DriverJson& id) const {
@@ -23,6 +25,8 @@ std::vector<DriverJson> DriverRun::channel_events(uint64_t channel) const {
   return events;
 }
 
+fs::path driver_data_dir(const fs::path& home) { return home / "data" / kAppIdentifier; }
+
 DriverJson request(const DriverJson& id, const std::string& cmd, DriverJson args) {
   return DriverJson{{"id", id}, {"cmd", cmd}, {"args", std::move(args)}};
 }
@@ -36,14 +40,15 @@ DriverRun run_driver_text(const std::string& input, const DriverOptions& options
   const fs::path out = dir / (stem + ".out");
   std::ofstream(in) << input;
 
-  // Data folders of the application, private to this run.
-  const fs::path home = dir / (stem + ".home");
+  // Data folders of the application, private to this run unless given.
+  const fs::path home = options.home.empty() ? dir / (stem + ".home") : options.home;
   std::string command = "env XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CACHE_HOME='" +
                         (home / "cache").string() + "' XDG_CONFIG_HOME='" + (home / "config").string() + "'";
   for (const auto& assignment : options.environment) command += " '" + assignment + "'";
-  command += std::string(" '") + QV_DRIVER + "'";
+  command += " '" + (options.driver.empty() ? std::string(QV_DRIVER) : options.driver) + "'";
   if (options.pipeline) command += " --pipeline";
   if (!options.bytes_dir.empty()) command += " --bytes-dir '" + options.bytes_dir.string() + "'";
+  if (!options.command_prefix.empty()) command = options.command_prefix + " " + command;
   command += " < '" + in.string() + "' > '" + out.string() + "'";
 
   DriverRun run;

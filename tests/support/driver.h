@@ -21,11 +21,23 @@ struct DriverRun {
 };
 
 struct DriverOptions {
+  // A command line put in front of the driver's (for instance one that drops
+  // privileges); empty for none.
+  std::string command_prefix;
   bool pipeline = false;
   std::filesystem::path bytes_dir;
   // Extra environment assignments ("NAME=value").
   std::vector<std::string> environment;
+  // Another build of the driver (a sanitizer build); empty for the usual one.
+  std::string driver;
+  // The folder whose data/, cache/ and config/ subfolders serve as the
+  // application's XDG folders; runs that share it share the library. Empty:
+  // a fresh folder private to the run.
+  std::filesystem::path home;
 };
+
+// The application data folder a run with options.home = home uses.
+std::filesystem::path driver_data_dir(const std::filesystem::path& home);
 
 DriverRun run_driver(const std::vector<DriverJson>& requests, const DriverOptions& options = {});
 DriverRun run_driver_text(const std::string& input, const DriverOptions& options = {});

@@ -1,12 +1,25 @@
 #include "support/fixtures.h"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <stdexcept>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "support/pdf_assembler.h"
+
 namespace fs = std::filesystem;
+
+std::string pdf_string_body(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '(' || c == ')' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
 
 std::string make_pdf(const std::vector<FixturePage>& pages) {
   std::vector<std::string> objects;  // object i+1
@@ -34,6 +47,15 @@ std::string make_pdf(const std::vector<FixturePage>& pages) {
       stream << "BT /F1 24 Tf 72 " << (page.height - 72) << " Td (" << page.text << ") Tj ET";
       content = stream.str();
     }
+    if (!page.lines.empty()) {
+      std::ostringstream stream;
+      stream << (content.empty() ? "" : "\n") << "BT /F1 " << page.line_font_size << " Tf "
+             << 1.5f * page.line_font_size << " TL 72 " << (page.height - 144) << " Td";
+      for (const std::string& line : page.lines) stream << " (" << pdf_string_body(line) << ") Tj T*";
+      stream << " ET";
+      content += stream.str();
+    }
+    if (!page.extra_content.empty()) content += (content.empty() ? "" : "\n") + page.extra_content;
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                       "\nendstream");
   }
@@ -66,26 +88,73 @@ std::string make_lettered_pdf(int page_count) {
   return make_pdf(pages);
 }
 
+std::string make_nested_page_tree_pdf() {
+  auto content = [](const std::string& text) { return "BT /F1 24 Tf 20 40 Td (" + text + ") Tj ET"; };
+  AssembleOptions options;
+  options.xref_stream = true;
+  return assemble_pdf(
+      {{1, 0, "<< /Type /Catalog /Pages 2 0 R >>", std::nullopt, 30},
+       {2, 0, "<< /Type /Pages /Kids [3 0 R 10 0 R] /Count 3 /MediaBox [0 0 400 600] /Resources 20 0 R >>",
+        std::nullopt, 30},
+       {3, 0, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /MediaBox [0 0 300 500] /Rotate 90 >>",
+        std::nullopt, 30},
+       {4, 0, "<< /Type /Page /Parent 3 0 R /Contents 6 0 R >>", std::nullopt, 30},
+       {5, 0, "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 200 250] /Contents 7 0 R >>", std::nullopt, 30},
+       {6, 0, "<< >>", content("A")},
+       {7, 0, "<< >>", content("B")},
+       {8, 0, "<< >>", content("C")},
+       {10, 0, "<< /Type /Page /Parent 2 0 R /Contents 8 0 R >>", std::nullopt, 30},
+       {20, 0, "<< /Font << /F1 21 0 R >> >>"},
+       {21, 0, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}},
+      options);
+}
+
+std::string make_text_pdf(const std::vector<std::vector<std::string>>& page_lines) {
+  std::vector<FixturePage> pages;
+  for (const auto& lines : page_lines) {
+    FixturePage page;
+    page.lines = lines;
+    pages.push_back(page);
+  }
+  return make_pdf(pages);
+}
+
 std::string encrypt_pdf(const std::string& pdf, const std::string& user_password,
                         const std::string& owner_password, int revision, bool allow_copy) {
+  return encrypt_pdf_with_permissions(pdf, user_password, owner_password, revision,
+                                      {.copy = allow_copy});
+}
+
+std::string encrypt_pdf_with_permissions(const std::string& pdf, const std::string& user_password,
+                                         const std::string& owner_password, int revision,
+                                         const FixturePermissions& p) {
   QPDF source;
   source.processMemoryFile("fixture", pdf.data(), pdf.size());
   QPDFWriter writer(source);
   writer.setOutputMemory();
   writer.setStaticID(true);
+  const char* user = user_password.c_str();
+  const char* owner = owner_password.c_str();
+  const qpdf_r3_print_e print = !p.print ? qpdf_r3p_none : p.print_high_quality ? qpdf_r3p_full : qpdf_r3p_low;
   switch (revision) {
+    case 2:
+      writer.setR2EncryptionParametersInsecure(user, owner, p.print, p.modify, p.copy, true);
+      break;
     case 3:
-      writer.setR3EncryptionParametersInsecure(user_password.c_str(), owner_password.c_str(), true,
-                                               allow_copy, true, true, true, true, qpdf_r3p_full);
+      writer.setR3EncryptionParametersInsecure(user, owner, p.accessibility, p.copy, true, true, true,
+                                               p.modify, print);
       break;
     case 4:
-      writer.setR4EncryptionParametersInsecure(user_password.c_str(), owner_password.c_str(), true,
-                                               allow_copy, true, true, true, true, qpdf_r3p_full,
-                                               true, true);
+      writer.setR4EncryptionParametersInsecure(user, owner, p.accessibility, p.copy, true, true, true,
+                                               p.modify, print, true, true);
+      break;
+    case 5:
+      writer.setR5EncryptionParameters(user, owner, p.accessibility, p.copy, true, true, true, p.modify,
+                                       print, true);
       break;
     default:
-      writer.setR6EncryptionParameters(user_password.c_str(), owner_password.c_str(), true, allow_copy,
-                                       true, true, true, true, qpdf_r3p_full, true);
+      writer.setR6EncryptionParameters(user, owner, p.accessibility, p.copy, true, true, true, p.modify,
+                                       print, true);
       break;
   }
   writer.write();
@@ -97,6 +166,12 @@ fs::path write_fixture(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
+}
+
+std::string read_file_bytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read " + path.string());
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 fs::path fresh_test_dir(const std::string& name) {

@@ -9,6 +9,7 @@
 
 #include "pdf/document/pdfium_document.h"
 #include "pdf/history/history.h"
+#include "pdf/text/page_text_cache.h"
 
 using DocumentId = uint32_t;
 
@@ -29,6 +30,8 @@ struct OpenDocument {
   std::optional<std::string> path;
   // The open password the current PDFium document was loaded with.
   std::optional<std::string> password;
+  // Extracted page texts, dropped whenever the document changes.
+  PageTextCache text_cache;
   uint64_t file_size = 0;
   uint64_t revision = 1;
 

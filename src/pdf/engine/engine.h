@@ -8,6 +8,7 @@
 
 #include "pdf/document/open_document.h"
 #include "pdf/engine/pdfium_api.h"
+#include "pdf/rewrite/object_view_cache.h"
 
 struct Engine {
   // The bound library, or null with the load failure's text in pdfium_error.
@@ -15,4 +16,6 @@ struct Engine {
   std::string pdfium_error;
   std::map<DocumentId, OpenDocument> documents;
   DocumentId next_id = 1;
+  // Shared object-level parses for listing commands (load_object_view).
+  ObjectViewCache object_views;
 };

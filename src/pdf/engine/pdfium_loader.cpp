@@ -46,7 +46,14 @@ PdfiumLoad load_from(const PdfiumSearch& search) {
 
   // DEEPBIND: the library carries its own FreeType and must bind to it rather
   // than to a copy already loaded into the process (GTK brings one).
-  void* handle = dlopen(chosen->c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+  // AddressSanitizer refuses DEEPBIND; sanitizer builds (tests only, no GTK
+  // in the process) load without it.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kFlags = RTLD_NOW | RTLD_LOCAL;
+#else
+  constexpr int kFlags = RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND;
+#endif
+  void* handle = dlopen(chosen->c_str(), kFlags);
   if (!handle) {
     const char* text = dlerror();
     return {nullptr, std::string("PDFium could not be loaded: ") + (text ? text : "unknown error")};

@@ -1,0 +1,79 @@
+#include "commands/library_commands.h"
+
+#include <sys/stat.h>
+
+#include "files/library.h"
+
+namespace {
+
+bool names_regular_file(const std::string& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+void cmd_library_recent(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto library = args.state<LibraryState>("library");
+  if (!args.ok()) return args.reject(std::move(reply));
+  // The files are looked at after the library's lock has been released.
+  Json items = Json::array();
+  for (RecentFile& entry : library->recent()) {
+    const bool exists = names_regular_file(entry.path);
+    items.push_back({{"path", std::move(entry.path)},
+                     {"name", std::move(entry.name)},
+                     {"openedAt", entry.opened_at},
+                     {"pageCount", entry.page_count},
+                     {"lastPage", entry.last_page},
+                     {"exists", exists}});
+  }
+  reply.ok(std::move(items));
+}
+
+void cmd_library_touch(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto library = args.state<LibraryState>("library");
+  auto path = args.required<std::string>("path");
+  auto name = args.required<std::string>("name");
+  auto page_count = args.required<uint32_t>("pageCount");
+  if (!args.ok()) return args.reject(std::move(reply));
+  reply.ok(library->touch(path, name, page_count));
+}
+
+void cmd_library_last_page(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto library = args.state<LibraryState>("library");
+  auto path = args.required<std::string>("path");
+  auto page = args.required<uint32_t>("page");
+  if (!args.ok()) return args.reject(std::move(reply));
+  library->set_last_page(path, page);
+  reply.ok(nullptr);
+}
+
+void cmd_library_forget(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto library = args.state<LibraryState>("library");
+  auto path = args.required<std::string>("path");
+  if (!args.ok()) return args.reject(std::move(reply));
+  library->forget(path);
+  reply.ok(nullptr);
+}
+
+void cmd_library_clear_recent(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto library = args.state<LibraryState>("library");
+  if (!args.ok()) return args.reject(std::move(reply));
+  library->clear_recent();
+  reply.ok(nullptr);
+}
+
+void cmd_bookmarks_get(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto library = args.state<LibraryState>("library");
+  auto path = args.required<std::string>("path");
+  if (!args.ok()) return args.reject(std::move(reply));
+  reply.ok(library->bookmarks(path));
+}
+
+void cmd_bookmarks_toggle(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto library = args.state<LibraryState>("library");
+  auto path = args.required<std::string>("path");
+  auto page = args.required<uint32_t>("page");
+  if (!args.ok()) return args.reject(std::move(reply));
+  reply.ok(library->toggle_bookmark(path, page));
+}

@@ -1,0 +1,26 @@
+#include "pdf/document/save_document.h"
+
+#include "files/pdf_file.h"
+#include "pdf/document/documents.h"
+
+Result<Json> save_document(Engine& engine, DocumentId id, std::optional<std::string> path) {
+  auto found = get_document(engine, id);
+  if (!found) return fail(std::move(found.error()));
+  OpenDocument& document = **found;
+
+  if (!path) path = document.path;
+  if (!path) return fail(command_error("SAVE_AS_REQUIRED"));
+  if (!is_pdf_path(*path)) return fail(command_error("NOT_A_PDF"));
+
+  auto bytes = document_bytes(document.pdf);
+  if (!bytes) return fail(std::move(bytes.error()));
+  if (auto written = write_file_atomic(*path, (*bytes)->span()); !written) {
+    return fail(std::move(written.error()));
+  }
+
+  document.history.saved = document.history.current;
+  document.file_size = (*bytes)->size();
+  document.name = document_display_name(*path);
+  document.path = std::move(path);
+  return document_state_json(id, document);
+}

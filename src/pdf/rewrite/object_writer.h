@@ -1,0 +1,33 @@
+#pragma once
+// Writing an object-level document so that object numbers survive.
+//
+// qpdf hands out output numbers in queue order, and with unreferenced
+// objects preserved every object is queued first in number order; numbers
+// therefore survive exactly when 1..max has no gap and no number carries two
+// generations. So the writer
+// 1. fills every missing number in 1..max with a null object;
+// 2. replaces every object that is not reachable from the trailer (the
+//    /Encrypt dictionary counts as reachable) with null, which removes its
+//    content but keeps its number taken;
+// 3. marks every stream to be written as stored (no decoding, no
+//    recompression; qpdf would otherwise decode metadata streams);
+// 4. writes with unreferenced objects preserved, object streams kept as
+//    they are, encryption preserved (never setting a decode level or a
+//    stream data mode: in qpdf 11.3 either silently writes the document
+//    decrypted);
+// 5. checks that every reachable object kept its number; when object
+//    streams of a layout qpdf does not reproduce moved numbers, it writes
+//    again without object streams, which keeps them.
+// A document with one object number under two generations (a number
+// reused after deletion) cannot keep every number in qpdf 11.3; it is
+// written all the same, renumbered.
+
+#include <string_view>
+
+#include "lib/bytes.h"
+#include "lib/command_error.h"
+#include "pdf/rewrite/object_document.h"
+
+// Errors: error_code with the writer's text, or with kDecodeLimitText when
+// writing needed a decode that reached the limit.
+Result<SharedBytes> write_keeping_numbers(ObjectDocument& document, std::string_view error_code);

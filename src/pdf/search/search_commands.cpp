@@ -1,0 +1,27 @@
+#include "pdf/search/search_commands.h"
+
+#include "pdf/search/search_run.h"
+
+void cmd_pdf_search_start(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto engine = args.state<EngineHandle>("state");
+  auto doc = args.required<DocumentId>("doc");
+  auto query = args.required<std::string>("query");
+  SearchOptions options;
+  if (args.ok()) {
+    auto read = read_search_options(args.raw("options"));
+    if (read) options = *read;
+    else args.fail("options", read.error());
+  }
+  auto from_page = args.optional<uint32_t>("fromPage");
+  auto channel = args.channel("onEvent");
+  if (!args.ok()) return args.reject(std::move(reply));
+  reply.ok(start_search(*engine, doc, query, options, from_page, std::move(channel)));
+}
+
+void cmd_pdf_search_cancel(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto engine = args.state<EngineHandle>("state");
+  auto search = args.required<SearchId>("search");
+  if (!args.ok()) return args.reject(std::move(reply));
+  engine->searches.cancel(search);
+  reply.ok(nullptr);
+}

@@ -1,0 +1,153 @@
+#include "pdf/search/search_run.h"
+
+#include "pdf/document/documents.h"
+#include "pdf/text/page_text.h"
+#include "pdf/text/text_find.h"
+#include "lib/unicode_text.h"
+
+namespace {
+
+Json hits_event(uint32_t page, const std::vector<SearchHit>& hits) {
+  Json list = Json::array();
+  for (const SearchHit& hit : hits) list.push_back(search_hit_json(hit));
+  Json event = Json::object();
+  event["type"] = "hits";
+  event["page"] = page;
+  event["hits"] = std::move(list);
+  return event;
+}
+
+Json progress_event(uint32_t done, uint32_t total) {
+  Json event = Json::object();
+  event["type"] = "progress";
+  event["done"] = done;
+  event["total"] = total;
+  return event;
+}
+
+Json done_event(uint64_t total_hits) {
+  Json event = Json::object();
+  event["type"] = "done";
+  event["totalHits"] = total_hits;
+  event["truncated"] = total_hits >= kSearchHitLimit;
+  return event;
+}
+
+Json failed_event(const std::string& code) {
+  Json event = Json::object();
+  event["type"] = "failed";
+  event["code"] = code;
+  return event;
+}
+
+void send(SearchRun& run, Json event) {
+  if (run.events) send_search_event(*run.events, std::move(event));
+}
+
+// The batch proper. Returns the run when another batch must follow.
+std::optional<SearchRun> search_pages(Engine& engine, SearchRun run) {
+  auto document = get_document(engine, run.doc);
+  if (!document) {
+    send(run, failed_event(document.error().code));
+    return std::nullopt;
+  }
+  const uint32_t count = (*document)->page_count();
+  for (uint32_t in_batch = 0; in_batch < kSearchBatchPages && run.pages_done < count; ++in_batch) {
+    const uint32_t page = static_cast<uint32_t>((uint64_t{run.from_page} + run.pages_done) % count);
+    auto text = page_text_for_search(engine, run.doc, page);
+    if (text) {
+      auto hits = find_in_page(**text, page, run.query, run.options.match_case, run.options.whole_word);
+      if (!hits.empty()) {
+        run.total_hits += hits.size();
+        send(run, hits_event(page, hits));
+      }
+    } else if (text.error().code == "DOCUMENT_NOT_FOUND") {
+      send(run, failed_event(text.error().code));
+      return std::nullopt;
+    }
+    // Any other failure skips the page without an event.
+    run.pages_done += 1;
+    if (run.total_hits >= kSearchHitLimit) break;
+  }
+  send(run, progress_event(run.pages_done, count));
+  if (run.pages_done < count && run.total_hits < kSearchHitLimit) return run;
+  send(run, done_event(run.total_hits));
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<SearchOptions, std::string> read_search_options(const Json* value) {
+  SearchOptions options;
+  if (!value || value->is_null()) return options;
+  bool* fields[] = {&options.match_case, &options.whole_word};
+  if (value->is_object()) {
+    const char* keys[] = {"matchCase", "wholeWord"};
+    for (size_t i = 0; i < 2; ++i) {
+      auto found = value->find(keys[i]);
+      if (found == value->end()) continue;
+      auto flag = json_to<bool>(*found);
+      if (!flag) return std::unexpected(flag.error());
+      *fields[i] = *flag;
+    }
+    return options;
+  }
+  if (value->is_array()) {
+    if (value->size() > 2) {
+      return std::unexpected("invalid length " + std::to_string(value->size()) +
+                             ", expected struct SearchOptions with 2 elements");
+    }
+    for (size_t i = 0; i < value->size(); ++i) {
+      auto flag = json_to<bool>((*value)[i]);
+      if (!flag) return std::unexpected(flag.error());
+      *fields[i] = *flag;
+    }
+    return options;
+  }
+  return std::unexpected(invalid_type(*value, "struct SearchOptions"));
+}
+
+SearchId start_search(EngineHandle& engine, DocumentId doc, const std::string& query, SearchOptions options,
+                      std::optional<uint32_t> from_page, ChannelPtr events) {
+  const SearchId id = engine.next_search.fetch_add(1) + 1;
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  engine.searches.add(id, cancel);
+  SearchRun run;
+  run.query = decode_utf8(query);
+  run.cancel = std::move(cancel);
+  run.events = std::move(events);
+  run.doc = doc;
+  run.from_page = from_page.value_or(0);
+  run.options = options;
+  run.queue = engine.queue;
+  queue_search_batch(std::move(run));
+  return id;
+}
+
+void queue_search_batch(SearchRun run) {
+  std::shared_ptr<EngineQueue> queue = run.queue;
+  queue->submit(kPriorityBackground, std::nullopt,
+                [run = std::move(run)](Engine& engine) mutable { search_batch(engine, std::move(run)); });
+}
+
+void search_batch(Engine& engine, SearchRun run) {
+  if (run.cancel->load()) return;
+  ChannelPtr events = run.events;
+  std::optional<SearchRun> next;
+  try {
+    next = search_pages(engine, std::move(run));
+  } catch (...) {
+    // Nothing may leave the interface waiting for an end that never comes.
+    if (events) send_search_event(*events, failed_event("INTERNAL"));
+    return;
+  }
+  if (next) queue_search_batch(std::move(*next));
+}
+
+void send_search_event(EventChannel& channel, Json event) {
+  try {
+    channel.send(std::move(event));
+  } catch (...) {
+    // A search goes on when an event cannot be delivered.
+  }
+}

@@ -1,0 +1,95 @@
+#include "pdf/text/page_text.h"
+
+#include <algorithm>
+
+#include "pdf/document/documents.h"
+#include "pdf/text/pdfium_text_page.h"
+#include "lib/unicode_text.h"
+#include "pdf/view/page_matrix.h"
+
+namespace {
+
+char32_t scalar_or_replacement(unsigned int code) {
+  if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return kReplacementChar;
+  return static_cast<char32_t>(code);
+}
+
+Result<OpenDocument*> document_page(Engine& engine, DocumentId doc, uint32_t page) {
+  auto document = get_document(engine, doc);
+  if (!document) return fail(std::move(document.error()));
+  if (page >= (*document)->page_count()) return fail(command_error("PAGE_OUT_OF_RANGE"));
+  return *document;
+}
+
+Result<SharedPageText> extract_page_text(OpenDocument& document, uint32_t page) {
+  const PdfiumApi& api = document.pdf.api();
+  PdfiumPage loaded(api, api.FPDF_LoadPage(document.pdf.get(), static_cast<int>(page)));
+  if (!loaded) {
+    return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not load page " + std::to_string(page)));
+  }
+  return build_page_text(api, loaded.get());
+}
+
+// The page_text cache rule: look up, else extract and insert, emptying a
+// full cache first.
+Result<SharedPageText> cached_page_text(OpenDocument& document, uint32_t page) {
+  auto& pages = document.text_cache.pages;
+  if (auto found = pages.find(page); found != pages.end()) return found->second;
+  auto built = extract_page_text(document, page);
+  if (!built) return built;
+  if (pages.size() >= kPageTextCacheLimit) pages.clear();
+  pages[page] = *built;
+  return built;
+}
+
+}  // namespace
+
+Result<SharedPageText> build_page_text(const PdfiumApi& api, FPDF_PAGE page) {
+  const PageMatrix matrix = page_view_matrix(api, page);
+  PdfiumTextPage text(api, api.FPDFText_LoadPage(page));
+  if (!text) return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not read the text of the page"));
+
+  const int count = std::max(0, api.FPDFText_CountChars(text.get()));
+  auto result = std::make_shared<PageText>();
+  result->chars.resize(static_cast<size_t>(count));
+  result->boxes.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const char32_t c = scalar_or_replacement(api.FPDFText_GetUnicode(text.get(), i));
+    const bool generated = api.FPDFText_IsGenerated(text.get(), i) == 1;
+    FS_RECTF loose{};
+    if (!generated && c != U'\r' && c != U'\n' && api.FPDFText_GetLooseCharBox(text.get(), i, &loose)) {
+      result->boxes[i] =
+          transform_rect(matrix, std::min(loose.left, loose.right), std::min(loose.bottom, loose.top),
+                         std::max(loose.left, loose.right), std::max(loose.bottom, loose.top));
+    }
+    result->chars[i] = c;
+  }
+  return SharedPageText(std::move(result));
+}
+
+Result<SharedPageText> page_text(Engine& engine, DocumentId doc, uint32_t page) {
+  auto document = document_page(engine, doc, page);
+  if (!document) return fail(std::move(document.error()));
+  return cached_page_text(**document, page);
+}
+
+Result<SharedPageText> page_text_for_search(Engine& engine, DocumentId doc, uint32_t page) {
+  auto document = document_page(engine, doc, page);
+  if (!document) return fail(std::move(document.error()));
+  PageTextCache& cache = (*document)->text_cache;
+  if (auto found = cache.search_pages.find(page); found != cache.search_pages.end()) return found->second;
+  auto text = cached_page_text(**document, page);
+  if (!text) return text;
+  const size_t bytes = (*text)->memory_bytes();
+  if (cache.search_bytes + bytes <= kSearchTextBudget) {
+    cache.search_pages.emplace(page, *text);
+    cache.search_bytes += bytes;
+  }
+  return text;
+}
+
+void clear_text_cache(OpenDocument& document) {
+  document.text_cache.pages.clear();
+  document.text_cache.search_pages.clear();
+  document.text_cache.search_bytes = 0;
+}

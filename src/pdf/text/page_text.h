@@ -1,0 +1,53 @@
+#pragma once
+// The characters of a page in PDFium's extraction order, each with one
+// rectangle in view space: the record that selection, search, redaction,
+// export and comparison all start from. Character index i is PDFium's
+// character index i, so indices can be exchanged between commands.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/command_error.h"
+#include "lib/rect.h"
+#include "pdf/engine/engine.h"
+
+struct PageText {
+  // One Unicode scalar value per character; anything else reads as U+FFFD.
+  std::u32string chars;
+  // One box per character, same order. Empty (0, 0, 0, 0) for CR, LF,
+  // characters PDFium generated itself, and characters without a box; a box
+  // counts as present only when w > 0 and h > 0.
+  std::vector<Rect> boxes;
+
+  size_t memory_bytes() const { return chars.size() * (sizeof(char32_t) + sizeof(Rect)); }
+};
+
+// Immutable once built; holders may keep it after the cache dropped it.
+using SharedPageText = std::shared_ptr<const PageText>;
+
+// At most this many pages sit in a document's page_text cache.
+inline constexpr size_t kPageTextCacheLimit = 96;
+// Bytes of page text a document keeps for repeated searches.
+inline constexpr size_t kSearchTextBudget = 64u << 20;
+
+// Extracts the text of a loaded page. "PDFIUM_ERROR" when PDFium cannot
+// open its text; characters whose box or flags cannot be read get an empty
+// box. Engine thread only; page must stay loaded during the call.
+Result<SharedPageText> build_page_text(const PdfiumApi& api, FPDF_PAGE page);
+
+// The cached text of a page of an open document, extracted on first use.
+// When the cache already holds kPageTextCacheLimit pages it is emptied
+// before the new page goes in. Errors: "DOCUMENT_NOT_FOUND",
+// "PAGE_OUT_OF_RANGE", "PDFIUM_ERROR" (the cache is then unchanged).
+Result<SharedPageText> page_text(Engine& engine, DocumentId doc, uint32_t page);
+
+// page_text for searches: also keeps the text in the document's search store
+// (while it has room) and answers from it first, so that searching a long
+// document again does not extract its pages again. Same errors.
+Result<SharedPageText> page_text_for_search(Engine& engine, DocumentId doc, uint32_t page);
+
+// Drops every page text the document holds. Called after every change.
+void clear_text_cache(OpenDocument& document);

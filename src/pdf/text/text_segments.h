@@ -1,0 +1,36 @@
+#pragma once
+// A page's text cut into runs of same-line characters with their view-space
+// rectangles: what the interface lays over a rendered page as its
+// selectable text layer. Also the page's text as one plain string.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lib/json.h"
+#include "lib/rect.h"
+#include "pdf/text/page_text.h"
+
+struct TextSegment {
+  // The run's characters, box-less ones inside it included, untrimmed.
+  std::u32string text;
+  // The smallest rectangle around the boxes of the run's characters.
+  Rect rect;
+  // PageText index of the run's first character.
+  uint64_t start = 0;
+  // A line break (CR or LF) follows the run.
+  bool eol = false;
+};
+
+// Runs in character order. A character with a box joins the current run when
+// it overlaps the run vertically by at least half the smaller height and its
+// gap from the previous boxed character is above -0.5 x that box's height
+// and below 3 x the taller height. Runs without a box or with only white
+// space are dropped; a line break then marks the segment before them.
+std::vector<TextSegment> page_text_segments(const PageText& text);
+
+// {"page": p, "segments": [{"text", "x", "y", "w", "h", "start", "eol"}...]}
+Json page_segments_json(uint32_t page, const std::vector<TextSegment>& segments);
+
+// Every character as UTF-8, except CR (LF and generated characters stay).
+std::string page_plain_text(const PageText& text);

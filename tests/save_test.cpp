@@ -1,0 +1,192 @@
+// Saving documents through the headless driver: save as, save, the states
+// they leave, and what happens to the files on disk.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "support/driver.h"
+#include "support/fixtures.h"
+#include "support/qpdf_inspect.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+std::vector<std::string> temporary_files(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename().string().ends_with(".tmp")) names.push_back(entry.path().filename());
+  }
+  return names;
+}
+
+DriverJson rotate(const DriverJson& id, int doc, int page, int degrees) {
+  return request(id, "pdf_pages_rotate", {{"doc", doc}, {"pages", {page}}, {"degrees", degrees}});
+}
+
+}  // namespace
+
+TEST(Save, SaveAsMovesTheDocumentToTheNewFile) {
+  const fs::path dir = fresh_test_dir("save-as");
+  const std::string original = make_lettered_pdf(5);
+  const fs::path file = write_fixture(dir / "five.pdf", original);
+  const fs::path copy = dir / "elsewhere" / "copy.pdf";
+  fs::create_directories(copy.parent_path());
+
+  const auto run = run_driver({
+      request("open", "pdf_open", {{"path", file.string()}}),
+      rotate("rotate", 1, 0, 90),
+      request("delete", "pdf_pages_delete", {{"doc", 1}, {"pages", {4}}}),
+      request("txt", "pdf_save_as", {{"doc", 1}, {"path", (dir / "copy.txt").string()}}),
+      request("no-folder", "pdf_save_as", {{"doc", 1}, {"path", (dir / "missing" / "x.pdf").string()}}),
+      request("after-failures", "pdf_state", {{"doc", 1}}),
+      request("save-as", "pdf_save_as", {{"doc", 1}, {"path", copy.string()}}),
+      rotate("rotate-2", 1, 1, 180),
+      request("save", "pdf_save", {{"doc", 1}}),
+      request("upper", "pdf_save_as", {{"doc", 1}, {"path", (dir / "UPPER.PDF").string()}}),
+      request("reopen", "pdf_open", {{"path", copy.string()}}),
+      request("missing", "pdf_save", {{"doc", 9}}),
+  });
+  ASSERT_EQ(run.exit_code, 0);
+
+  EXPECT_EQ(run.reply("txt")["err"]["code"], "NOT_A_PDF");
+  EXPECT_FALSE(fs::exists(dir / "copy.txt"));
+  EXPECT_EQ(run.reply("no-folder")["err"]["code"], "SAVE_FAILED");
+  // Failed saves leave the document as it was: still dirty, still its file.
+  EXPECT_EQ(run.reply("after-failures")["ok"], run.reply("delete")["ok"]);
+
+  const auto& saved = run.reply("save-as")["ok"];
+  EXPECT_EQ(saved["dirty"], false);
+  EXPECT_EQ(saved["path"], copy.string());
+  EXPECT_EQ(saved["name"], "copy.pdf");
+  EXPECT_EQ(saved["revision"], run.reply("delete")["ok"]["revision"]);  // saving is no change
+  EXPECT_EQ(saved["undoLabel"], "delete_pages");
+
+  // The plain save after save as wrote to the new file, not the old one.
+  EXPECT_EQ(run.reply("save")["ok"]["dirty"], false);
+  EXPECT_EQ(run.reply("save")["ok"]["fileSize"], fs::file_size(copy));
+  EXPECT_EQ(read_file(file), original);
+  EXPECT_EQ(run.reply("upper")["ok"]["name"], "UPPER.PDF");
+
+  const auto& reopened = run.reply("reopen")["ok"];
+  EXPECT_EQ(reopened["pageCount"], 4);
+  EXPECT_EQ(reopened["pageSizes"], run.reply("save")["ok"]["pageSizes"]);
+  const auto pages = inspect_pages(copy);
+  ASSERT_EQ(pages.size(), 4u);
+  const std::pair<std::string, int> expected[] = {{"A", 90}, {"B", 180}, {"C", 0}, {"D", 0}};
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(pages[i].text, expected[i].first);
+    EXPECT_EQ(pages[i].rotate, expected[i].second);
+  }
+  const auto check = run_qpdf_tool("--check '" + copy.string() + "'");
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+
+  EXPECT_EQ(run.reply("missing")["err"]["code"], "DOCUMENT_NOT_FOUND");
+}
+
+TEST(Save, DirtyFollowsTheSavedState) {
+  const fs::path dir = fresh_test_dir("save-dirty");
+  const fs::path file = write_fixture(dir / "two.pdf", make_lettered_pdf(2));
+  const auto run =
+      run_driver({request("open", "pdf_open", {{"path", file.string()}}), rotate("change-1", 1, 0, 90),
+                  request("save", "pdf_save", {{"doc", 1}}), rotate("change-2", 1, 1, 90),
+                  request("undo-to-saved", "pdf_undo", {{"doc", 1}}),
+                  request("undo-past-saved", "pdf_undo", {{"doc", 1}}),
+                  request("redo-to-saved", "pdf_redo", {{"doc", 1}})});
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.reply("change-1")["ok"]["dirty"], true);
+  EXPECT_EQ(run.reply("save")["ok"]["dirty"], false);
+  EXPECT_EQ(run.reply("save")["ok"]["fileSize"], fs::file_size(file));
+  EXPECT_EQ(run.reply("change-2")["ok"]["dirty"], true);
+  EXPECT_EQ(run.reply("undo-to-saved")["ok"]["dirty"], false);
+  EXPECT_EQ(run.reply("undo-past-saved")["ok"]["dirty"], true);
+  EXPECT_EQ(run.reply("redo-to-saved")["ok"]["dirty"], false);
+}
+
+TEST(Save, SavingOverAPrivateFileKeepsItPrivate) {
+  const fs::path dir = fresh_test_dir("save-private");
+  const fs::path file = write_fixture(dir / "private.pdf", make_lettered_pdf(2));
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  const auto run = run_driver({request("open", "pdf_open", {{"path", file.string()}}),
+                               rotate("rotate", 1, 0, 90), request("save", "pdf_save", {{"doc", 1}})});
+  ASSERT_TRUE(run.reply("save").contains("ok")) << run.reply("save").dump();
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(inspect_pages(file)[0].rotate, 90);  // the new content is there
+}
+
+TEST(Save, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+  const fs::path dir = fresh_test_dir("save-read-only");
+  const std::string original = make_lettered_pdf(3);
+  const fs::path file = write_fixture(dir / "locked-in" / "three.pdf", original);
+  const fs::path folder = file.parent_path();
+
+  DriverOptions options;
+  if (::geteuid() == 0) {
+    // Root writes into read-only folders; take that power from the driver.
+    if (std::system("setpriv --help >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "running as root without setpriv";
+    }
+    options.command_prefix = "setpriv --bounding-set=-dac_override,-dac_read_search,-fowner";
+  }
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  const auto run =
+      run_driver({request("open", "pdf_open", {{"path", file.string()}}), rotate("rotate", 1, 0, 90),
+                  request("save", "pdf_save", {{"doc", 1}}), request("state", "pdf_state", {{"doc", 1}})},
+                 options);
+  ::chmod(folder.c_str(), 0755);
+
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.reply("save")["err"]["code"], "SAVE_FAILED");
+  EXPECT_EQ(run.reply("save")["err"]["message"], "Permission denied (os error 13)");
+  EXPECT_EQ(read_file(file), original);
+  EXPECT_TRUE(temporary_files(folder).empty());
+  EXPECT_EQ(run.reply("state")["ok"]["dirty"], true);
+}
+
+TEST(Save, Aes256DocumentStaysEncryptedThroughEditsAndSaves) {
+  const fs::path dir = fresh_test_dir("save-aes256");
+  const fs::path file =
+      write_fixture(dir / "locked.pdf", encrypt_pdf(make_lettered_pdf(3), "user", "owner", 6));
+  const fs::path copy = dir / "copy.pdf";
+  const auto run = run_driver({
+      request("open", "pdf_open", {{"path", file.string()}, {"password", "user"}}),
+      rotate("rotate", 1, 0, 90),
+      request("undo", "pdf_undo", {{"doc", 1}}),
+      request("save", "pdf_save", {{"doc", 1}}),
+      request("duplicate", "pdf_pages_duplicate", {{"doc", 1}, {"pages", {1}}}),
+      request("save-as", "pdf_save_as", {{"doc", 1}, {"path", copy.string()}}),
+      request("reopen-without", "pdf_open", {{"path", file.string()}}),
+      request("reopen", "pdf_open", {{"path", file.string()}, {"password", "user"}}),
+  });
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.reply("undo")["ok"]["encrypted"], true);
+  EXPECT_EQ(run.reply("save")["ok"]["dirty"], false);
+  EXPECT_EQ(run.reply("duplicate")["ok"]["pageCount"], 4);
+  EXPECT_EQ(run.reply("save-as")["ok"]["encrypted"], true);
+
+  EXPECT_EQ(run.reply("reopen-without")["err"]["code"], "PASSWORD_REQUIRED");
+  const auto& reopened = run.reply("reopen")["ok"];
+  EXPECT_EQ(reopened["encrypted"], true);
+  EXPECT_EQ(reopened["pageSizes"], DriverJson::parse("[[612.0,792.0],[612.0,792.0],[612.0,792.0]]"));
+
+  for (const fs::path& saved : {file, copy}) {
+    const auto shown = run_qpdf_tool("--show-encryption --password=user '" + saved.string() + "'");
+    EXPECT_EQ(shown.exit_code, 0) << shown.output;
+    EXPECT_NE(shown.output.find("R = 6"), std::string::npos) << saved << ": " << shown.output;
+    EXPECT_NE(shown.output.find("AESv3"), std::string::npos) << saved << ": " << shown.output;
+  }
+  EXPECT_EQ(page_texts(copy, "user"), (std::vector<std::string>{"A", "B", "B", "C"}));
+}

@@ -1,0 +1,19 @@
+#pragma once
+// One engine thread for every in-process test of this test binary (PDFium
+// must only ever be used from one thread), and helpers to reach it.
+
+#include <string>
+
+#include "pdf/engine/engine_call.h"
+
+// Started on first use; lives until the process ends.
+EngineHandle& test_engine();
+
+// Opens PDF bytes on the test engine; the new document's id.
+DocumentId open_test_document(const std::string& pdf, const std::string& name = "test.pdf");
+
+// Runs work on the test engine and waits for its result.
+template <class Work>
+auto on_test_engine(Work work) {
+  return run_on_engine(*test_engine().queue, kPriorityCommand, std::move(work));
+}
