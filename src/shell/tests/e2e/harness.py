@@ -7,6 +7,7 @@ folders under the build folder.
 """
 
 import hashlib
+import json
 import os
 import shutil
 import subprocess
@@ -205,3 +206,43 @@ class DisplayTestCase(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.display.stop()
+
+
+def make_text_pdf(path, page_lines):
+    """Writes a PDF with one Letter page per entry of page_lines, each line
+    drawn in Helvetica 12 pt from the top left."""
+    objects = [b"<</Type/Catalog/Pages 2 0 R>>", None, b"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"]
+    kids = []
+    for lines in page_lines:
+        text = b"BT /F1 12 Tf 72 720 Td 14 TL " + b"".join(
+            b"(" + line.encode("latin-1").replace(b"\\", b"\\\\").replace(b"(", b"\\(").replace(b")", b"\\)")
+            + b") Tj T* " for line in lines) + b"ET"
+        objects.append(b"<</Length %d>>stream\n" % len(text) + text + b"\nendstream")
+        content = len(objects)
+        objects.append(b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 3 0 R>>>>"
+                       b"/Contents %d 0 R>>" % content)
+        kids.append(len(objects))
+    objects[1] = b"<</Type/Pages/Kids[" + b" ".join(b"%d 0 R" % k for k in kids) + b"]/Count %d>>" % len(kids)
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<</Size %d/Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(bytes(out))
+    return path
+
+
+def run_driver(requests, home):
+    """Runs the headless driver quorvane-cmd on request objects with the same
+    data folders as an App of that home; returns its output lines, parsed."""
+    env = dict(os.environ, HOME=str(home), XDG_DATA_HOME=str(home / "data"),
+               XDG_CACHE_HOME=str(home / "cache"), XDG_CONFIG_HOME=str(home / "config"))
+    text = "".join(json.dumps(request) + "\n" for request in requests)
+    done = subprocess.run([str(BUILD_DIR / "quorvane-cmd")], input=text.encode(), env=env,
+                          stdout=subprocess.PIPE, timeout=60, check=True)
+    return [json.loads(line) for line in done.stdout.decode().splitlines() if line.strip()]

@@ -3,7 +3,7 @@
 import struct
 import unittest
 
-from harness import App, DisplayTestCase, fresh_dir, sha256
+from harness import App, DisplayTestCase, fresh_dir, make_text_pdf, run_driver, sha256
 
 
 def pattern(size, seed):
@@ -108,6 +108,39 @@ class BridgeTest(DisplayTestCase):
         """)
         expected = [{"type": "progress", "done": i, "total": 1000} for i in range(1, 1001)]
         self.assertEqual(events, expected + [{"type": "done"}])
+
+    def test_search_events_reach_the_page_as_the_driver_sees_them(self):
+        home = fresh_dir("homes", "bridge-search")
+        pages = [[f"Page {p} has a needle", "and another needle here", "and none"] for p in range(9)]
+        pdf = make_text_pdf(home / "needles.pdf", pages)
+        search_args = {"query": "needle", "options": {"matchCase": False}, "fromPage": 4}
+
+        lines = run_driver([{"id": 1, "cmd": "pdf_open", "args": {"path": str(pdf)}},
+                            {"id": 2, "cmd": "pdf_search_start",
+                             "args": {"doc": 1, **search_args, "onEvent": {"__channel": 1}}},
+                            {"cmd": "@wait", "args": {"channel": 1}}], home)
+        driver_events = [line["event"] for line in lines if line.get("channel") == 1]
+
+        page_events = self.app.js_async("""
+            const [path, args, done] = arguments;
+            const api = window.quorvane;
+            (async () => {
+              const state = await api.invoke("pdf_open", {path, password: null});
+              const events = [];
+              const finished = new Promise((resolve) => {
+                const channel = api.eventChannel((event) => {
+                  events.push(event);
+                  if (["done", "failed", "cancelled"].includes(event.type)) { channel.close(); resolve(); }
+                });
+                api.invoke("pdf_search_start", {doc: state.id, ...args, onEvent: channel});
+              });
+              await finished;
+              await api.invoke("pdf_close", {doc: state.id});
+              return events;
+            })().then(done, (error) => done({failed: error}));
+        """, str(pdf), search_args)
+        self.assertEqual(driver_events[-1], {"type": "done", "totalHits": 18, "truncated": False})
+        self.assertEqual(page_events, driver_events)
 
     def test_channel_argument_of_the_wrong_form_is_a_text_error(self):
         reply = self.app.hook("channel", {"onEvent": 7, "count": 1})
