@@ -25,6 +25,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -64,13 +65,17 @@ struct PageState {
   }
 };
 
-std::string g_app_origin;
+// What the UI process tells the extension at start: the page origin.
+struct ExtensionConfig {
+  std::string app_origin;
+};
 
-bool is_app_document(const char* uri) {
+bool is_app_document(const ExtensionConfig& config, const char* uri) {
   if (!uri) return false;
-  const std::string text = uri;
-  return text.size() >= g_app_origin.size() && text.compare(0, g_app_origin.size(), g_app_origin) == 0 &&
-         (text.size() == g_app_origin.size() || text[g_app_origin.size()] == '/');
+  const std::string_view text = uri;
+  const std::string_view origin = config.app_origin;
+  return text.size() >= origin.size() && text.substr(0, origin.size()) == origin &&
+         (text.size() == origin.size() || text[origin.size()] == '/');
 }
 
 PageState* page_state(WebKitWebPage* page) {
@@ -148,13 +153,14 @@ void install_native_object(WebKitWebPage* page, JSCContext* context) {
   g_object_unref(object);
 }
 
-void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer data) {
+  const auto& config = *static_cast<const ExtensionConfig*>(data);
   PageState* state = page_state(page);
   if (!state || !webkit_frame_is_main_frame(frame)) return;
   // A new document: replies meant for the old one are dropped.
   state->drop_all();
   state->set_context(nullptr);
-  if (!is_app_document(webkit_frame_get_uri(frame))) return;
+  if (!is_app_document(config, webkit_frame_get_uri(frame))) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   install_native_object(page, context);
   state->set_context(context);
@@ -217,8 +223,9 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                                const GVariant* user_data) {
   if (!user_data || !g_variant_is_of_type(const_cast<GVariant*>(user_data), G_VARIANT_TYPE_STRING)) return;
-  g_app_origin = g_variant_get_string(const_cast<GVariant*>(user_data), nullptr);
+  // Lives as long as the web process.
+  auto* config = new ExtensionConfig{g_variant_get_string(const_cast<GVariant*>(user_data), nullptr)};
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
-                   G_CALLBACK(on_window_object_cleared), nullptr);
+                   G_CALLBACK(on_window_object_cleared), config);
 }

@@ -1,6 +1,8 @@
-"""What survives a restart: the page's local storage and the window's size."""
+"""The application's life: what survives a restart (the page's local storage,
+the window's size) and how closing the window asks the page first."""
 
 import json
+import subprocess
 import unittest
 
 from harness import App, DisplayTestCase, fresh_dir, wait_until
@@ -40,6 +42,38 @@ class RestartTest(DisplayTestCase):
             self.assertEqual(app.driver.get_window_size(), {"width": 1320, "height": 880})
         finally:
             app.quit()
+
+    def test_closing_asks_the_page_which_may_keep_the_window_open(self):
+        app = App(self.display, fresh_dir("homes", "close")).start()
+        try:
+            app.js_async("""
+                const done = arguments[arguments.length - 1];
+                window.closeRequests = 0;
+                window.quorvane.appWindow.onCloseRequested((event) => {
+                  window.closeRequests += 1;
+                  if (window.closeRequests === 1) event.preventDefault();
+                }).then(() => done(true));
+            """)
+            self.assertEqual(app.shell("plugin:window|close"), {"ok": None})
+            app.wait_for("window.closeRequests === 1")
+            self.assertTrue(app.js("return window.bridgeReady"))  # vetoed: still open
+
+            app.js("window.quorvane.appWindow.close()")
+            # Not vetoed: the window goes and the application with it.
+            wait_until(lambda: not name_has_owner(app.env, "app.quorvane.pdf"), message="the application to end")
+        finally:
+            try:
+                app.quit()
+            except Exception:
+                pass  # the application has already ended
+
+
+def name_has_owner(env, name):
+    answer = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                             "--object-path", "/org/freedesktop/DBus",
+                             "--method", "org.freedesktop.DBus.NameHasOwner", name],
+                            env=env, stdout=subprocess.PIPE, check=True, timeout=30)
+    return b"true" in answer.stdout
 
 
 if __name__ == "__main__":

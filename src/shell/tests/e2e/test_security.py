@@ -3,6 +3,8 @@ not accept, inline script, other origins, new windows, unknown files."""
 
 import unittest
 
+from selenium.webdriver.common.by import By
+
 from harness import App, DisplayTestCase, fresh_dir, wait_until
 
 POLICY = ("default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
@@ -62,10 +64,21 @@ class SecurityTest(DisplayTestCase):
         accepted = ["https://example.org/help", "mailto:help@example.org"]
         for url in accepted:
             self.assertEqual(self.app.shell("plugin:opener|open_url", {"url": url}), {"ok": None})
+        # Links meant for a new window go to the opener when clicked, with the
+        # same check.
+        for number, url in enumerate(["tel:+15550000", "https://example.org/linked"]):
+            self.app.js("""
+                const link = document.createElement("a");
+                link.id = "link" + arguments[1]; link.href = arguments[0]; link.target = "_blank";
+                link.textContent = "link"; document.body.appendChild(link);
+            """, url, number)
+            self.app.driver.find_element(By.ID, f"link{number}").click()
+        accepted.append("https://example.org/linked")
         wait_until(lambda: self.opened_urls.exists() and
                    len(self.opened_urls.read_text().splitlines()) == len(accepted),
                    message="the system's URL handler")
         self.assertEqual(sorted(self.opened_urls.read_text().splitlines()), sorted(accepted))
+        self.assertEqual(len(self.app.driver.window_handles), 1)
 
     def test_inline_script_is_blocked_by_the_policy(self):
         app = self.app
