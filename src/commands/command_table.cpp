@@ -1,5 +1,6 @@
 #include "commands/dispatcher.h"
 #include "commands/document_commands.h"
+#include "commands/render_commands.h"
 
 namespace {
 
@@ -10,6 +11,8 @@ constexpr CommandRow kCommands[] = {
     {"pdf_open", async, cmd_pdf_open},
     {"pdf_close", async, cmd_pdf_close},
     {"pdf_state", async, cmd_pdf_state},
+    {"pdf_render", async, cmd_pdf_render},
+    {"pdf_render_cancel", sync, cmd_pdf_render_cancel},
 };
 
 }  // namespace

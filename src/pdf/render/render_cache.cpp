@@ -1,0 +1,65 @@
+#include "pdf/render/render_cache.h"
+
+#include <functional>
+
+namespace {
+
+void mix(size_t& seed, uint64_t value) {
+  seed ^= std::hash<uint64_t>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+uint64_t length_of(const SharedBytes& bytes) { return bytes ? bytes->size() : 0; }
+
+}  // namespace
+
+size_t RenderKeyHash::operator()(const RenderKey& key) const {
+  size_t seed = 0;
+  mix(seed, key.doc);
+  mix(seed, key.revision);
+  mix(seed, key.page);
+  mix(seed, key.scale_milli);
+  mix(seed, key.png);
+  mix(seed, key.tile.has_value());
+  if (key.tile) {
+    mix(seed, static_cast<uint32_t>(key.tile->x));
+    mix(seed, static_cast<uint32_t>(key.tile->y));
+    mix(seed, static_cast<uint32_t>(key.tile->w));
+    mix(seed, static_cast<uint32_t>(key.tile->h));
+  }
+  return seed;
+}
+
+std::optional<SharedBytes> lookup_render(RenderCache& cache, const RenderKey& key) {
+  ++cache.tick;
+  auto found = cache.entries.find(key);
+  if (found == cache.entries.end()) return std::nullopt;
+  found->second.stamp = cache.tick;
+  return found->second.bytes;
+}
+
+void cache_render(RenderCache& cache, const RenderKey& key, SharedBytes bytes) {
+  const uint64_t length = length_of(bytes);
+  if (length > cache.budget) return;
+  ++cache.tick;
+  auto [entry, inserted] = cache.entries.try_emplace(key);
+  if (!inserted) cache.used -= length_of(entry->second.bytes);
+  entry->second = {std::move(bytes), cache.tick};
+  cache.used += length;
+
+  while (cache.used > cache.budget && !cache.entries.empty()) {
+    auto oldest = cache.entries.begin();
+    for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
+      if (it->second.stamp < oldest->second.stamp) oldest = it;
+    }
+    cache.used -= length_of(oldest->second.bytes);
+    cache.entries.erase(oldest);
+  }
+}
+
+void purge_document_renders(RenderCache& cache, DocumentId doc) {
+  std::erase_if(cache.entries, [&](const auto& item) {
+    if (item.first.doc != doc) return false;
+    cache.used -= length_of(item.second.bytes);
+    return true;
+  });
+}
