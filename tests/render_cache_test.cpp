@@ -121,3 +121,36 @@ TEST(RenderCache, RepeatedRendersAreServedFromTheCache) {
   ASSERT_EQ(cache.entries.size(), 1u);
   EXPECT_EQ(cache.entries.begin()->second.bytes.get(), kept.get());
 }
+
+TEST(RenderCache, EvictedBuffersServeLaterRendersOnlyOnceNothingHoldsThem) {
+  Engine engine = make_test_engine();
+  std::vector<FixturePage> pages(3);
+  pages[0].text = "A";
+  pages[1].text = "B";
+  pages[2].text = "C";
+  const DocumentId doc = open_test_document(engine, make_pdf(pages));
+  engine.render_cache = RenderCache(8 + 612 * 792 * 4);  // room for one page
+
+  auto render = [&](uint32_t page) {
+    auto bytes = render_page(engine, {doc, page, 1.0f});
+    EXPECT_TRUE(bytes);
+    return bytes ? *bytes : nullptr;
+  };
+  // A reply still being delivered keeps its pixels, even once evicted.
+  SharedBytes held = render(0);
+  const ByteBuffer before = ByteBuffer::copy_of(held->span());
+  const uint8_t* held_memory = held->data();
+  SharedBytes second = render(1);  // evicts page 0
+  SharedBytes third = render(2);   // evicts page 1
+  EXPECT_NE(third->data(), held_memory);
+  EXPECT_TRUE(std::ranges::equal(held->span(), before.span()));
+
+  // Once nothing but the cache holds it, an evicted buffer's memory serves
+  // the next render.
+  const uint8_t* third_memory = third->data();
+  second.reset();
+  third.reset();
+  SharedBytes again = render(0);  // evicts page 2, whose memory is now free
+  SharedBytes next = render(1);
+  EXPECT_EQ(next->data(), third_memory);
+}

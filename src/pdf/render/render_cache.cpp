@@ -52,6 +52,11 @@ void cache_render(RenderCache& cache, const RenderKey& key, SharedBytes bytes) {
       if (it->second.stamp < oldest->second.stamp) oldest = it;
     }
     cache.used -= length_of(oldest->second.bytes);
+    // Held by the cache alone: no reply still reads it, and every render
+    // buffer was made writable, so its memory can serve the next render.
+    if (oldest->second.bytes.use_count() == 1) {
+      cache.spare = std::const_pointer_cast<ByteBuffer>(std::move(oldest->second.bytes));
+    }
     cache.entries.erase(oldest);
   }
 }
@@ -62,4 +67,13 @@ void purge_document_renders(RenderCache& cache, DocumentId doc) {
     cache.used -= length_of(item.second.bytes);
     return true;
   });
+}
+
+std::shared_ptr<ByteBuffer> take_render_buffer(RenderCache& cache, size_t length) {
+  if (cache.spare && cache.spare->size() == length) return std::move(cache.spare);
+  return std::make_shared<ByteBuffer>(length);
+}
+
+void recycle_render_buffer(RenderCache& cache, std::shared_ptr<ByteBuffer> buffer) {
+  if (buffer && buffer.use_count() == 1) cache.spare = std::move(buffer);
 }

@@ -6,6 +6,7 @@
 // Engine thread only; no locks.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -58,6 +59,10 @@ struct RenderCache {
   uint64_t used = 0;
   // Raised by every lookup and every insertion.
   uint64_t tick = 0;
+  // The buffer of the last evicted entry that nothing else still held, kept
+  // for the next render of the same length: reused memory is ready, while
+  // fresh memory costs a page fault every 4 KiB on first touch.
+  std::shared_ptr<ByteBuffer> spare;
 };
 
 // The cached bytes for key, which become the most recently used; none on a
@@ -71,3 +76,10 @@ void cache_render(RenderCache& cache, const RenderKey& key, SharedBytes bytes);
 
 // Drops every entry of the document (after it changed or closed).
 void purge_document_renders(RenderCache& cache, DocumentId doc);
+
+// A writable buffer of exactly length bytes for a new render: the spare one
+// when its length matches, else a new (uninitialised) one.
+std::shared_ptr<ByteBuffer> take_render_buffer(RenderCache& cache, size_t length);
+
+// Keeps a buffer nobody else holds as the spare (a render's scratch pixels).
+void recycle_render_buffer(RenderCache& cache, std::shared_ptr<ByteBuffer> buffer);

@@ -82,23 +82,28 @@ Result<SharedBytes> render_page(Engine& engine, const RenderRequest& request) {
 
   const size_t pixel_bytes = static_cast<size_t>(target->width) * static_cast<size_t>(target->height) * 4;
   SharedBytes reply;
+  RenderCache& cache = engine.render_cache;
   if (request.png) {
-    ByteBuffer pixels(pixel_bytes);
-    auto drawn = draw_target(document, request.page, request.scale, *target, pixels.data());
-    if (!drawn) return fail(std::move(drawn.error()));
-    auto png = encode_png_rgba(static_cast<uint32_t>(target->width), static_cast<uint32_t>(target->height),
-                               pixels.span());
+    auto pixels = take_render_buffer(cache, pixel_bytes);
+    auto drawn = draw_target(document, request.page, request.scale, *target, pixels->data());
+    Result<SharedBytes> png = drawn ? encode_png_rgba(static_cast<uint32_t>(target->width),
+                                                      static_cast<uint32_t>(target->height), pixels->span())
+                                    : fail(std::move(drawn.error()));
+    recycle_render_buffer(cache, std::move(pixels));
     if (!png) return fail(std::move(png.error()));
     reply = std::move(*png);
   } else {
     // Allocated once at its final length; PDFium draws straight after the header.
-    auto buffer = std::make_shared<ByteBuffer>(kHeaderBytes + pixel_bytes);
+    auto buffer = take_render_buffer(cache, kHeaderBytes + pixel_bytes);
     put_u32_le(buffer->data(), static_cast<uint32_t>(target->width));
     put_u32_le(buffer->data() + 4, static_cast<uint32_t>(target->height));
     auto drawn = draw_target(document, request.page, request.scale, *target, buffer->data() + kHeaderBytes);
-    if (!drawn) return fail(std::move(drawn.error()));
+    if (!drawn) {
+      recycle_render_buffer(cache, std::move(buffer));
+      return fail(std::move(drawn.error()));
+    }
     reply = std::move(buffer);
   }
-  cache_render(engine.render_cache, key, reply);
+  cache_render(cache, key, reply);
   return reply;
 }
