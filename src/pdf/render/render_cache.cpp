@@ -1,5 +1,6 @@
 #include "pdf/render/render_cache.h"
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -9,6 +10,16 @@ void mix(size_t& seed, uint64_t value) {
 }
 
 uint64_t length_of(const SharedBytes& bytes) { return bytes ? bytes->size() : 0; }
+
+// True when no other owner remains. The fence orders our later writes after
+// every read that the last other owner (another thread, delivering a reply)
+// made before letting go.
+template <class Buffer>
+bool held_alone(const std::shared_ptr<Buffer>& bytes) {
+  if (bytes.use_count() != 1) return false;
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return true;
+}
 
 }  // namespace
 
@@ -54,7 +65,7 @@ void cache_render(RenderCache& cache, const RenderKey& key, SharedBytes bytes) {
     cache.used -= length_of(oldest->second.bytes);
     // Held by the cache alone: no reply still reads it, and every render
     // buffer was made writable, so its memory can serve the next render.
-    if (oldest->second.bytes.use_count() == 1) {
+    if (held_alone(oldest->second.bytes)) {
       cache.spare = std::const_pointer_cast<ByteBuffer>(std::move(oldest->second.bytes));
     }
     cache.entries.erase(oldest);
@@ -67,6 +78,8 @@ void purge_document_renders(RenderCache& cache, DocumentId doc) {
     cache.used -= length_of(item.second.bytes);
     return true;
   });
+  // Nothing left to render for soon: give the memory back.
+  if (cache.entries.empty()) cache.spare.reset();
 }
 
 std::shared_ptr<ByteBuffer> take_render_buffer(RenderCache& cache, size_t length) {
@@ -75,5 +88,5 @@ std::shared_ptr<ByteBuffer> take_render_buffer(RenderCache& cache, size_t length
 }
 
 void recycle_render_buffer(RenderCache& cache, std::shared_ptr<ByteBuffer> buffer) {
-  if (buffer && buffer.use_count() == 1) cache.spare = std::move(buffer);
+  if (buffer && held_alone(buffer)) cache.spare = std::move(buffer);
 }

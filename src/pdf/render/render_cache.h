@@ -61,7 +61,8 @@ struct RenderCache {
   uint64_t tick = 0;
   // The buffer of the last evicted entry that nothing else still held, kept
   // for the next render of the same length: reused memory is ready, while
-  // fresh memory costs a page fault every 4 KiB on first touch.
+  // fresh memory costs a page fault every 4 KiB on first touch. Released
+  // when a purge leaves the cache empty.
   std::shared_ptr<ByteBuffer> spare;
 };
 
