@@ -207,6 +207,12 @@ int main(int argc, char** argv) {
       continue;
     }
 
+    if (name == "@idle") {
+      // With --pipeline: lets later lines depend on every earlier answer.
+      tracker.wait_idle();
+      continue;
+    }
+
     tracker.started();
     ReplyHandle reply(std::make_shared<DriverResponder>(id, out, tracker, bytes_dir));
     if (!dispatch_command(context, name, &args, reply)) reply.text_error(command_not_found_text(name));

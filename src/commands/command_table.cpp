@@ -10,6 +10,7 @@
 #include "pdf/jobs/job_commands.h"
 #include "pdf/search/search_commands.h"
 #include "pdf/text/text_commands.h"
+#include "commands/render_commands.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ constexpr CommandRow kCommands[] = {
     {"pdf_search_start", sync, cmd_pdf_search_start},
     {"pdf_search_cancel", sync, cmd_pdf_search_cancel},
     {"pdf_job_cancel", sync, cmd_pdf_job_cancel},
+    {"pdf_render", async, cmd_pdf_render},
+    {"pdf_render_cancel", sync, cmd_pdf_render_cancel},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -14,7 +15,10 @@
 class ByteBuffer {
  public:
   ByteBuffer() = default;
-  explicit ByteBuffer(size_t size) : data_(new uint8_t[size]), size_(size) {}
+  // Buffers of a few megabytes (page bitmaps) are placed on transparent huge
+  // pages where the system offers them: first touching a fresh 8 MiB bitmap
+  // then costs a handful of page faults instead of some two thousand.
+  explicit ByteBuffer(size_t size) : data_(allocate_bytes(size)), size_(size) {}
   static ByteBuffer copy_of(std::span<const uint8_t> bytes) {
     ByteBuffer buffer(bytes.size());
     if (!bytes.empty()) std::memcpy(buffer.data(), bytes.data(), bytes.size());
@@ -29,7 +33,12 @@ class ByteBuffer {
   std::span<uint8_t> span() { return {data_.get(), size_}; }
 
  private:
-  std::unique_ptr<uint8_t[]> data_;
+  struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  static uint8_t* allocate_bytes(size_t size);
+
+  std::unique_ptr<uint8_t, FreeBytes> data_;
   size_t size_ = 0;
 };
 

@@ -19,7 +19,14 @@ std::expected<T, std::string> read_unsigned(const Json& value, std::string_view 
     if (number > std::numeric_limits<T>::max()) return std::unexpected(invalid_value(value, name));
     return static_cast<T>(number);
   }
-  if (value.is_number_integer()) return std::unexpected(invalid_value(value, name));
+  if (value.is_number_integer()) {
+    // Values built in code (not parsed) hold non-negative numbers as signed.
+    const int64_t number = value.get<int64_t>();
+    if (number < 0 || static_cast<uint64_t>(number) > std::numeric_limits<T>::max()) {
+      return std::unexpected(invalid_value(value, name));
+    }
+    return static_cast<T>(number);
+  }
   return std::unexpected(invalid_type(value, name));
 }
 

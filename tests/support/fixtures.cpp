@@ -60,6 +60,10 @@ std::string make_pdf(const std::vector<FixturePage>& pages) {
                       "\nendstream");
   }
 
+  return pdf_from_objects(objects);
+}
+
+std::string pdf_from_objects(const std::vector<std::string>& objects) {
   std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
   std::vector<size_t> offsets;
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -76,6 +80,20 @@ std::string make_pdf(const std::vector<FixturePage>& pages) {
   out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
          std::to_string(xref) + "\n%%EOF\n";
   return out;
+}
+
+std::string make_red_form_field_pdf() {
+  const std::string appearance = "1 0 0 rg 0 0 100 100 re f";
+  return pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] /Contents 6 0 R >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [50 50 150 150] /P 3 0 R /F 4 "
+      "/AP << /N 5 0 R >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Length " + std::to_string(appearance.size()) +
+          " >>\nstream\n" + appearance + "\nendstream",
+      "<< /Length 0 >>\nstream\n\nendstream",
+  });
 }
 
 std::string make_lettered_pdf(int page_count) {

@@ -28,6 +28,13 @@ std::string make_pdf(const std::vector<FixturePage>& pages);
 
 // A PDF string literal's body: parentheses and backslashes escaped.
 std::string pdf_string_body(const std::string& text);
+// A complete PDF of the given object bodies (object i + 1 is objects[i]);
+// object 1 must be the catalog.
+std::string pdf_from_objects(const std::vector<std::string>& objects);
+
+// One 200 x 200 page with an AcroForm text field at [50 50 150 150] whose
+// appearance fills the field red. Only form-field drawing shows it.
+std::string make_red_form_field_pdf();
 
 // Pages labelled "A", "B", ... on Letter paper.
 std::string make_lettered_pdf(int page_count);

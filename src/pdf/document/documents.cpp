@@ -3,6 +3,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "pdf/document/form_field_tree.h"
+
 
 Result<OpenDocument*> get_document(Engine& engine, DocumentId id) {
   auto found = engine.documents.find(id);
@@ -36,7 +38,9 @@ Result<PdfiumDocument> load_pdfium_document(const Engine& engine, SharedBytes by
   FPDF_DOCUMENT document = (*api)->FPDF_LoadMemDocument64(bytes->data(), bytes->size(),
                                                           password ? password->c_str() : nullptr);
   if (!document) return fail(map_open_error((*api)->FPDF_GetLastError(), password.has_value()));
-  return PdfiumDocument(**api, document, std::move(bytes));
+  PdfiumDocument pdf(**api, document, std::move(bytes));
+  if (pdf.form() && form_field_tree_too_large(pdf.bytes()->span(), password)) pdf.release_form();
+  return pdf;
 }
 
 bool is_encrypted(const PdfiumDocument& pdf) {
@@ -145,5 +149,6 @@ Result<Json> document_state(Engine& engine, DocumentId id) {
 }
 
 bool close_document(Engine& engine, DocumentId id) {
+  purge_document_renders(engine.render_cache, id);
   return engine.documents.erase(id) > 0;
 }

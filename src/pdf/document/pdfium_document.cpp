@@ -45,6 +45,12 @@ void PdfiumDocument::set_up_form() {
   }
 }
 
+void PdfiumDocument::release_form() {
+  if (form_) api_->FPDFDOC_ExitFormFillEnvironment(form_);
+  form_ = nullptr;
+  form_info_.reset();
+}
+
 void PdfiumDocument::close() {
   if (form_) api_->FPDFDOC_ExitFormFillEnvironment(form_);
   form_ = nullptr;

@@ -26,6 +26,9 @@ class PdfiumDocument {
   const PdfiumApi& api() const { return *api_; }
   const SharedBytes& bytes() const { return bytes_; }
   explicit operator bool() const { return document_ != nullptr; }
+  // Releases the form-fill handle: the document is then treated as having no
+  // form.
+  void release_form();
 
  private:
   void set_up_form();

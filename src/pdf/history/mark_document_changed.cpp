@@ -1,6 +1,7 @@
 #include "pdf/history/mark_document_changed.h"
 
 #include "pdf/document/documents.h"
+#include "pdf/render/render_cache.h"
 #include "pdf/text/page_text.h"
 
 Status mark_document_changed(Engine& engine, DocumentId id) {
@@ -14,5 +15,6 @@ Status mark_document_changed(Engine& engine, DocumentId id) {
 
   // What was cached about the old content is stale from here on.
   clear_text_cache(changed);
+  purge_document_renders(engine.render_cache, id);
   return {};
 }

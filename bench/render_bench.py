@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""Render benchmark of Quorvane PDF, run by hand (never part of the tests).
+
+    bench/render_bench.py [--build DIR] [--runs N] [--sets text,vector,...]
+
+Builds quorvane-cmd and the document generator if needed, writes the
+benchmark documents (bench/make_bench_pdfs.cpp) into DIR/bench-data, then
+measures at 150 dpi (scale 150/72):
+
+- pages per second rendering every page of each document through the full
+  command path: quorvane-cmd --pipeline, "pdf_open", then one "pdf_render"
+  (raw RGBA) per page, replies included; against `mutool draw` (PAM) and
+  `pdftoppm` (PPM), each single-threaded, writing to /dev/null. Every tool
+  is timed from process start to exit, best of N interleaved runs;
+- the same for the text document once the render cache is full (steady
+  state: each render reuses the memory of the reply it evicts);
+- a warm cache hit of a 150 dpi page, in bytes per second through the driver;
+- the time from sending "pdf_open" of the 1,000-page document to receiving
+  the first page's pixels (engine already started).
+"""
+
+import argparse
+import json
+import os
+import platform
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+SCALE = 150 / 72
+SETS = ["text", "vector", "scanned", "thousand"]
+GOALS = {"text": 1.0, "vector": 2.0}  # minimum ratio to mutool draw
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, check=True, **kwargs)
+
+
+def prepare(build: Path) -> Path:
+    run(["cmake", "--build", str(build), "--target", "quorvane-cmd"], stdout=subprocess.DEVNULL)
+    tools = build / "bench-tools"
+    tools.mkdir(exist_ok=True)
+    generator = tools / "make_bench_pdfs"
+    source = ROOT / "bench" / "make_bench_pdfs.cpp"
+    if not generator.exists() or generator.stat().st_mtime < source.stat().st_mtime:
+        run(["g++", "-O2", "-std=c++20", str(source), "-ljpeg", "-lz", "-o", str(generator)])
+    data = build / "bench-data"
+    stamp = data / ".generator"
+    if not stamp.exists() or stamp.stat().st_mtime < generator.stat().st_mtime:
+        run([str(generator), str(data)])
+        stamp.touch()
+    return data
+
+
+def driver_command(build: Path, pipeline=True):
+    return [str(build / "quorvane-cmd")] + (["--pipeline"] if pipeline else [])
+
+
+def page_count(build: Path, pdf: Path) -> int:
+    request = json.dumps({"id": 1, "cmd": "pdf_open", "args": {"path": str(pdf)}}) + "\n"
+    out = run(driver_command(build, False), input=request, capture_output=True, text=True).stdout
+    return json.loads(out.splitlines()[0])["ok"]["pageCount"]
+
+
+def render_requests(pdf: Path, pages: int) -> str:
+    lines = [{"id": "open", "cmd": "pdf_open", "args": {"path": str(pdf)}}, {"cmd": "@idle"}]
+    lines += [{"id": i, "cmd": "pdf_render", "args": {"doc": 1, "page": i, "scale": SCALE}} for i in range(pages)]
+    return "".join(json.dumps(line) + "\n" for line in lines)
+
+
+def time_quorvane(build: Path, requests_file: Path, pages: int) -> float:
+    with open(requests_file) as requests, tempfile.TemporaryFile() as out:
+        start = time.perf_counter()
+        run(driver_command(build), stdin=requests, stdout=out)
+        elapsed = time.perf_counter() - start
+        out.seek(0)
+        replies = [json.loads(line) for line in out.read().decode().splitlines()]
+    rendered = sum(1 for reply in replies if "bytes" in reply)
+    if rendered != pages:
+        errors = [reply for reply in replies if "err" in reply][:3]
+        sys.exit(f"quorvane-cmd rendered {rendered} of {pages} pages: {errors}")
+    return elapsed
+
+
+def time_tool(command) -> float:
+    start = time.perf_counter()
+    run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def measure_sets(build: Path, data: Path, sets, runs: int):
+    results = {}
+    for name in sets:
+        pdf = data / f"{name}.pdf"
+        pages = page_count(build, pdf)
+        requests_file = build / "bench-tools" / f"{name}.jsonl"
+        requests_file.write_text(render_requests(pdf, pages))
+        times = {"quorvane": [], "mutool": [], "pdftoppm": []}
+        for _ in range(runs):
+            times["quorvane"].append(time_quorvane(build, requests_file, pages))
+            times["mutool"].append(time_tool(["mutool", "draw", "-q", "-r", "150", "-F", "pam",
+                                              "-o", "/dev/null", str(pdf)]))
+            times["pdftoppm"].append(time_tool(["pdftoppm", "-r", "150", str(pdf)]))
+        results[name] = {"pages": pages, "best": {tool: min(t) for tool, t in times.items()},
+                         "median": {tool: statistics.median(t) for tool, t in times.items()}}
+        best = results[name]["best"]
+        print(f"  {name}: {pages} pages, best of {runs}: quorvane {best['quorvane']:.3f} s, "
+              f"mutool {best['mutool']:.3f} s, pdftoppm {best['pdftoppm']:.3f} s", flush=True)
+    return results
+
+
+class Driver:
+    """One quorvane-cmd process, spoken to line by line."""
+
+    def __init__(self, build: Path, pipeline: bool):
+        self.process = subprocess.Popen(driver_command(build, pipeline), stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True, bufsize=1)
+
+    def send(self, cmd, args, request_id=None):
+        self.process.stdin.write(json.dumps({"id": request_id, "cmd": cmd, "args": args}) + "\n")
+        self.process.stdin.flush()
+
+    def reply(self):
+        return json.loads(self.process.stdout.readline())
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait()
+
+
+def measure_cache_hit(build: Path, pdf: Path, hits: int = 200):
+    driver = Driver(build, pipeline=True)
+    driver.send("pdf_open", {"path": str(pdf)}, "open")
+    driver.reply()
+    driver.send("pdf_render", {"doc": 1, "page": 0, "scale": SCALE}, "cold")
+    length = driver.reply()["bytes"]
+    start = time.perf_counter()
+    for i in range(hits):
+        driver.send("pdf_render", {"doc": 1, "page": 0, "scale": SCALE}, i)
+    for _ in range(hits):
+        assert driver.reply()["bytes"] == length
+    elapsed = time.perf_counter() - start
+    driver.close()
+    return {"bytes": length, "hits": hits, "seconds": elapsed, "bytes_per_second": length * hits / elapsed}
+
+
+def measure_steady_state(build: Path, pdf: Path, pages: int, runs: int):
+    """Pages per second once the render cache is full: every page is
+    rendered once to fill it, then timed again under a key of its own (scale
+    2.0835, the same pixel size), so that each render reuses the memory of
+    the reply it evicts, as when scrolling through a long document."""
+    best = None
+    for _ in range(runs):
+        driver = Driver(build, pipeline=True)
+        driver.send("pdf_open", {"path": str(pdf)}, "open")
+        driver.reply()
+        for page in range(pages):
+            driver.send("pdf_render", {"doc": 1, "page": page, "scale": SCALE}, page)
+        for _ in range(pages):
+            driver.reply()
+        start = time.perf_counter()
+        for page in range(pages):
+            driver.send("pdf_render", {"doc": 1, "page": page, "scale": 2.0835}, page)
+        for _ in range(pages):
+            assert "bytes" in driver.reply()
+        elapsed = time.perf_counter() - start
+        driver.close()
+        best = elapsed if best is None else min(best, elapsed)
+    return pages / best
+
+
+def measure_first_page(build: Path, pdf: Path, runs: int = 7):
+    samples = []
+    for _ in range(runs):
+        driver = Driver(build, pipeline=False)
+        driver.send("pdf_state", {"doc": 999}, "warm")  # the engine and PDFium are up
+        driver.reply()
+        start = time.perf_counter()
+        driver.send("pdf_open", {"path": str(pdf)}, "open")
+        opened = driver.reply()
+        opened_at = time.perf_counter()
+        driver.send("pdf_render", {"doc": 1, "page": 0, "scale": SCALE}, "first")
+        first = driver.reply()
+        done = time.perf_counter()
+        driver.close()
+        assert opened["ok"]["pageCount"] == 1000 and "bytes" in first
+        samples.append({"open_ms": (opened_at - start) * 1000, "render_ms": (done - opened_at) * 1000,
+                        "total_ms": (done - start) * 1000})
+    samples.sort(key=lambda sample: sample["total_ms"])
+    return {"best": samples[0], "median": samples[len(samples) // 2]}
+
+
+def tool_version(command):
+    try:
+        result = subprocess.run(command, capture_output=True, text=True)
+        return (result.stdout + result.stderr).strip().splitlines()[0]
+    except OSError:
+        return "missing"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=str(ROOT / "build"), help="build folder (default: build)")
+    parser.add_argument("--runs", type=int, default=3, help="interleaved runs per tool (default: 3)")
+    parser.add_argument("--sets", default=",".join(SETS), help="documents to render (default: all)")
+    options = parser.parse_args()
+    build = Path(options.build).resolve()
+    sets = [name for name in options.sets.split(",") if name]
+
+    data = prepare(build)
+    cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
+               platform.processor())
+    print(f"machine: {cpu}, {os.cpu_count()} logical CPUs; {tool_version(['mutool', '-v'])}; "
+          f"{tool_version(['pdftoppm', '-v'])}")
+    print("rendering every page at 150 dpi:", flush=True)
+    results = measure_sets(build, data, sets, options.runs)
+
+    print()
+    print(f"{'set':<10}{'pages':>7}{'quorvane p/s':>14}{'mutool p/s':>12}{'pdftoppm p/s':>14}"
+          f"{'vs mutool':>11}{'vs pdftoppm':>13}  goal")
+    for name, result in results.items():
+        rate = {tool: result["pages"] / seconds for tool, seconds in result["best"].items()}
+        ratio_mutool = rate["quorvane"] / rate["mutool"]
+        ratio_pdftoppm = rate["quorvane"] / rate["pdftoppm"]
+        goal = ""
+        if name in GOALS:
+            goal = f">= {GOALS[name]:.0f}x mutool: {'met' if ratio_mutool >= GOALS[name] else 'MISSED'}"
+        print(f"{name:<10}{result['pages']:>7}{rate['quorvane']:>14.1f}{rate['mutool']:>12.1f}"
+              f"{rate['pdftoppm']:>14.1f}{ratio_mutool:>10.2f}x{ratio_pdftoppm:>12.2f}x  {goal}")
+
+    if "text" in results:
+        steady = measure_steady_state(build, data / "text.pdf", results["text"]["pages"], options.runs)
+        mutool = results["text"]["pages"] / results["text"]["best"]["mutool"]
+        print(f"text with the render cache already full: {steady:.1f} pages/s ({steady / mutool:.2f}x mutool)")
+
+    hit = measure_cache_hit(build, data / "text.pdf")
+    gbps = hit["bytes_per_second"] / 1e9
+    print(f"\nwarm cache hit, {hit['bytes']:,} bytes a reply: {gbps:.1f} GB/s through the driver "
+          f"({hit['seconds'] / hit['hits'] * 1e6:.0f} us a hit); goal > 2 GB/s: {'met' if gbps > 2 else 'MISSED'}")
+
+    first = measure_first_page(build, data / "thousand.pdf")
+    best, median = first["best"], first["median"]
+    print(f"1,000 pages, pdf_open to first page pixels: median {median['total_ms']:.1f} ms "
+          f"(open {median['open_ms']:.1f} + render {median['render_ms']:.1f}), best {best['total_ms']:.1f} ms; "
+          f"goal < 50 ms: {'met' if median['total_ms'] < 50 else 'MISSED'}")
+
+
+if __name__ == "__main__":
+    main()
