@@ -13,7 +13,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "src" / "shell" / "tests" / "e2e"))
-from harness import App, Display, fresh_dir  # noqa: E402
+from harness import App, Display, fresh_dir, make_text_pdf  # noqa: E402
 
 MIB = 1024 * 1024
 ROUNDS = 15
@@ -41,6 +41,27 @@ const into = reuse ? new Uint8Array(size) : undefined;
 })().then(done, (error) => done("failed: " + error));
 """
 
+# A cached render of a Letter page at scale 2 (1224 x 1584 RGBA, 7.4 MiB):
+# the engine answers from its render cache, so this is transfer plus a job.
+RENDER = """
+const [path, rounds, calls, done] = arguments;
+const api = window.quorvane;
+(async () => {
+  const doc = (await api.invoke("pdf_open", {path, password: null})).id;
+  const args = {doc, page: 0, scale: 2, format: "rgba"};
+  const into = new Uint8Array(8 * 1024 * 1024);
+  const first = await api.invoke("pdf_render", args, {into});
+  const means = [];
+  for (let r = 0; r < rounds; ++r) {
+    const start = performance.now();
+    for (let c = 0; c < calls; ++c) await api.invoke("pdf_render", args, {into});
+    means.push((performance.now() - start) / calls);
+  }
+  await api.invoke("pdf_close", {doc});
+  return [first.length, means];
+})().then(done, (error) => done("failed: " + JSON.stringify(error)));
+"""
+
 JSON_ROUND_TRIP = """
 const [rounds, calls, done] = arguments;
 (async () => {
@@ -57,7 +78,9 @@ const [rounds, calls, done] = arguments;
 
 def main():
     display = Display().start()
-    app = App(display, fresh_dir("homes", "bench-transfer")).start()
+    home = fresh_dir("homes", "bench-transfer")
+    pdf = make_text_pdf(home / "page.pdf", [["A page rendered again and again"]])
+    app = App(display, home).start()
     try:
         rows = []
         means = app.js_async(JSON_ROUND_TRIP, ROUNDS, CALLS_PER_ROUND)
@@ -69,6 +92,12 @@ def main():
             median = statistics.median(means)
             rows.append((f"{size // MIB} MiB raw reply", "reused array" if reuse else "new array each call",
                          median, size / (median / 1000) / 1e9))
+        answer = app.js_async(RENDER, str(pdf), ROUNDS, CALLS_PER_ROUND)
+        if isinstance(answer, str):
+            raise SystemExit(answer)
+        length, means = answer
+        median = statistics.median(means)
+        rows.append((f"pdf_render {length / MIB:.1f} MiB", "reused array", median, length / (median / 1000) / 1e9))
         print(f"{'reply':<24} {'destination':<22} {'ms per call':>12} {'GB/s':>7}")
         for name, destination, ms, rate in rows:
             print(f"{name:<24} {destination:<22} {ms:>12.2f} {'' if rate is None else f'{rate:>7.2f}'}")

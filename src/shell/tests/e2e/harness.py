@@ -237,12 +237,14 @@ def make_text_pdf(path, page_lines):
     return path
 
 
-def run_driver(requests, home):
+def run_driver(requests, home, bytes_dir=None):
     """Runs the headless driver quorvane-cmd on request objects with the same
-    data folders as an App of that home; returns its output lines, parsed."""
+    data folders as an App of that home; returns its output lines, parsed.
+    Raw replies are written to bytes_dir/<id>.bin when it is given."""
     env = dict(os.environ, HOME=str(home), XDG_DATA_HOME=str(home / "data"),
                XDG_CACHE_HOME=str(home / "cache"), XDG_CONFIG_HOME=str(home / "config"))
     text = "".join(json.dumps(request) + "\n" for request in requests)
-    done = subprocess.run([str(BUILD_DIR / "quorvane-cmd")], input=text.encode(), env=env,
+    command = [str(BUILD_DIR / "quorvane-cmd")] + (["--bytes-dir", str(bytes_dir)] if bytes_dir else [])
+    done = subprocess.run(command, input=text.encode(), env=env,
                           stdout=subprocess.PIPE, timeout=60, check=True)
     return [json.loads(line) for line in done.stdout.decode().splitlines() if line.strip()]

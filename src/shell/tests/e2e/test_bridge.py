@@ -81,6 +81,36 @@ class BridgeTest(DisplayTestCase):
                 # The caller's buffer is used exactly when it is large enough.
                 self.assertEqual(reply["bytes"]["intoUsed"], into is not None and into >= size)
 
+    def test_render_bytes_arrive_exactly_as_the_driver_gets_them(self):
+        home = fresh_dir("homes", "bridge-render")
+        pdf = make_text_pdf(home / "page.pdf", [["Quorvane PDF render", "through the raw-byte path"]])
+        renders = [{"page": 0, "scale": 0.4, "format": "rgba"},
+                   {"page": 0, "scale": 2.0, "format": "rgba"},  # 1224 x 1584: about 7.8 MB
+                   {"page": 0, "scale": 1.0, "format": "png"}]
+        bytes_dir = fresh_dir("homes", "bridge-render", "bytes")
+        run_driver([{"id": 0, "cmd": "pdf_open", "args": {"path": str(pdf)}}] +
+                   [{"id": i + 1, "cmd": "pdf_render", "args": {"doc": 1, **r}} for i, r in enumerate(renders)],
+                   home, bytes_dir)
+        expected = [(bytes_dir / f"{i + 1}.bin").read_bytes() for i in range(len(renders))]
+        self.assertEqual(struct.unpack("<II", expected[1][:8]), (1224, 1584))
+
+        doc = self.app.call("pdf_open", {"path": str(pdf), "password": None})["ok"]["id"]
+        try:
+            for render, data in zip(renders, expected):
+                with self.subTest(**render):
+                    reply = self.app.call("pdf_render", {"doc": doc, **render})
+                    self.assertEqual(reply["bytes"]["length"], len(data))
+                    self.assertEqual(reply["bytes"]["sha256"], sha256(data))
+            # The small render drawn on the page's canvas, for the screenshot.
+            self.app.js_async("""
+                const [doc, done] = arguments;
+                window.quorvane.invoke("pdf_render", {doc, page: 0, scale: 0.4, format: "rgba"})
+                  .then((bytes) => { window.drawRgba(bytes); requestAnimationFrame(() => done(true)); });
+            """, doc)
+            self.app.screenshot("window-main-render")
+        finally:
+            self.app.call("pdf_close", {"doc": doc})
+
     def test_concurrent_raw_replies_each_reach_their_own_call(self):
         results = self.app.js_async("""
             const done = arguments[arguments.length - 1];
