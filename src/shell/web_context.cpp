@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <filesystem>
 
 #include "lib/app_paths.h"
@@ -66,11 +68,20 @@ WebKitWebContext* create_web_context(ShellApp& app) {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  webkit_web_context_set_sandbox_enabled(context, TRUE);
+
+  // WebKitGTK 2.50 crashes in webkit_web_context_add_path_to_sandbox when the
+  // home folder does not exist; the page then runs without the sandbox (it
+  // only ever shows the embedded files). Drop this once WebKit copes.
+  const bool home_exists = g_file_test(g_get_home_dir(), G_FILE_TEST_IS_DIR);
+  if (!home_exists) {
+    std::fprintf(stderr, "quorvane-pdf: the home folder %s does not exist; web content runs without its sandbox\n",
+                 g_get_home_dir());
+  }
+  webkit_web_context_set_sandbox_enabled(context, home_exists);
 
   if (auto directory = find_extension_dir()) {
     // The sandbox hides every folder it is not told about, extensions included.
-    webkit_web_context_add_path_to_sandbox(context, directory->c_str(), TRUE);
+    if (home_exists) webkit_web_context_add_path_to_sandbox(context, directory->c_str(), TRUE);
     auto* setup = new ExtensionSetup{directory->string(), app.page_origin()};
     g_signal_connect_data(context, "initialize-web-extensions", G_CALLBACK(on_initialize_web_extensions), setup,
                           [](gpointer d, GClosure*) { delete static_cast<ExtensionSetup*>(d); }, GConnectFlags(0));

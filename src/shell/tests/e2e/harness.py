@@ -107,17 +107,18 @@ call.then(async (value) => {
 class App:
     """One run of the application, started and driven by WebKitWebDriver."""
 
-    def __init__(self, display, home, args=(), cwd=None):
+    def __init__(self, display, home, args=(), cwd=None, env=None):
         self.display = display
         self.home = Path(home)
         self.args = list(args)
         self.cwd = cwd
+        self.extra_env = dict(env or {})
         self.service = None
         self.driver = None
 
     @property
     def env(self):
-        return app_environment(self.display, self.home)
+        return {**app_environment(self.display, self.home), **self.extra_env}
 
     def start(self):
         log = OUTPUT_DIR / "logs"

@@ -43,6 +43,16 @@ class RestartTest(DisplayTestCase):
         finally:
             app.quit()
 
+    def test_a_missing_home_folder_does_not_stop_the_application(self):
+        home = fresh_dir("homes", "no-home")
+        app = App(self.display, home, env={"HOME": str(home / "missing")}).start()
+        try:
+            self.assertEqual(app.call("pdf_state", {"doc": 1})["err"]["code"], "DOCUMENT_NOT_FOUND")
+            reply = app.hook("bytes", {"size": 100000, "seed": 9})
+            self.assertEqual(reply["bytes"]["length"], 100000)
+        finally:
+            app.quit()
+
     def test_closing_asks_the_page_which_may_keep_the_window_open(self):
         app = App(self.display, fresh_dir("homes", "close")).start()
         try:
