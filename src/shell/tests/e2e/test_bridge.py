@@ -63,6 +63,15 @@ class BridgeTest(DisplayTestCase):
             ("cmd", "pdf_open ", {}, "Command pdf_open  not found"),
             ("shell", "plugin:window|set_title", {"title": 5},
              "invalid args `title` for command `plugin:window|set_title`: invalid type: integer `5`, expected a string"),
+            ("shell", "plugin:dialog|open", {"filters": [{"name": "PDF", "extensions": "pdf"}]},
+             "invalid args `filters` for command `plugin:dialog|open`: invalid type: sequence, "
+             "expected a list of {name, extensions}"),
+            ("shell", "plugin:dialog|message", {"title": "No text"},
+             "invalid args `message` for command `plugin:dialog|message`: "
+             "command plugin:dialog|message missing required key message"),
+            ("shell", "plugin:opener|open_url", {"url": None},
+             "invalid args `url` for command `plugin:opener|open_url`: "
+             "command plugin:opener|open_url missing required key url"),
         ]
         for kind, name, args, text in cases:
             with self.subTest(name=name):
