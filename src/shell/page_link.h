@@ -10,6 +10,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -41,8 +42,10 @@ class PageLink : public std::enable_shared_from_this<PageLink> {
   void detach();
 
   const std::shared_ptr<MainThreadQueue>& main() const { return main_; }
-  // The shared memory that raw replies to this page travel through.
+  // The shared memory that raw replies to this page travel through, and the
+  // tokens by which the page claims them. Any thread.
   ReplyBufferPool& buffers() { return buffers_; }
+  uint64_t next_bytes_token() { return ++bytes_tokens_; }
 
  private:
   explicit PageLink(std::shared_ptr<MainThreadQueue> main) : main_(std::move(main)) {}
@@ -53,6 +56,7 @@ class PageLink : public std::enable_shared_from_this<PageLink> {
   std::mutex mutex_;
   std::vector<Json> pending_;
   ReplyBufferPool buffers_;
+  std::atomic<uint64_t> bytes_tokens_{0};
 };
 
 // The script installed at document start in the page world that queues

@@ -3,8 +3,6 @@
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "shell/byte_transfer.h"
 
 namespace {
@@ -35,11 +33,6 @@ struct PendingReply {
   }
 };
 
-uint64_t next_bytes_token() {
-  static std::atomic<uint64_t> counter{0};
-  return ++counter;
-}
-
 class ScriptResponder : public Responder {
  public:
   ScriptResponder(std::shared_ptr<PageLink> page, std::unique_ptr<PendingReply> pending)
@@ -63,7 +56,7 @@ class ScriptResponder : public Responder {
       return;
     }
     const uint64_t length = bytes->size();
-    const uint64_t token = next_bytes_token();
+    const uint64_t token = page_->next_bytes_token();
     bytes.reset();
     page_->main()->post([page = page_, pending = std::move(pending_), lease = *lease, token, length]() {
       WebKitWebView* view = page->view();
