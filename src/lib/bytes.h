@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -15,10 +14,7 @@
 class ByteBuffer {
  public:
   ByteBuffer() = default;
-  // Buffers of a few megabytes (page bitmaps) are placed on transparent huge
-  // pages where the system offers them: first touching a fresh 8 MiB bitmap
-  // then costs a handful of page faults instead of some two thousand.
-  explicit ByteBuffer(size_t size) : data_(allocate_bytes(size)), size_(size) {}
+  explicit ByteBuffer(size_t size) : data_(new uint8_t[size]), size_(size) {}
   static ByteBuffer copy_of(std::span<const uint8_t> bytes) {
     ByteBuffer buffer(bytes.size());
     if (!bytes.empty()) std::memcpy(buffer.data(), bytes.data(), bytes.size());
@@ -33,12 +29,7 @@ class ByteBuffer {
   std::span<uint8_t> span() { return {data_.get(), size_}; }
 
  private:
-  struct FreeBytes {
-    void operator()(uint8_t* bytes) const { std::free(bytes); }
-  };
-  static uint8_t* allocate_bytes(size_t size);
-
-  std::unique_ptr<uint8_t, FreeBytes> data_;
+  std::unique_ptr<uint8_t[]> data_;
   size_t size_ = 0;
 };
 
