@@ -4,6 +4,10 @@
 // data. With early change (the default, "/EarlyChange" 1) the code width
 // grows one code sooner. A code that names no entry yet throws
 // std::runtime_error; a full table stops growing until the next clear.
+//
+// Written here because qpdf installs no header for its own decoder of this
+// kind, and replacing qpdf's filter (to bound its output) replaces the
+// whole decoding chain.
 
 #include <cstdint>
 #include <vector>

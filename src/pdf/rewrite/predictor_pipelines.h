@@ -3,6 +3,10 @@
 // compression in a stream ("/Predictor" in "/DecodeParms"). Each is a qpdf
 // pipeline stage that writes the restored bytes to the next stage. A last
 // row that arrives incomplete is completed with zero bytes.
+//
+// Written here because qpdf installs no header for its own decoder of this
+// kind, and replacing qpdf's filter (to bound its output) replaces the
+// whole decoding chain.
 
 #include <cstdint>
 #include <optional>

@@ -89,10 +89,10 @@ int main(int argc, char** argv) try {
         add("/" + fs::relative(entry.path(), dir).generic_string(), entry.path());
       }
     } else if (arg == "--file" && i + 1 < argc) {
-      const std::string spec = argv[++i];
-      const auto equals = spec.find('=');
-      if (equals == std::string::npos || spec[0] != '/') throw std::runtime_error("bad --file " + spec);
-      add(spec.substr(0, equals), spec.substr(equals + 1));
+      const std::string mapping = argv[++i];
+      const auto equals = mapping.find('=');
+      if (equals == std::string::npos || mapping[0] != '/') throw std::runtime_error("bad --file " + mapping);
+      add(mapping.substr(0, equals), mapping.substr(equals + 1));
     } else {
       throw std::runtime_error("unknown argument " + arg);
     }
