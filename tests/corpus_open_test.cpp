@@ -37,13 +37,7 @@ void open_every_corpus_file(const DriverOptions& options) {
 TEST(Corpus, EveryFileOpensOrGivesACommandError) { open_every_corpus_file({}); }
 
 TEST(Corpus, SanitizedDriverOpensEveryFileWithoutReports) {
-#ifdef QV_SANITIZED_DRIVER
-  DriverOptions options;
-  options.driver = QV_SANITIZED_DRIVER;
-  options.environment = {"ASAN_OPTIONS=abort_on_error=1:detect_leaks=0",
-                         "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"};
-  open_every_corpus_file(options);
-#else
-  GTEST_SKIP() << "no sanitizer build of the driver in this build";
-#endif
+  const auto options = sanitized_driver_options();
+  if (!options) GTEST_SKIP() << "no sanitizer build of the driver in this build";
+  open_every_corpus_file(*options);
 }

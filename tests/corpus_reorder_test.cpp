@@ -63,13 +63,7 @@ void reverse_every_corpus_file(const DriverOptions& options) {
 TEST(Corpus, EveryFileThatOpensSurvivesReversingItsPages) { reverse_every_corpus_file({}); }
 
 TEST(Corpus, SanitizedDriverReversesEveryFileWithoutReports) {
-#ifdef QV_SANITIZED_DRIVER
-  DriverOptions options;
-  options.driver = QV_SANITIZED_DRIVER;
-  options.environment = {"ASAN_OPTIONS=abort_on_error=1:detect_leaks=0",
-                         "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"};
-  reverse_every_corpus_file(options);
-#else
-  GTEST_SKIP() << "no sanitizer build of the driver in this build";
-#endif
+  const auto options = sanitized_driver_options();
+  if (!options) GTEST_SKIP() << "no sanitizer build of the driver in this build";
+  reverse_every_corpus_file(*options);
 }

@@ -1,23 +1,18 @@
 // Page 0 of every PDF of the shared corpus that opens renders to pixels or
-// answers a command error; nothing crashes the driver.
+// answers a command error; nothing crashes the driver. With a sanitizer
+// build of the driver available (QV_SANITIZED_DRIVER), the same run also has
+// to be free of reports.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
+#include "support/corpus.h"
 #include "support/driver.h"
 
-namespace fs = std::filesystem;
+namespace {
 
-TEST(RenderCorpus, FirstPageOfEveryFileThatOpens) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(QV_CORPUS_DIR)) {
-    std::string extension = entry.path().extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-    if (entry.is_regular_file() && extension == ".pdf") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty());
+void render_first_pages(const DriverOptions& options) {
+  const auto files = corpus_pdfs();
+  if (files.empty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";
 
   // One request at a time: the documents that open take ids 1, 2, ... in
   // file order, and every possible id is rendered once all are open.
@@ -29,7 +24,7 @@ TEST(RenderCorpus, FirstPageOfEveryFileThatOpens) {
     requests.push_back(request("render " + std::to_string(id), "pdf_render",
                                {{"doc", id}, {"page", 0}, {"scale", 1}, {"tile", {0, 0, 2048, 2048}}}));
   }
-  const auto run = run_driver(requests);
+  const auto run = run_driver(requests, options);
   ASSERT_EQ(run.exit_code, 0) << "the driver did not survive the corpus";
 
   size_t opened = 0;
@@ -55,4 +50,14 @@ TEST(RenderCorpus, FirstPageOfEveryFileThatOpens) {
     EXPECT_EQ(render["bytes"], 8 + swap(u32(0)) * swap(u32(8)) * 4) << label;
   }
   EXPECT_GT(opened, files.size() / 2);
+}
+
+}  // namespace
+
+TEST(RenderCorpus, FirstPageOfEveryFileThatOpens) { render_first_pages({}); }
+
+TEST(RenderCorpus, SanitizedDriverRendersEveryFirstPageWithoutReports) {
+  const auto options = sanitized_driver_options();
+  if (!options) GTEST_SKIP() << "no sanitizer build of the driver in this build";
+  render_first_pages(*options);
 }

@@ -69,3 +69,15 @@ DriverRun run_driver(const std::vector<DriverJson>& requests, const DriverOption
   for (const auto& line : requests) input += line.dump() + "\n";
   return run_driver_text(input, options);
 }
+
+std::optional<DriverOptions> sanitized_driver_options() {
+#ifdef QV_SANITIZED_DRIVER
+  DriverOptions options;
+  options.driver = QV_SANITIZED_DRIVER;
+  options.environment = {"ASAN_OPTIONS=abort_on_error=1:detect_leaks=0",
+                         "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"};
+  return options;
+#else
+  return std::nullopt;
+#endif
+}

@@ -3,6 +3,7 @@
 // output lines, as every end-to-end check of a command does.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct DriverOptions {
 
 // The application data folder a run with options.home = home uses.
 std::filesystem::path driver_data_dir(const std::filesystem::path& home);
+
+// Options that run the sanitizer build of the driver (reports abort the run),
+// or none when this build has no such driver.
+std::optional<DriverOptions> sanitized_driver_options();
 
 DriverRun run_driver(const std::vector<DriverJson>& requests, const DriverOptions& options = {});
 DriverRun run_driver_text(const std::string& input, const DriverOptions& options = {});
