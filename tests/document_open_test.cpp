@@ -132,3 +132,18 @@ TEST(Driver, ReportsLinesThatAreNotJsonAndGoesOn) {
   EXPECT_TRUE(run.lines[0]["err"].is_string());
   EXPECT_EQ(run.reply(2)["err"], DriverJson::parse(R"({"code":"DOCUMENT_NOT_FOUND","message":"DOCUMENT_NOT_FOUND"})"));
 }
+
+TEST(Driver, WaitingForAChannelThatNoCommandTookEndsAtOnce) {
+  // The search is refused before it takes its channel, so nothing will ever
+  // arrive on channel 3: the wait must not hang the driver.
+  const auto run = run_driver_text(
+      R"({"id":1,"cmd":"pdf_search_start","args":{"doc":1,"query":7,"onEvent":{"__channel":3}}})"
+      "\n"
+      R"({"cmd":"@wait","args":{"channel":3}})"
+      "\n"
+      R"({"id":2,"cmd":"pdf_close","args":{"doc":1}})"
+      "\n");
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.reply(1)["err"].is_string());
+  EXPECT_EQ(run.reply(2)["ok"], false);
+}

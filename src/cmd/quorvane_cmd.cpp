@@ -37,6 +37,7 @@ struct Tracker {
   std::mutex mutex;
   std::condition_variable changed;
   size_t outstanding = 0;
+  std::set<uint64_t> opened_channels;
   std::set<uint64_t> finished_channels;
 
   void started() {
@@ -50,6 +51,10 @@ struct Tracker {
     }
     changed.notify_all();
   }
+  void channel_opened(uint64_t channel) {
+    std::lock_guard lock(mutex);
+    opened_channels.insert(channel);
+  }
   void channel_finished(uint64_t channel) {
     {
       std::lock_guard lock(mutex);
@@ -61,9 +66,12 @@ struct Tracker {
     std::unique_lock lock(mutex);
     changed.wait(lock, [this] { return outstanding == 0; });
   }
+  // Returns at once for a channel that no command took: it will never end.
   void wait_channel(uint64_t channel) {
     std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return finished_channels.count(channel) > 0; });
+    changed.wait(lock, [&] {
+      return finished_channels.count(channel) > 0 || opened_channels.count(channel) == 0;
+    });
   }
 };
 
@@ -85,13 +93,25 @@ std::string id_file_name(const Json& id) {
   return name.empty() || name == "." || name == ".." ? "_" + name : name;
 }
 
+// The channels a call took while its arguments were read.
+using CallChannels = std::vector<uint64_t>;
+
 class DriverResponder : public Responder {
  public:
-  DriverResponder(Json id, Output& out, Tracker& tracker, std::optional<std::filesystem::path> bytes_dir)
-      : id_(std::move(id)), out_(out), tracker_(tracker), bytes_dir_(std::move(bytes_dir)) {}
+  DriverResponder(Json id, Output& out, Tracker& tracker, std::optional<std::filesystem::path> bytes_dir,
+                  std::shared_ptr<const CallChannels> channels)
+      : id_(std::move(id)),
+        out_(out),
+        tracker_(tracker),
+        bytes_dir_(std::move(bytes_dir)),
+        channels_(std::move(channels)) {}
 
   void resolve_json(Json value) override { finish({{"id", id_}, {"ok", std::move(value)}}); }
-  void reject(Json value) override { finish({{"id", id_}, {"err", std::move(value)}}); }
+  // A refused call sends nothing over its channels: waiting for them ends.
+  void reject(Json value) override {
+    finish({{"id", id_}, {"err", std::move(value)}});
+    for (uint64_t channel : *channels_) tracker_.channel_finished(channel);
+  }
   void resolve_bytes(SharedBytes bytes) override {
     if (bytes_dir_) {
       std::ofstream file(*bytes_dir_ / (id_file_name(id_) + ".bin"), std::ios::binary);
@@ -109,6 +129,7 @@ class DriverResponder : public Responder {
   Output& out_;
   Tracker& tracker_;
   std::optional<std::filesystem::path> bytes_dir_;
+  std::shared_ptr<const CallChannels> channels_;
 };
 
 class DriverChannel : public EventChannel {
@@ -141,8 +162,13 @@ class DriverHost : public CommandHost {
     }
     auto number = json_to<uint64_t>(value["__channel"]);
     if (!number) return std::unexpected(number.error());
+    tracker_.channel_opened(*number);
+    if (call_channels_) call_channels_->push_back(*number);
     return std::make_shared<DriverChannel>(*number, out_, tracker_);
   }
+
+  // Collects the channels the call being dispatched takes.
+  void collect_channels_into(std::shared_ptr<CallChannels> channels) { call_channels_ = std::move(channels); }
   void emit(std::string_view event, Json payload) override {
     out_.line({{"emit", std::string(event)}, {"payload", std::move(payload)}});
   }
@@ -150,6 +176,7 @@ class DriverHost : public CommandHost {
  private:
   Output& out_;
   Tracker& tracker_;
+  std::shared_ptr<CallChannels> call_channels_;
 };
 
 int usage() {
@@ -214,8 +241,11 @@ int main(int argc, char** argv) {
     }
 
     tracker.started();
-    ReplyHandle reply(std::make_shared<DriverResponder>(id, out, tracker, bytes_dir));
+    auto channels = std::make_shared<CallChannels>();
+    host.collect_channels_into(channels);
+    ReplyHandle reply(std::make_shared<DriverResponder>(id, out, tracker, bytes_dir, channels));
     if (!dispatch_command(context, name, &args, reply)) reply.text_error(command_not_found_text(name));
+    host.collect_channels_into(nullptr);
     if (!pipeline) tracker.wait_idle();
   }
   tracker.wait_idle();
