@@ -22,6 +22,8 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include "support/fixtures.h"
+
 namespace {
 
 std::mt19937 rng(20240611);
@@ -58,22 +60,7 @@ class PdfWriter {
                std::to_string(stored.size()) + " >>\nstream\n" + stored + "\nendstream");
   }
   void write(const std::filesystem::path& path) const {
-    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects_.size(); ++i) {
-      offsets.push_back(out.size());
-      out += std::to_string(i + 1) + " 0 obj\n" + objects_[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects_.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-      char line[32];
-      std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-      out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects_.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+    write_fixture(path, pdf_from_objects(objects_));
   }
 
  private:

@@ -41,13 +41,9 @@ def run(command, **kwargs):
 
 
 def prepare(build: Path) -> Path:
-    run(["cmake", "--build", str(build), "--target", "quorvane-cmd"], stdout=subprocess.DEVNULL)
-    tools = build / "bench-tools"
-    tools.mkdir(exist_ok=True)
-    generator = tools / "make_bench_pdfs"
-    source = ROOT / "bench" / "make_bench_pdfs.cpp"
-    if not generator.exists() or generator.stat().st_mtime < source.stat().st_mtime:
-        run(["g++", "-O2", "-std=c++20", str(source), "-ljpeg", "-lz", "-o", str(generator)])
+    run(["cmake", "--build", str(build), "--target", "quorvane-cmd", "make_bench_pdfs"],
+        stdout=subprocess.DEVNULL)
+    generator = build / "bench" / "make_bench_pdfs"
     data = build / "bench-data"
     stamp = data / ".generator"
     if not stamp.exists() or stamp.stat().st_mtime < generator.stat().st_mtime:
