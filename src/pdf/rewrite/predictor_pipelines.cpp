@@ -30,23 +30,36 @@ std::optional<uint32_t> PredictorParams::row_bytes() const {
   return static_cast<uint32_t>(bytes);
 }
 
-PngPredictorDecoder::PngPredictorDecoder(Pipeline* next, const PredictorParams& params)
-    : Pipeline("png predictor", next),
-      row_bytes_(params.row_bytes().value_or(1)),
-      pixel_bytes_(std::max<uint32_t>(1, (params.colors * params.bits_per_component + 7) / 8)),
-      row_(row_bytes_ + 1, 0),
-      previous_(row_bytes_, 0) {}
+RowDecoder::RowDecoder(const char* name, Pipeline* next, size_t row_length)
+    : Pipeline(name, next), row_(row_length, 0) {}
 
-void PngPredictorDecoder::write(unsigned char const* data, size_t length) {
+void RowDecoder::write(unsigned char const* data, size_t length) {
   while (length > 0) {
     const size_t take = std::min(length, row_.size() - filled_);
     std::memcpy(row_.data() + filled_, data, take);
     filled_ += take;
     data += take;
     length -= take;
-    if (filled_ == row_.size()) decode_row();
+    if (filled_ == row_.size()) {
+      filled_ = 0;
+      decode_row();
+    }
   }
 }
+
+void RowDecoder::finish() {
+  if (filled_ > 0) {
+    filled_ = 0;
+    decode_row();
+  }
+  getNext()->finish();
+}
+
+PngPredictorDecoder::PngPredictorDecoder(Pipeline* next, const PredictorParams& params)
+    : RowDecoder("png predictor", next, params.row_bytes().value_or(1) + 1),
+      row_bytes_(params.row_bytes().value_or(1)),
+      pixel_bytes_(std::max<uint32_t>(1, (params.colors * params.bits_per_component + 7) / 8)),
+      previous_(row_bytes_, 0) {}
 
 void PngPredictorDecoder::decode_row() {
   uint8_t* row = row_.data() + 1;
@@ -76,33 +89,19 @@ void PngPredictorDecoder::decode_row() {
       break;
   }
   std::memcpy(previous_.data(), row, row_bytes_);
-  filled_ = 0;
   std::fill(row_.begin(), row_.end(), 0);
   getNext()->write(previous_.data(), row_bytes_);
 }
 
 void PngPredictorDecoder::finish() {
-  if (filled_ > 0) decode_row();
+  RowDecoder::finish();
   std::fill(previous_.begin(), previous_.end(), 0);
-  getNext()->finish();
 }
 
 TiffPredictorDecoder::TiffPredictorDecoder(Pipeline* next, const PredictorParams& params)
-    : Pipeline("tiff predictor", next),
+    : RowDecoder("tiff predictor", next, params.row_bytes().value_or(1)),
       params_(params),
-      row_bytes_(params.row_bytes().value_or(1)),
-      row_(row_bytes_, 0) {}
-
-void TiffPredictorDecoder::write(unsigned char const* data, size_t length) {
-  while (length > 0) {
-    const size_t take = std::min(length, row_.size() - filled_);
-    std::memcpy(row_.data() + filled_, data, take);
-    filled_ += take;
-    data += take;
-    length -= take;
-    if (filled_ == row_.size()) decode_row();
-  }
-}
+      row_bytes_(params.row_bytes().value_or(1)) {}
 
 void TiffPredictorDecoder::decode_row() {
   const uint32_t colors = params_.colors;
@@ -133,12 +132,6 @@ void TiffPredictorDecoder::decode_row() {
     };
     for (uint64_t i = colors; i < samples; ++i) set(i, get(i) + get(i - colors));
   }
-  filled_ = 0;
   getNext()->write(row_.data(), row_bytes_);
   std::fill(row_.begin(), row_.end(), 0);
-}
-
-void TiffPredictorDecoder::finish() {
-  if (filled_ > 0) decode_row();
-  getNext()->finish();
 }

@@ -28,36 +28,48 @@ struct PredictorParams {
   std::optional<uint32_t> row_bytes() const;
 };
 
-class PngPredictorDecoder : public Pipeline {
+// Collects incoming bytes into rows of a fixed length and hands each full
+// row (and, at the end, an incomplete last one padded with zeros) to
+// decode_row, which writes the restored row to the next stage and leaves
+// row_ zeroed for the next one.
+class RowDecoder : public Pipeline {
  public:
-  // params.row_bytes() must be known.
-  PngPredictorDecoder(Pipeline* next, const PredictorParams& params);
   void write(unsigned char const* data, size_t length) override;
   void finish() override;
 
- private:
-  void decode_row();
+ protected:
+  RowDecoder(const char* name, Pipeline* next, size_t row_length);
+  virtual void decode_row() = 0;
 
-  uint32_t row_bytes_;
-  uint32_t pixel_bytes_;
-  // The row being filled: filter byte, then row_bytes_ bytes.
   std::vector<uint8_t> row_;
-  std::vector<uint8_t> previous_;
+
+ private:
   size_t filled_ = 0;
 };
 
-class TiffPredictorDecoder : public Pipeline {
+class PngPredictorDecoder : public RowDecoder {
  public:
   // params.row_bytes() must be known.
-  TiffPredictorDecoder(Pipeline* next, const PredictorParams& params);
-  void write(unsigned char const* data, size_t length) override;
+  PngPredictorDecoder(Pipeline* next, const PredictorParams& params);
   void finish() override;
 
  private:
-  void decode_row();
+  // row_ holds the filter byte, then row_bytes_ bytes.
+  void decode_row() override;
+
+  uint32_t row_bytes_;
+  uint32_t pixel_bytes_;
+  std::vector<uint8_t> previous_;
+};
+
+class TiffPredictorDecoder : public RowDecoder {
+ public:
+  // params.row_bytes() must be known.
+  TiffPredictorDecoder(Pipeline* next, const PredictorParams& params);
+
+ private:
+  void decode_row() override;
 
   PredictorParams params_;
   uint32_t row_bytes_;
-  std::vector<uint8_t> row_;
-  size_t filled_ = 0;
 };
