@@ -20,7 +20,7 @@ Result<Json> rotate_pages(Engine& engine, DocumentId id, std::span<const uint32_
 // Removes the listed pages. Undo label "delete_pages".
 // Errors: the page-list errors, "CANNOT_DELETE_ALL_PAGES" when every page is
 // listed, "PDFIUM_ERROR" (also, with the document untouched, for a damaged
-// page tree that check_page_tree refuses), the errors of load_object_view.
+// page tree that check_open_page_tree refuses), "DOCUMENT_NOT_FOUND".
 Result<Json> delete_pages(Engine& engine, DocumentId id, std::span<const uint32_t> pages);
 
 // Inserts a copy of each listed page right after it: A B C D with [3, 1]

@@ -97,6 +97,10 @@ Status check_page_tree(QPDF& qpdf, std::string_view code) {
 
 Status check_open_page_tree(Engine& engine, DocumentId id, std::string_view code) {
   auto view = load_object_view(engine, id);
-  if (!view) return fail(std::move(view.error()));
-  return check_page_tree((*view)->qpdf(), code);
+  if (view) return check_page_tree((*view)->qpdf(), code);
+  // PDFium opened it, the object level cannot: a document whose strings
+  // and streams qpdf cannot decrypt (attachments encrypted under another
+  // password). The edit goes ahead unchecked, as it always did.
+  if (view.error().code == "PDF_PARSE_FAILED") return {};
+  return fail(std::move(view.error()));
 }

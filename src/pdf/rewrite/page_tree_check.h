@@ -32,6 +32,10 @@ Status check_page_tree(QPDF& qpdf, std::string_view code);
 
 // check_page_tree on the open document's current state, read through its
 // shared object view (load_object_view), for edits made through PDFium.
-// Errors: those of load_object_view, and the caller's code for a damaged
-// page tree. Engine thread only.
+// A document the object level cannot read at all ("PDF_PARSE_FAILED", in
+// practice one whose encryption qpdf does not open without a password that
+// PDFium did not need) passes unchecked, so that such documents stay
+// editable. Errors: "DOCUMENT_NOT_FOUND", "PDFIUM_ERROR" when PDFium cannot
+// save the document, and the caller's code for a damaged page tree. Engine
+// thread only.
 Status check_open_page_tree(Engine& engine, DocumentId id, std::string_view code);
