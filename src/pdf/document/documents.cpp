@@ -47,6 +47,12 @@ bool is_encrypted(const PdfiumDocument& pdf) {
   return pdf.api().FPDF_GetSecurityHandlerRevision(pdf.get()) != -1;
 }
 
+bool open_password_required(const Engine& engine, const PdfiumDocument& pdf,
+                            const std::optional<std::string>& password) {
+  if (!password || !is_encrypted(pdf)) return false;
+  return !load_pdfium_document(engine, pdf.bytes(), std::nullopt).has_value();
+}
+
 std::vector<PageSize> read_page_sizes(const PdfiumDocument& pdf) {
   const PdfiumApi& api = pdf.api();
   std::vector<PageSize> sizes;
@@ -106,6 +112,7 @@ Result<Json> open_document(Engine& engine, SharedBytes bytes, std::optional<std:
   const DocumentId id = engine.next_id++;
   OpenDocument document;
   document.page_sizes = read_page_sizes(*pdf);
+  document.open_password_required = open_password_required(engine, *pdf, password);
   document.pdf = std::move(*pdf);
   document.name = std::move(name);
   if (password) document.passwords.push_back(*password);
@@ -137,7 +144,7 @@ Json document_state_json(DocumentId id, const OpenDocument& document) {
   state["canRedo"] = !history.redo.empty();
   state["undoLabel"] = label(history.undo_label());
   state["redoLabel"] = label(history.redo_label());
-  state["encrypted"] = document.password.has_value();
+  state["encrypted"] = document.open_password_required;
   state["fileSize"] = document.file_size;
   return state;
 }
