@@ -51,7 +51,7 @@ TEST(DocumentInfo, ReportsTrimmedMetadataSizesAndForm) {
       {"fileSize", described.size()},
       {"path", file.string()},
       {"encrypted", false},
-      {"pageSize", {595.0, 842.0}},
+      {"pageSize", {595, 842}},
       {"hasForm", false},
       {"canPrint", true},
       {"canCopy", true},
