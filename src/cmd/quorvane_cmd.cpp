@@ -18,7 +18,7 @@
 
 #include "commands/command_request.h"
 #include "commands/dispatcher.h"
-#include "lib/app_services.h"
+#include "startup/app_services.h"
 
 namespace {
 

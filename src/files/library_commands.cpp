@@ -1,7 +1,9 @@
-#include "commands/library_commands.h"
+#include "files/library_commands.h"
 
 #include "files/library.h"
 #include "files/pdf_file.h"
+
+namespace {
 
 void cmd_library_recent(CommandContext&, ArgReader& args, ReplyHandle reply) {
   auto library = args.state<LibraryState>("library");
@@ -67,3 +69,17 @@ void cmd_bookmarks_toggle(CommandContext&, ArgReader& args, ReplyHandle reply) {
   if (!args.ok()) return args.reject(std::move(reply));
   reply.ok(library->toggle_bookmark(path, page));
 }
+
+constexpr CommandRow kRows[] = {
+    {"library_recent", CommandKind::sync, cmd_library_recent},
+    {"library_touch", CommandKind::sync, cmd_library_touch},
+    {"library_last_page", CommandKind::sync, cmd_library_last_page},
+    {"library_forget", CommandKind::sync, cmd_library_forget},
+    {"library_clear_recent", CommandKind::sync, cmd_library_clear_recent},
+    {"bookmarks_get", CommandKind::sync, cmd_bookmarks_get},
+    {"bookmarks_toggle", CommandKind::sync, cmd_bookmarks_toggle},
+};
+
+}  // namespace
+
+std::span<const CommandRow> library_commands() { return kRows; }
