@@ -106,8 +106,18 @@ Result<Json> open_document(Engine& engine, SharedBytes bytes, std::optional<std:
                            std::string name, std::optional<std::string> password) {
   if (password && password->empty()) password.reset();
   const uint64_t file_size = bytes ? bytes->size() : 0;
-  auto pdf = load_pdfium_document(engine, std::move(bytes), password);
+  auto pdf = load_pdfium_document(engine, bytes, password);
   if (!pdf) return fail(std::move(pdf.error()));
+  // A password the file does not need to open is not kept: the document is
+  // not "encrypted", and it is loaded as every later reload will load it.
+  if (password && !is_encrypted(*pdf)) {
+    password.reset();
+  } else if (password) {
+    if (auto without = load_pdfium_document(engine, bytes, std::nullopt)) {
+      pdf = std::move(without);
+      password.reset();
+    }
+  }
 
   const DocumentId id = engine.next_id++;
   OpenDocument document;
