@@ -11,7 +11,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-DriverJson rect(float x, float y, float w, float h) { return {{"x", x}, {"y", y}, {"w", w}, {"h", h}}; }
+// Whole numbers: the program writes them without a fraction ("72", not "72.0").
+DriverJson rect(int x, int y, int w, int h) { return {{"x", x}, {"y", y}, {"w", w}, {"h", h}}; }
 
 DriverJson link(DriverJson rect, DriverJson uri, DriverJson page) {
   return {{"rect", std::move(rect)}, {"uri", std::move(uri)}, {"page", std::move(page)}};

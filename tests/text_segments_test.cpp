@@ -81,7 +81,7 @@ TEST(TextSegments, LineBreaksBlankRunsAndBoxlessCharacters) {
   const Json json = page_segments_json(7, segments);
   EXPECT_EQ(json["page"], 7);
   EXPECT_EQ(json["segments"][0].dump(),
-            R"({"text":"ab c","x":0.0,"y":0.0,"w":40.0,"h":10.0,"start":1,"eol":true})");
+            R"({"text":"ab c","x":0,"y":0,"w":40,"h":10,"start":1,"eol":true})");
 }
 
 TEST(PlainText, DropsCarriageReturnsOnly) {

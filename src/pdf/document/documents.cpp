@@ -108,16 +108,11 @@ Result<Json> open_document(Engine& engine, SharedBytes bytes, std::optional<std:
   const uint64_t file_size = bytes ? bytes->size() : 0;
   auto pdf = load_pdfium_document(engine, bytes, password);
   if (!pdf) return fail(std::move(pdf.error()));
-  // A password the file does not need to open is not kept: the document is
-  // not "encrypted", and it is loaded as every later reload will load it.
-  if (password && !is_encrypted(*pdf)) {
-    password.reset();
-  } else if (password) {
-    if (auto without = load_pdfium_document(engine, bytes, std::nullopt)) {
-      pdf = std::move(without);
-      password.reset();
-    }
-  }
+  // A password an unencrypted file does not use is not kept. For an
+  // encrypted file it is, even when the empty password opens the file too:
+  // it may be the owner password, which grants more rights. Whether the
+  // file needs a password to open is open_password_required.
+  if (password && !is_encrypted(*pdf)) password.reset();
 
   const DocumentId id = engine.next_id++;
   OpenDocument document;
