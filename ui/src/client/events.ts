@@ -1,0 +1,7 @@
+import { listen } from "./bridge";
+
+/** Files handed to the program from outside wait in the back end's queue. */
+export const onOpenedFiles = (handler: () => void) => listen("pdf://opened-files", () => handler());
+
+export const onUpdateProgress = (handler: (progress: { received: number; total: number | null }) => void) =>
+  listen<{ received: number; total: number | null }>("update-progress", ({ payload }) => handler(payload));

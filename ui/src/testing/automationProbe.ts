@@ -1,0 +1,33 @@
+// Under WebDriver (navigator.webdriver) the page keeps what end-to-end tests
+// read: the bridge module, policy violations, files taken from the opened
+// files queue, and a flag once the first screen is painted. Nothing of it
+// exists in a normal run.
+import * as bridge from "../client/bridge";
+import type { IntakeObserver } from "../documents/openedFilesIntake";
+
+interface ProbeWindow {
+  quorvane?: typeof bridge;
+  cspViolations?: { directive: string; blocked: string }[];
+  openedFiles?: unknown[];
+  bridgeReady?: boolean;
+  firstPaintMs?: number;
+}
+
+const probe = window as unknown as ProbeWindow;
+
+export const automationActive = typeof navigator !== "undefined" && navigator.webdriver === true;
+
+export function installAutomationProbe(): IntakeObserver | undefined {
+  if (!automationActive) return undefined;
+  probe.quorvane = bridge;
+  probe.cspViolations = [];
+  probe.openedFiles = [];
+  document.addEventListener("securitypolicyviolation", (event) => {
+    probe.cspViolations!.push({ directive: event.violatedDirective, blocked: event.blockedURI });
+  });
+  return (reason, outcome) => probe.openedFiles!.push({ reason, ...outcome });
+}
+
+export function markReady(): void {
+  if (automationActive) probe.bridgeReady = true;
+}

@@ -1,0 +1,29 @@
+/// <reference types="vitest" />
+import { defineConfig } from "vite";
+
+// The production build writes dist/ (the shell embeds it); the program's
+// CMake build passes its own --outDir so that several build folders never
+// share one output. No inline script anywhere: the release policy forbids it.
+export default defineConfig({
+  base: "/",
+  esbuild: { jsx: "automatic" },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    target: "safari16",
+    modulePreload: { polyfill: false },
+    assetsInlineLimit: 0,
+    reportCompressedSize: false,
+    rollupOptions: {
+      onwarn(warning, warn) {
+        // lucide-react marks its modules "use client"; meaningless in this bundle.
+        if (warning.code === "MODULE_LEVEL_DIRECTIVE") return;
+        warn(warning);
+      },
+    },
+  },
+  test: {
+    environment: "node",
+    include: ["src/**/*.test.{ts,tsx}"],
+  },
+});
