@@ -10,7 +10,8 @@ interface ProbeWindow {
   cspViolations?: { directive: string; blocked: string }[];
   openedFiles?: unknown[];
   bridgeReady?: boolean;
-  firstPaintMs?: number;
+  /** Whether the page was already dark before the interface script ran. */
+  darkBeforeInterface?: boolean;
 }
 
 const probe = window as unknown as ProbeWindow;
@@ -19,6 +20,7 @@ export const automationActive = typeof navigator !== "undefined" && navigator.we
 
 export function installAutomationProbe(): IntakeObserver | undefined {
   if (!automationActive) return undefined;
+  probe.darkBeforeInterface = document.documentElement.classList.contains("dark");
   probe.quorvane = bridge;
   probe.cspViolations = [];
   probe.openedFiles = [];

@@ -82,9 +82,15 @@ class SecurityTest(DisplayTestCase):
 
     def test_inline_script_is_blocked_by_the_policy(self):
         app = self.app
-        # The page's own inline script never ran; its script file did.
-        self.assertIsNone(app.js("return window.__inlineScriptRan"))
-        self.assertTrue(app.js("return window.__externalScriptRan"))
+        # The page carries no inline script: every script element names its file.
+        page = app.js_async("""
+            const done = arguments[arguments.length - 1];
+            fetch("/index.html").then((r) => r.text()).then(done);
+        """)
+        scripts = page.split("<script")[1:]
+        self.assertGreaterEqual(len(scripts), 2)
+        for script in scripts:
+            self.assertIn(" src=", script.split(">")[0])
         violations = app.js_async("""
             const done = arguments[arguments.length - 1];
             const script = document.createElement("script");
@@ -115,10 +121,10 @@ class SecurityTest(DisplayTestCase):
     def test_unknown_files_answer_404(self):
         statuses = self.app.js_async("""
             const done = arguments[arguments.length - 1];
-            Promise.all(["/missing.js", "/assets/", "/bridge.js", "/index.html"].map(
+            Promise.all(["/missing.js", "/assets/", "/bridge.js", "/index.html", "/theme-init.js"].map(
                 (path) => fetch(path).then((r) => r.status))).then(done);
         """)
-        self.assertEqual(statuses, [404, 404, 200, 200])
+        self.assertEqual(statuses, [404, 404, 404, 200, 200])
 
 
 if __name__ == "__main__":
