@@ -5,7 +5,7 @@ import { useDocumentStore } from "./documents/documentStore";
 import { startOpenedFilesIntake } from "./documents/openedFilesIntake";
 import { LocaleProvider } from "./i18n";
 import { App } from "./layout/App";
-import { installAutomationProbe, markReady } from "./testing/automationProbe";
+import { installAutomationProbe, markFirstScreenPainted, markReady } from "./testing/automationProbe";
 import { useThemeStore } from "./theme/themeStore";
 import { WindowChrome } from "./theme/WindowChrome";
 import { inShell } from "./client/shellEnvironment";
@@ -26,15 +26,24 @@ createRoot(document.getElementById("root")!).render(
   </StrictMode>,
 );
 
-// The first screen is painted once the home screen knows its recent list.
-function whenHomeSettles(): Promise<void> {
+// The first screen is up once the home screen knows its recent list (or a
+// document is shown); checked in each frame, so the frame that finds it is
+// the one that paints it.
+function whenFirstScreenPainted(): Promise<void> {
   return new Promise((resolve) => {
-    const check = () => (document.querySelector("[data-home]:not([data-home=loading]), .workspace") ? resolve() : requestAnimationFrame(check));
-    check();
+    const check = () => {
+      if (document.querySelector("[data-home]:not([data-home=loading]), .workspace")) {
+        markFirstScreenPainted();
+        resolve();
+      } else {
+        requestAnimationFrame(check);
+      }
+    };
+    requestAnimationFrame(check);
   });
 }
 
 const intake = inShell()
   ? startOpenedFilesIntake((paths) => useDocumentStore.getState().openPaths(paths), observeIntake).catch(() => undefined)
   : Promise.resolve();
-Promise.all([intake, whenHomeSettles()]).then(() => requestAnimationFrame(() => markReady()));
+Promise.all([intake, whenFirstScreenPainted()]).then(() => requestAnimationFrame(() => markReady()));

@@ -10,6 +10,8 @@ interface ProbeWindow {
   cspViolations?: { directive: string; blocked: string }[];
   openedFiles?: unknown[];
   bridgeReady?: boolean;
+  /** Wall-clock milliseconds since 1970 of the first frame showing the home screen (or a document). */
+  firstScreenPaintedAt?: number;
   /** Whether the page was already dark before the interface script ran. */
   darkBeforeInterface?: boolean;
 }
@@ -28,6 +30,11 @@ export function installAutomationProbe(): IntakeObserver | undefined {
     probe.cspViolations!.push({ directive: event.violatedDirective, blocked: event.blockedURI });
   });
   return (reason, outcome) => probe.openedFiles!.push({ reason, ...outcome });
+}
+
+/** Called in the first animation frame that shows the first screen. */
+export function markFirstScreenPainted(): void {
+  if (automationActive) probe.firstScreenPaintedAt = performance.timeOrigin + performance.now();
 }
 
 export function markReady(): void {

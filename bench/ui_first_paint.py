@@ -1,0 +1,85 @@
+"""Start-up benchmark of the interface: from the process start to the first
+frame that shows the home screen, and the compressed size of the shipped
+script and style sheet.
+
+Runs the real window under Xvfb through WebKitWebDriver (see bench/run-ui-first-paint).
+The process start comes from /proc (clock ticks since boot, turned into wall
+time); the page records the wall time of the animation frame in which the
+home screen, with its recent list, is first in the document. WebDriver only
+reads the two figures afterwards, so its own start-up is not counted.
+"""
+
+import gzip
+import os
+import statistics
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "src" / "shell" / "tests" / "e2e"))
+from harness import APP, BUILD_DIR, App, Display, fresh_dir  # noqa: E402
+
+RUNS = int(os.environ.get("RUNS", "7"))
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def process_start_wall_ms(pid):
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    start_ticks = int(fields[19])  # field 22 of the whole line
+    uptime = float(Path("/proc/uptime").read_text().split()[0])
+    return (time.time() - (uptime - start_ticks / TICKS)) * 1000.0
+
+
+def app_pid(service_pid):
+    """The quorvane-pdf process that WebKitWebDriver started."""
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            if Path(entry, "exe").resolve() != APP.resolve():
+                continue
+            parent = int(Path(entry, "stat").read_text().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError):
+            continue
+        if parent == service_pid:
+            return int(entry.name)
+    raise RuntimeError("the application process was not found")
+
+
+def first_paint_ms(display, home):
+    app = App(display, home).start()
+    try:
+        app.wait_for("window.firstScreenPaintedAt !== undefined")
+        painted = app.js("return window.firstScreenPaintedAt")
+        started = process_start_wall_ms(app_pid(app.service.process.pid))
+        return painted - started
+    finally:
+        app.quit()
+
+
+def compressed_sizes():
+    assets = BUILD_DIR / "ui-dist" / "assets"
+    rows = []
+    for pattern in ("index-*.js", "index-*.css"):
+        for path in sorted(assets.glob(pattern)):
+            data = path.read_bytes()
+            rows.append((path.name, len(data), len(gzip.compress(data, 9))))
+    return rows
+
+
+def main():
+    display = Display().start()
+    try:
+        home = fresh_dir("bench", "first-paint")
+        first_paint_ms(display, home)  # warms the disk cache and the data folders
+        figures = [first_paint_ms(display, home) for _ in range(RUNS)]
+    finally:
+        display.stop()
+    print(f"process start to home screen painted, {RUNS} runs: median {statistics.median(figures):.0f} ms, "
+          f"min {min(figures):.0f} ms, max {max(figures):.0f} ms (goal < 400 ms)")
+    for name, raw, packed in compressed_sizes():
+        print(f"{name}: {raw / 1024:.1f} KiB, gzip -9 {packed / 1024:.1f} KiB")
+
+
+if __name__ == "__main__":
+    main()
