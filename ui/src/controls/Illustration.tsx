@@ -1,5 +1,5 @@
 // The empty-state illustrations: per scene an animated GIF and a still PNG
-// for each theme, from src/illustrations/<scene>-<light|dark>.<gif|png>
+// for each theme, from src/assets/illustrations/<scene>-<light|dark>.<gif|png>
 // (the build names them assets/<scene>-<theme>-<hash>.<ext>). A scene
 // without its files draws nothing.
 
@@ -10,10 +10,10 @@ export type Scene =
 export type IllustrationSize = "xs" | "sm" | "md" | "lg";
 export type IllustrationTheme = "class" | "light" | "dark" | "system";
 
-const files = import.meta.glob<string>("../illustrations/*.{gif,png}", { eager: true, query: "?url", import: "default" });
+const files = import.meta.glob<string>("../assets/illustrations/*.{gif,png}", { eager: true, query: "?url", import: "default" });
 
 function fileOf(scene: Scene, variant: "light" | "dark", ext: "gif" | "png"): string | undefined {
-  return files[`../illustrations/${scene}-${variant}.${ext}`];
+  return files[`../assets/illustrations/${scene}-${variant}.${ext}`];
 }
 
 function Picture({ scene, variant }: { scene: Scene; variant: "light" | "dark" }) {

@@ -2,6 +2,7 @@ import { useEffect, useState } from "react";
 import { Toast } from "../controls/Toast";
 import { useActiveTab, useDocumentStore } from "../documents/documentStore";
 import { HomeScreen } from "../home/HomeScreen";
+import { PasswordDialog } from "../home/PasswordDialog";
 import { SettingsDialog } from "../home/SettingsDialog";
 import { useGlobalShortcuts } from "../shortcuts/globalShortcuts";
 import { installPanelViewExclusion } from "./exclusivePanels";
@@ -32,6 +33,7 @@ export function App() {
         <HomeScreen onSettings={() => setDialog("settings")} />
       )}
       {dialog === "settings" && <SettingsDialog onClose={() => setDialog(null)} />}
+      <PasswordDialog />
       <Toast />
     </div>
   );
