@@ -53,5 +53,14 @@ void show_message_box(GtkWindow* parent, const MessageBoxOptions& options, std::
 // is_openable_url first. "OPEN_URL_FAILED" with the system's text.
 Status open_url_with_system(GtkWindow* parent, const std::string& url);
 
+// The dialogs' page script, installed at document start: the page's
+// alert(text) shows a native message box with the button "Ok" and returns at
+// once; confirm(text)
+// shows one with the buttons "Ok" and "Cancel" and returns a promise of true
+// exactly when "Ok" closed it (false when it could not be shown). Both ask
+// through the shell operation "plugin:dialog|message", so the permission
+// list decides as for any other call.
+extern const char* const kPageDialogScript;
+
 // A glob that matches the extension in any letter case: "pdf" -> "*.[pP][dD][fF]".
 std::string case_insensitive_glob(const std::string& extension);
