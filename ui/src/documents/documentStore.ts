@@ -3,7 +3,8 @@
 import { create } from "zustand";
 import * as client from "../client/commands";
 import { errorCodeOf } from "../client/errors";
-import { openDialog } from "../client/shellOps";
+import { openDialog, saveDialog } from "../client/shellOps";
+import { runSaveGuards } from "../registries/saveGuards";
 import type { DocumentState } from "../client/types";
 import type { TextParams } from "../i18n/translator";
 import { baseName, samePath } from "../util/paths";
@@ -51,7 +52,13 @@ export interface DocumentStoreState {
   activate(key: string): void;
   closeTab(key: string): Promise<boolean>;
   answerUnsaved(choice: UnsavedChoice): void;
+  setView(key: string, view: Partial<TabView>): void;
+  goToPage(key: string, page: number, offsetY?: number): void;
   applyState(state: DocumentState): void;
+  save(key: string): Promise<boolean>;
+  saveAs(key: string): Promise<boolean>;
+  toggleBookmark(key: string): Promise<void>;
+  confirmQuit(): Promise<boolean>;
   undo(key: string): Promise<void>;
   redo(key: string): Promise<void>;
   toggleSidebar(id: string): void;
@@ -61,6 +68,17 @@ export interface DocumentStoreState {
 }
 
 export const TOAST_MS = 4000;
+
+/** 0.1 to 64; a value that is not a finite number becomes 1. */
+export function clampZoom(zoom: number): number {
+  if (!Number.isFinite(zoom)) return 1;
+  return Math.min(64, Math.max(0.1, zoom));
+}
+
+/** The path the save dialog chose, with ".pdf" added when it lacks it (any letter case). */
+export function withPdfExtension(path: string): string {
+  return /\.pdf$/i.test(path) ? path : `${path}.pdf`;
+}
 
 const OPEN_ERROR_KEYS: Record<string, string> = {
   NOT_A_PDF: "errors.notPdf",
@@ -73,6 +91,9 @@ let navCounter = 0;
 let openQueue: Promise<void> = Promise.resolve();
 let passwordAnswer: ((text: string | null) => void) | null = null;
 let unsavedAnswer: ((choice: UnsavedChoice) => void) | null = null;
+// Unsaved-changes prompts are asked one at a time: a close or quit request
+// that comes while a prompt is open waits for it instead of replacing it.
+let unsavedQueue: Promise<unknown> = Promise.resolve();
 
 export const useDocumentStore = create<DocumentStoreState>((set, get) => {
   const tabOf = (key: string) => get().tabs.find((tab) => tab.key === key) ?? null;
@@ -120,6 +141,36 @@ export const useDocumentStore = create<DocumentStoreState>((set, get) => {
     }
   }
 
+  async function askUnsaved(key: string): Promise<UnsavedChoice> {
+    set({ unsaved: key, active: key });
+    const choice = await new Promise<UnsavedChoice>((resolve) => (unsavedAnswer = resolve));
+    unsavedAnswer = null;
+    set({ unsaved: null });
+    return choice;
+  }
+
+  function setBusy(key: string, on: boolean) {
+    set((s) => {
+      const busy = { ...s.busy };
+      if (on) busy[`save:${key}`] = true;
+      else delete busy[`save:${key}`];
+      return { busy };
+    });
+  }
+
+  async function writeWith(key: string, write: () => Promise<DocumentState>): Promise<boolean> {
+    setBusy(key, true);
+    try {
+      get().applyState(await write());
+      return true;
+    } catch {
+      get().showToast("errors.saveFailed");
+      return false;
+    } finally {
+      setBusy(key, false);
+    }
+  }
+
   return {
     tabs: [],
     active: null,
@@ -152,29 +203,98 @@ export const useDocumentStore = create<DocumentStoreState>((set, get) => {
     },
 
     async closeTab(key) {
-      const tab = tabOf(key);
-      if (!tab) return true;
-      if (tab.doc.dirty) {
-        set({ unsaved: key, active: key });
-        const choice = await new Promise<UnsavedChoice>((resolve) => (unsavedAnswer = resolve));
-        unsavedAnswer = null;
-        set({ unsaved: null });
-        // Saving belongs to the save flow; until it exists, "save" keeps the tab.
-        if (choice !== "discard") return false;
-      }
-      await client.pdfClose(tab.doc.id).catch(() => undefined);
-      set((s) => {
-        const at = s.tabs.findIndex((t) => t.key === key);
-        if (at < 0) return s;
-        const tabs = s.tabs.filter((t) => t.key !== key);
-        const active = s.active !== key ? s.active : (tabs[Math.min(at, tabs.length - 1)]?.key ?? null);
-        return { tabs, active };
+      const run = unsavedQueue.then(async () => {
+        const tab = tabOf(key);
+        if (!tab) return true;
+        if (tab.doc.dirty) {
+          const choice = await askUnsaved(key);
+          if (choice === "cancel") return false;
+          if (choice === "save" && !(await get().save(key))) return false;
+        }
+        const current = tabOf(key);
+        if (!current) return true;
+        await client.pdfClose(current.doc.id).catch(() => undefined);
+        set((s) => {
+          const at = s.tabs.findIndex((t) => t.key === key);
+          if (at < 0) return s;
+          const tabs = s.tabs.filter((t) => t.key !== key);
+          const active = s.active !== key ? s.active : (tabs[Math.min(at, tabs.length - 1)]?.key ?? null);
+          return { tabs, active };
+        });
+        return true;
       });
-      return true;
+      unsavedQueue = run.catch(() => undefined);
+      return run;
+    },
+
+    confirmQuit() {
+      const run = unsavedQueue.then(async () => {
+        const dirty = get().tabs.filter((tab) => tab.doc.dirty).map((tab) => tab.key);
+        for (const key of dirty) {
+          if (!tabOf(key)) continue;
+          const choice = await askUnsaved(key);
+          if (choice === "cancel") return false;
+          if (choice === "save" && !(await get().save(key))) return false;
+        }
+        return true;
+      });
+      unsavedQueue = run.catch(() => undefined);
+      return run;
     },
 
     answerUnsaved(choice) {
       unsavedAnswer?.(choice);
+    },
+
+    setView(key, view) {
+      const next = view.zoom === undefined ? view : { ...view, zoom: clampZoom(view.zoom) };
+      set((s) => ({ tabs: s.tabs.map((tab) => (tab.key === key ? { ...tab, view: { ...tab.view, ...next } } : tab)) }));
+    },
+
+    goToPage(key, page, offsetY) {
+      const tab = tabOf(key);
+      if (!tab) return;
+      const target = Math.max(0, Math.min(Math.round(page), tab.doc.pageCount - 1));
+      const nav = offsetY === undefined ? { page: target, seq: ++navCounter } : { page: target, offsetY, seq: ++navCounter };
+      set((s) => ({
+        tabs: s.tabs.map((t) => (t.key === key ? { ...t, view: { ...t.view, page: target }, nav } : t)),
+      }));
+    },
+
+    async save(key) {
+      const tab = tabOf(key);
+      if (!tab) return false;
+      if (tab.doc.path === null) return get().saveAs(key);
+      if (!(await runSaveGuards(key))) return false;
+      return writeWith(key, () => client.pdfSave(tab.doc.id));
+    },
+
+    async saveAs(key) {
+      const tab = tabOf(key);
+      if (!tab || !(await runSaveGuards(key))) return false;
+      const chosen = await saveDialog({
+        defaultPath: tab.doc.path ?? tab.doc.name,
+        filters: [{ name: "PDF", extensions: ["pdf"] }],
+      });
+      if (chosen === null) return false;
+      const path = withPdfExtension(chosen);
+      const saved = await writeWith(key, () => client.pdfSaveAs(tab.doc.id, path));
+      if (saved) {
+        const doc = tabOf(key)?.doc;
+        if (doc) void client.libraryTouch(path, doc.name, doc.pageCount).catch(() => undefined);
+      }
+      return saved;
+    },
+
+    async toggleBookmark(key) {
+      const tab = tabOf(key);
+      if (!tab || tab.doc.path === null) return;
+      try {
+        const bookmarks = await client.bookmarksToggle(tab.doc.path, tab.view.page);
+        set((s) => ({ tabs: s.tabs.map((t) => (t.key === key ? { ...t, bookmarks } : t)) }));
+      } catch {
+        // The tab keeps its list.
+      }
     },
 
     applyState(state) {
