@@ -8,6 +8,7 @@ import { runSaveGuards } from "../registries/saveGuards";
 import type { DocumentState } from "../client/types";
 import type { TextParams } from "../i18n/translator";
 import { baseName, samePath } from "../util/paths";
+import { clampZoom } from "../viewer/zoom";
 
 export interface TabView {
   mode: "continuous" | "single" | "two";
@@ -68,12 +69,6 @@ export interface DocumentStoreState {
 }
 
 export const TOAST_MS = 4000;
-
-/** 0.1 to 64; a value that is not a finite number becomes 1. */
-export function clampZoom(zoom: number): number {
-  if (!Number.isFinite(zoom)) return 1;
-  return Math.min(64, Math.max(0.1, zoom));
-}
 
 /** The path the save dialog chose, with ".pdf" added when it lacks it (any letter case). */
 export function withPdfExtension(path: string): string {

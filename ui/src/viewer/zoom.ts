@@ -1,7 +1,9 @@
 // Zoom steps, limits and the zoom of the wheel.
-import { clampZoom } from "../documents/documentStore";
-
-export { clampZoom };
+/** 0.1 to 64; a value that is not a finite number becomes 1. */
+export function clampZoom(zoom: number): number {
+  if (!Number.isFinite(zoom)) return 1;
+  return Math.min(64, Math.max(0.1, zoom));
+}
 
 export const ZOOM_STEPS = [
   0.1, 0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1, 1.1, 1.25, 1.5, 1.75, 2, 2.5, 3, 4, 5, 6, 8, 12, 16, 24, 32, 48, 64,
