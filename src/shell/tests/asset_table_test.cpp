@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "shell/asset_table.h"
 
@@ -44,14 +45,13 @@ TEST(AssetTable, PageNamesItsEarlyThemeScriptAndHashedBundle) {
   EXPECT_NE(html.find("<script src=\"/theme-init.js\"></script>"), std::string::npos);
   EXPECT_TRUE(find_asset("/theme-init.js"));
   // The script and the style sheet under their hashed names, each present in the table.
-  for (const std::string ext : {".js", ".css"}) {
-    const auto end = html.find(ext + "\"");
-    ASSERT_NE(end, std::string::npos) << ext;
-    const auto at = html.rfind("\"/assets/index-", end);
-    ASSERT_NE(at, std::string::npos) << ext;
-    const std::string key = html.substr(at + 1, end + ext.size() - at - 1);
+  std::vector<std::string> bundle;
+  for (auto at = html.find("\"/assets/index-"); at != std::string::npos; at = html.find("\"/assets/index-", at + 1)) {
+    const std::string key = html.substr(at + 1, html.find('"', at + 1) - at - 1);
     EXPECT_TRUE(find_asset(key)) << key;
+    bundle.push_back(key.substr(key.rfind('.')));
   }
+  EXPECT_EQ(bundle, (std::vector<std::string>{".js", ".css"}));
   // No inline script: every script element has a source.
   for (auto at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1)) {
     EXPECT_NE(html.substr(at, html.find('>', at) - at).find("src="), std::string::npos);

@@ -2,7 +2,7 @@
 // read: the bridge module, policy violations, files taken from the opened
 // files queue, and a flag once the first screen is painted. Nothing of it
 // exists in a normal run.
-import * as bridge from "../client/bridge";
+import * as bridge from "../../bridge/quorvane-bridge.js";
 import type { IntakeObserver } from "../documents/openedFilesIntake";
 
 interface ProbeWindow {
