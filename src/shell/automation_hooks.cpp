@@ -1,6 +1,7 @@
 #include "shell/automation_hooks.h"
 
 #include "commands/arg_reader.h"
+#include "shell/file_drop.h"
 #include "shell/main_window.h"
 
 namespace {
@@ -30,6 +31,13 @@ void send_events(MainWindow& window, ArgReader& reader, ReplyHandle reply) {
 void run_automation_hook(MainWindow& window, std::string_view hook, const Json& args, ReplyHandle reply) {
   ArgReader reader(hook, &args, window.commands());
   if (hook == "channel") return send_events(window, reader, std::move(reply));
+  if (hook == "drop_uris") {
+    // A drop as the window receives it from the desktop: a text/uri-list.
+    const auto uris = reader.required<std::vector<std::string>>("uris");
+    if (!reader.ok()) return reader.reject(std::move(reply));
+    deliver_drop(window, paths_from_uri_list(uris), 0, 0);
+    return reply.ok(nullptr);
+  }
   if (hook != "bytes") return reply.text_error("unknown automation hook " + std::string(hook));
   const auto size = reader.required<uint32_t>("size");
   const auto seed = reader.optional<uint8_t>("seed").value_or(0);

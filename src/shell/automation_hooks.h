@@ -9,6 +9,9 @@
 //       answers null, then sends {"type": "progress", "done": i, "total": N}
 //       for i = 1..N and finally {"type": "done"} over the channel from a
 //       worker thread, as background jobs do.
+//   {"automation": "drop_uris", "args": {"uris": [...]}}
+//       the window's handling of files dropped as a text/uri-list: the page
+//       hears the "webview://drag-drop" drop event with their paths.
 
 #include <string_view>
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "shell/command_bridge.h"
+#include "shell/file_drop.h"
 #include "shell/printing.h"
 #include "shell/shell_app.h"
 #include "shell/view_policy.h"
@@ -38,6 +39,7 @@ MainWindow::MainWindow(ShellApp& app)
 
   view_ = create_view();
   install_view_policy(*this);
+  install_file_drop(*this);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
   page_->attach(view_);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));

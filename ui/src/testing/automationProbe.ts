@@ -3,6 +3,7 @@
 // files queue, and a flag once the first screen is painted. Nothing of it
 // exists in a normal run.
 import * as bridge from "../../bridge/quorvane-bridge.js";
+import { useDocumentStore } from "../documents/documentStore";
 import type { IntakeObserver } from "../documents/openedFilesIntake";
 
 interface ProbeWindow {
@@ -12,6 +13,10 @@ interface ProbeWindow {
   bridgeReady?: boolean;
   /** Wall-clock milliseconds since 1970 of the first frame showing the home screen (or a document). */
   firstScreenPaintedAt?: number;
+  /** Opens files as the open dialog does (benchmarks time it). */
+  openPaths?: (paths: string[]) => Promise<void>;
+  /** The document store, for tests that change a document behind the interface. */
+  documentStore?: typeof useDocumentStore;
   /** Whether the page was already dark before the interface script ran. */
   darkBeforeInterface?: boolean;
 }
@@ -24,6 +29,8 @@ export function installAutomationProbe(): IntakeObserver | undefined {
   if (!automationActive) return undefined;
   probe.darkBeforeInterface = document.documentElement.classList.contains("dark");
   probe.quorvane = bridge;
+  probe.openPaths = (paths) => useDocumentStore.getState().openPaths(paths);
+  probe.documentStore = useDocumentStore;
   probe.cspViolations = [];
   probe.openedFiles = [];
   document.addEventListener("securitypolicyviolation", (event) => {

@@ -9,6 +9,7 @@ import { planPageRender } from "./renderPlan";
 import { rotationTransform, unrotateRect } from "./rotation";
 import { TextLayer } from "./TextLayer";
 import { useDebounced } from "./useDebounced";
+import { notePagePainted } from "../testing/viewerProbe";
 
 export interface PageViewProps {
   tabKey: string;
@@ -103,6 +104,7 @@ export function PageView(props: PageViewProps) {
         if (!baseRef.current) return;
         paintBitmap(baseRef.current, image);
         setBaseReady(true);
+        notePagePainted(doc, page);
       },
       () => undefined,
     );

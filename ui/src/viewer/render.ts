@@ -2,6 +2,7 @@
 // the raw RGBA reply painted into a canvas.
 import { pdfRender, pdfRenderCancel } from "../client/commands";
 import type { DocumentId, Rect, RenderPriority } from "../client/types";
+import { noteRenderRequested, noteRendersCancelled } from "../testing/viewerProbe";
 
 export interface PageImage {
   width: number;
@@ -34,6 +35,7 @@ function queueCancel(ticket: number) {
     setTimeout(() => {
       const tickets = pendingCancels;
       pendingCancels = [];
+      noteRendersCancelled(tickets.length);
       void pdfRenderCancel(tickets).catch(() => undefined);
     }, 0);
   }
@@ -48,6 +50,7 @@ export function requestRender(
   priority: RenderPriority,
 ): RenderHandle {
   const ticket = ++lastTicket;
+  noteRenderRequested();
   let settled = false;
   let rejectCancelled: (reason: unknown) => void = () => undefined;
   const cancelled = new Promise<never>((_, reject) => (rejectCancelled = reject));
