@@ -33,8 +33,14 @@ void run_automation_hook(MainWindow& window, std::string_view hook, const Json& 
   if (hook == "channel") return send_events(window, reader, std::move(reply));
   if (hook == "drop_uris") {
     // A drop as the window receives it from the desktop: a text/uri-list.
-    const auto uris = reader.required<std::vector<std::string>>("uris");
+    const Json* list = reader.raw("uris");
     if (!reader.ok()) return reader.reject(std::move(reply));
+    if (!list || !list->is_array()) return reply.text_error("uris: a list of texts expected");
+    std::vector<std::string> uris;
+    for (const Json& uri : *list) {
+      if (!uri.is_string()) return reply.text_error("uris: a list of texts expected");
+      uris.push_back(uri.get<std::string>());
+    }
     deliver_drop(window, paths_from_uri_list(uris), 0, 0);
     return reply.ok(nullptr);
   }

@@ -231,7 +231,9 @@ function ViewerBody({ tab }: { tab: DocumentTab }) {
 
   // Mounted: the rows within half a viewport of the screen.
   const band = { top: scroll.top - viewport.height / 2, bottom: scroll.top + viewport.height * 1.5 };
-  const mounted = layout.boxes.filter((b) => b.y + b.h >= band.top && b.y <= band.bottom);
+  // Nothing is drawn before the viewport is measured: the fitted zoom needs its width.
+  const mounted =
+    viewport.width > 0 ? layout.boxes.filter((b) => b.y + b.h >= band.top && b.y <= band.bottom) : [];
   const cssScale = zoom * CSS_PER_POINT;
   const currentHit = search.hits[search.current] ?? null;
   return (

@@ -142,7 +142,8 @@ class App:
         options.set_capability("browserName", PRODUCT_NAME)
         self.driver = webdriver.Remote(command_executor=self.service.service_url, options=options)
         self.driver.set_script_timeout(30)
-        self.wait_for("window.bridgeReady === true")
+        # Generous: a loaded machine starts the engine and the web process slowly.
+        self.wait_for("window.bridgeReady === true", timeout=60)
         return self
 
     def quit(self):
