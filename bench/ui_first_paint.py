@@ -50,9 +50,11 @@ def first_paint_ms(display, home):
     app = App(display, home).start()
     try:
         app.wait_for("window.firstScreenPaintedAt !== undefined")
-        painted = app.js("return window.firstScreenPaintedAt")
+        painted, origin, fcp = app.js(
+            "const paint = performance.getEntriesByName('first-contentful-paint')[0];"
+            "return [window.firstScreenPaintedAt, performance.timeOrigin, paint ? paint.startTime : null]")
         started = process_start_wall_ms(app_pid(app.service.process.pid))
-        return painted - started
+        return painted - started, origin - started, painted - origin, fcp
     finally:
         app.quit()
 
@@ -72,11 +74,15 @@ def main():
     try:
         home = fresh_dir("bench", "first-paint")
         first_paint_ms(display, home)  # warms the disk cache and the data folders
-        figures = [first_paint_ms(display, home) for _ in range(RUNS)]
+        runs = [first_paint_ms(display, home) for _ in range(RUNS)]
     finally:
         display.stop()
-    print(f"process start to home screen painted, {RUNS} runs: median {statistics.median(figures):.0f} ms, "
-          f"min {min(figures):.0f} ms, max {max(figures):.0f} ms (goal < 400 ms)")
+    total, to_page, in_page, fcp = zip(*runs)
+    median = statistics.median
+    print(f"{RUNS} runs, medians: process start to home screen painted {median(total):.0f} ms "
+          f"(min {min(total):.0f}, max {max(total):.0f}); of which process start to the page's navigation "
+          f"{median(to_page):.0f} ms and navigation to home screen painted {median(in_page):.0f} ms "
+          f"(first contentful paint {median([f or 0 for f in fcp]):.0f} ms); goal < 400 ms after the window is shown")
     for name, raw, packed in compressed_sizes():
         print(f"{name}: {raw / 1024:.1f} KiB, gzip -9 {packed / 1024:.1f} KiB")
 

@@ -7,6 +7,8 @@ import { defineConfig } from "vite";
 export default defineConfig({
   base: "/",
   esbuild: { jsx: "automatic" },
+  // The text tables as JSON.parse of one string each: quicker to load than object literals.
+  json: { stringify: true },
   // `npm run dev` for `quorvane-pdf --dev-server` (debug builds).
   server: { host: "127.0.0.1", port: 3044, strictPort: true },
   build: {

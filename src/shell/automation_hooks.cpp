@@ -1,7 +1,6 @@
 #include "shell/automation_hooks.h"
 
 #include "commands/arg_reader.h"
-#include "shell/file_drop.h"
 #include "shell/main_window.h"
 
 namespace {
@@ -26,24 +25,45 @@ void send_events(MainWindow& window, ArgReader& reader, ReplyHandle reply) {
   });
 }
 
+GtkDialog* open_message_box(GtkWindow* parent) {
+  GtkDialog* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item && !found; item = item->next) {
+    auto* candidate = GTK_WINDOW(item->data);
+    if (GTK_IS_MESSAGE_DIALOG(candidate) && gtk_widget_get_visible(GTK_WIDGET(candidate)) &&
+        gtk_window_get_transient_for(candidate) == parent) {
+      found = GTK_DIALOG(candidate);
+    }
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+void answer_message_box(MainWindow& window, ArgReader& reader, ReplyHandle reply) {
+  const auto answer = reader.optional<std::string>("answer");
+  if (!reader.ok()) return reader.reject(std::move(reply));
+  if (answer && *answer != "ok" && *answer != "cancel") return reply.text_error("answer must be \"ok\" or \"cancel\"");
+  GtkDialog* box = open_message_box(window.window());
+  if (!box) return reply.text_error("no message box is open");
+  gchar* text = nullptr;
+  g_object_get(box, "text", &text, nullptr);
+  Json buttons = Json::array();
+  for (int response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_OK}) {
+    if (GtkWidget* button = gtk_dialog_get_widget_for_response(box, response)) {
+      buttons.push_back(gtk_button_get_label(GTK_BUTTON(button)));
+    }
+  }
+  reply.ok({{"message", text ? text : ""}, {"buttons", std::move(buttons)}});
+  g_free(text);
+  if (answer) gtk_dialog_response(box, *answer == "ok" ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
+}
+
 }  // namespace
 
 void run_automation_hook(MainWindow& window, std::string_view hook, const Json& args, ReplyHandle reply) {
   ArgReader reader(hook, &args, window.commands());
   if (hook == "channel") return send_events(window, reader, std::move(reply));
-  if (hook == "drop_uris") {
-    // A drop as the window receives it from the desktop: a text/uri-list.
-    const Json* list = reader.raw("uris");
-    if (!reader.ok()) return reader.reject(std::move(reply));
-    if (!list || !list->is_array()) return reply.text_error("uris: a list of texts expected");
-    std::vector<std::string> uris;
-    for (const Json& uri : *list) {
-      if (!uri.is_string()) return reply.text_error("uris: a list of texts expected");
-      uris.push_back(uri.get<std::string>());
-    }
-    deliver_drop(window, paths_from_uri_list(uris), 0, 0);
-    return reply.ok(nullptr);
-  }
+  if (hook == "message_box") return answer_message_box(window, reader, std::move(reply));
   if (hook != "bytes") return reply.text_error("unknown automation hook " + std::string(hook));
   const auto size = reader.required<uint32_t>("size");
   const auto seed = reader.optional<uint8_t>("seed").value_or(0);

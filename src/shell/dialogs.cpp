@@ -67,6 +67,25 @@ void run_chooser(GtkFileChooserNative* dialog, bool multiple, std::function<void
 
 }  // namespace
 
+const char* const kPageDialogScript =
+    "(() => {\n"
+    "  const bridge = window.webkit?.messageHandlers?.quorvane;\n"
+    "  const messageBox = async (args) => {\n"
+    "    if (!bridge) throw 'the desktop shell is not available';\n"
+    "    const envelope = await bridge.postMessage(JSON.stringify({shell: 'plugin:dialog|message', args}));\n"
+    "    if (!envelope?.ok) throw envelope?.error;\n"
+    "    return envelope.value;\n"
+    "  };\n"
+    "  const text = (value) => (value === undefined ? '' : String(value));\n"
+    "  window.alert = function alert(message) {\n"
+    "    messageBox({message: text(message), okLabel: 'Ok'}).catch(() => {});\n"
+    "  };\n"
+    "  window.confirm = function confirm(message) {\n"
+    "    return messageBox({message: text(message), okLabel: 'Ok', cancelLabel: 'Cancel'})\n"
+    "        .then((ok) => ok === true, () => false);\n"
+    "  };\n"
+    "})();\n";
+
 std::string case_insensitive_glob(const std::string& extension) {
   std::string glob = "*.";
   for (unsigned char c : extension) {

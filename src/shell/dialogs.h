@@ -59,5 +59,14 @@ Status open_url_with_system(GtkWindow* parent, const std::string& url);
 // one of its extensions (any letter case): "report" -> "report.pdf".
 std::string with_filter_extension(const std::string& path, const FileFilter& filter);
 
+// The dialogs' page script, installed at document start: the page's
+// alert(text) shows a native message box with the button "Ok" and returns at
+// once; confirm(text)
+// shows one with the buttons "Ok" and "Cancel" and returns a promise of true
+// exactly when "Ok" closed it (false when it could not be shown). Both ask
+// through the shell operation "plugin:dialog|message", so the permission
+// list decides as for any other call.
+extern const char* const kPageDialogScript;
+
 // A glob that matches the extension in any letter case: "pdf" -> "*.[pP][dD][fF]".
 std::string case_insensitive_glob(const std::string& extension);

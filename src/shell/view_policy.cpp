@@ -47,7 +47,7 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer s
       return TRUE;
     case WEBKIT_SCRIPT_DIALOG_CONFIRM: {
       webkit_script_dialog_ref(dialog);
-      show_message_box(window.window(), {.message = text, .ok_label = "OK", .cancel_label = "Cancel"},
+      show_message_box(window.window(), {.message = text, .ok_label = "Ok", .cancel_label = "Cancel"},
                        [dialog](bool ok) {
                          webkit_script_dialog_confirm_set_confirmed(dialog, ok);
                          webkit_script_dialog_close(dialog);

@@ -51,6 +51,14 @@ export const appWindow: {
   innerSize(): Promise<{ width: number; height: number }>;
   close(): Promise<void>;
   destroy(): Promise<void>;
+  onDragDropEvent(
+    handler: (
+      event:
+        | { type: "enter"; position: { x: number; y: number } }
+        | { type: "drop"; paths: string[]; position: { x: number; y: number } }
+        | { type: "leave" },
+    ) => void,
+  ): Promise<() => void>;
   onCloseRequested(handler: (event: CloseRequestEvent) => void | Promise<void>): Promise<() => void>;
 };
 

@@ -12,7 +12,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from harness import App, DisplayTestCase, fresh_dir, make_text_pdf, wait_until
+from harness import BUILD_DIR, App, DisplayTestCase, fresh_dir, make_text_pdf, wait_until
 
 SETTLE = "return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))"
 STORE = "window.documentStore.getState()"
@@ -326,15 +326,17 @@ class ReaderTest(DisplayTestCase):
         self.assertEqual(pages.stdout.strip(), "3")
 
     def test_k_dropped_pdfs_open_in_tabs_in_drop_order(self):
-        names = ["Drop one.pdf", "Drop two.pdf"]
+        names = ["Drop one.pdf", "Drop two.PDF"]
         paths = [make_text_pdf(self.home / "drop" / name, [["dropped"]]) for name in names]
         image = self.home / "drop" / "picture.png"
         image.write_bytes(b"\x89PNG\r\n\x1a\n")
-        uris = [p.as_uri() for p in paths[:1]] + [image.as_uri()] + [p.as_uri() for p in paths[1:]]
-        self.assertEqual(self.app.hook("drop_uris", {"uris": uris}), {"ok": None})
-        self.app.wait_for(f"{ACTIVE}?.doc.name === 'Drop two.pdf'", timeout=30)
+        x, y = (size // 2 for size in self.display.size)
+        done = subprocess.run([str(BUILD_DIR / "qv-drag-source"), str(x), str(y), str(paths[0]), str(image),
+                               str(paths[1])], env={"DISPLAY": self.display.name}, timeout=30)
+        self.assertEqual(done.returncode, 0, "the window took the drop")
+        self.app.wait_for(f"{ACTIVE}?.doc.name === 'Drop two.PDF'", timeout=30)
         names_open = self.js(f"return {STORE}.tabs.map((t) => t.doc.name)")
-        self.assertLess(names_open.index("Drop one.pdf"), names_open.index("Drop two.pdf"))
+        self.assertLess(names_open.index("Drop one.pdf"), names_open.index("Drop two.PDF"))
         self.assertNotIn("picture.png", names_open)
 
 
