@@ -135,6 +135,14 @@ bool is_openable_url(std::string_view url) {
   return false;
 }
 
+std::string user_script_pattern(std::string_view origin) {
+  std::string pattern(origin);
+  const auto host = pattern.find("://");
+  const auto port = pattern.find(':', host == std::string::npos ? 0 : host + 3);
+  if (host != std::string::npos && port != std::string::npos) pattern.erase(port);
+  return pattern + "/*";
+}
+
 bool is_url_in_origin(std::string_view url, std::string_view origin) {
   if (url.size() < origin.size()) return false;
   if (lower_ascii(url.substr(0, origin.size())) != lower_ascii(origin)) return false;

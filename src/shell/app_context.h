@@ -75,6 +75,11 @@ bool shell_operation_allowed(const AppContext& context, std::string_view operati
 // refused.
 bool is_openable_url(std::string_view url);
 
+// The pattern under which the web view runs the shell's page scripts in pages
+// of the origin: "quorvane://app/*"; "http://127.0.0.1/*" for
+// "http://127.0.0.1:3044", as the view's patterns name hosts without ports.
+std::string user_script_pattern(std::string_view origin);
+
 // True when the URL lies in the origin ("quorvane://app", "http://127.0.0.1:3044"):
 // the origin, in any letter case, followed by "/" or by nothing.
 bool is_url_in_origin(std::string_view url, std::string_view origin);

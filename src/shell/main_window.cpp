@@ -71,7 +71,7 @@ MainWindow::MainWindow(ShellApp& app)
 WebKitWebView* MainWindow::create_view() {
   const ShellOptions& options = app_.options();
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const std::string allowed = app_.page_origin() + "/*";
+  const std::string allowed = user_script_pattern(app_.page_origin());
   const char* const allow_list[] = {allowed.c_str(), nullptr};
   for (const char* source : {kPageReceiverScript, kPageDialogScript}) {
     WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

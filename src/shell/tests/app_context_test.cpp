@@ -24,6 +24,11 @@ TEST(AppContext, DevelopmentPolicyAddsOnlyTheDevelopmentServer) {
   EXPECT_NE(policy.find("frame-src 'none'"), std::string::npos);
 }
 
+TEST(AppContext, PageScriptsRunInTheOriginWhateverItsPort) {
+  EXPECT_EQ(user_script_pattern("quorvane://app"), "quorvane://app/*");
+  EXPECT_EQ(user_script_pattern("http://127.0.0.1:3044"), "http://127.0.0.1/*");
+}
+
 TEST(AppContext, MainWindowStartsAt1320By880WithMinimum720By480) {
   const WindowConfig window = build_app_context().main_window;
   EXPECT_EQ(window.label, "main");
