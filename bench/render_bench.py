@@ -32,8 +32,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 SCALE = 150 / 72
-SETS = ["text", "vector", "scanned", "thousand"]
-GOALS = {"text": 1.0, "vector": 2.0}  # minimum ratio to mutool draw
+SETS = ["text", "columns", "vector", "scanned", "thousand"]
+GOALS = {"text": 1.0, "columns": 1.0, "vector": 2.0}  # minimum ratio to mutool draw
 
 
 def run(command, **kwargs):
@@ -41,6 +41,10 @@ def run(command, **kwargs):
 
 
 def prepare(build: Path) -> Path:
+    # From a clean clone: the packages and PDFium (scripts/setup is a no-op
+    # when they are present), then the build folder.
+    run([str(ROOT / "scripts" / "setup")], stdout=subprocess.DEVNULL)
+    run(["cmake", "-S", str(ROOT), "-B", str(build), "-G", "Ninja"], stdout=subprocess.DEVNULL)
     run(["cmake", "--build", str(build), "--target", "quorvane-cmd", "make_bench_pdfs"],
         stdout=subprocess.DEVNULL)
     generator = build / "bench" / "make_bench_pdfs"
@@ -90,10 +94,12 @@ def time_tool(command) -> float:
 
 def measure_sets(build: Path, data: Path, sets, runs: int):
     results = {}
+    requests_folder = build / "bench-tools"
+    requests_folder.mkdir(parents=True, exist_ok=True)
     for name in sets:
         pdf = data / f"{name}.pdf"
         pages = page_count(build, pdf)
-        requests_file = build / "bench-tools" / f"{name}.jsonl"
+        requests_file = requests_folder / f"{name}.jsonl"
         requests_file.write_text(render_requests(pdf, pages))
         times = {"quorvane": [], "mutool": [], "pdftoppm": []}
         for _ in range(runs):
