@@ -56,9 +56,9 @@ TEST(SystemFonts, EveryCandidateLoadsOnceWithItsNameAndMetrics) {
   ASSERT_TRUE(a);
   EXPECT_EQ(a->glyph, 0x24);
   EXPECT_EQ(a->width, 667);
-  EXPECT_FALSE(glyph_advance(*sans, 2048, U'\U0001F600'));
+  EXPECT_FALSE(glyph_advance(*sans, 2048, U'\U0001F980'));
   EXPECT_FLOAT_EQ(font_text_width(*sans, "AV", 10), 10.0f * (1366 + 1366) / 2048);
-  EXPECT_FLOAT_EQ(font_text_width(*sans, "A\U0001F600", 10), font_text_width(*sans, "A", 10));
+  EXPECT_FLOAT_EQ(font_text_width(*sans, "A\U0001F980", 10), font_text_width(*sans, "A", 10));
   EXPECT_EQ(text_runs_width({}, 12), 0);
 }
 
@@ -94,9 +94,9 @@ TEST(SystemFonts, TextSplitsIntoRunsAtScriptChanges) {
 }
 
 TEST(SystemFonts, UncoveredCharactersAndMissingFontsFail) {
-  auto emoji = system_font_runs(FontFamily::sans, "Hi \U0001F600 there");
+  auto emoji = system_font_runs(FontFamily::sans, "Hi \U0001F980 there");
   ASSERT_FALSE(emoji);
-  EXPECT_EQ(emoji.error(), (CommandError{"FONT_MISSING_GLYPHS", "U+1F600"}));
+  EXPECT_EQ(emoji.error(), (CommandError{"FONT_MISSING_GLYPHS", "U+1F980"}));
 
   auto private_use = assign_font_runs({load_font_file(kLoma, 0)}, "a\uE000");
   ASSERT_FALSE(private_use);

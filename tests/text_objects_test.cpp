@@ -143,29 +143,29 @@ TEST(TextObjects, InsertedAtTheRequestedIndexOrOnTop) {
   page.text = "Title";  // one text object
   const DocumentId doc = open_test_document(make_pdf({page}));
   TextObjectsRequest request;
-  request.text = "Hi 안녕";  // two runs
+  request.text = "안녕 ครับ";  // two runs: Korean, Thai
   request.matrix = {1, 0, 0, 1, 72, 500};
   request.insert_at = 0;
   ASSERT_TRUE(draw_text(doc, request));
   auto objects = page_objects(doc, 0);
   ASSERT_EQ(objects.size(), 3u);
-  EXPECT_EQ(objects[0].text, "Hi ");
-  EXPECT_EQ(objects[1].text, "안녕");
+  EXPECT_EQ(objects[0].text, "안녕 ");
+  EXPECT_EQ(objects[1].text, "ครับ");
   EXPECT_EQ(objects[2].text, "Title");
 
-  request.text = "End 끝";
+  request.text = "끝 จบ";
   request.insert_at = 99;  // beyond the object count: on top
   ASSERT_TRUE(draw_text(doc, request));
   objects = page_objects(doc, 0);
   ASSERT_EQ(objects.size(), 5u);
-  EXPECT_EQ(objects[3].text, "End ");
-  EXPECT_EQ(objects[4].text, "끝");
+  EXPECT_EQ(objects[3].text, "끝 ");
+  EXPECT_EQ(objects[4].text, "จบ");
 
   // A text no font covers fails before anything is added.
-  request.text = "smile \U0001F600";
+  request.text = "smile \U0001F980";
   const Status failed = draw_text(doc, request);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), (CommandError{"FONT_MISSING_GLYPHS", "U+1F600"}));
+  EXPECT_EQ(failed.error(), (CommandError{"FONT_MISSING_GLYPHS", "U+1F980"}));
   EXPECT_EQ(page_objects(doc, 0).size(), 5u);
 }
 

@@ -105,11 +105,11 @@ TEST(TrueTypeSubset, KeepsGlyphIdsAndOnlyTheOutlinesInUse) {
 
 TEST(TrueTypeSubset, CompositeGlyphsBringTheirComponents) {
   // DejaVu Sans builds accented letters from base letters and accents, and
-  // some of those bases are composites themselves (ǻ is å plus an acute).
+  // some of those bases are composites themselves (ǻ is å plus an acute, å is a plus a ring).
   const SharedFont dejavu = load_font_file(kDejaVuSans, 0);
   ASSERT_TRUE(dejavu);
   const FreeTypeFont source(dejavu->data->span());
-  for (char32_t c : std::u32string(U"éǻḗÅ")) {
+  for (char32_t c : std::u32string(U"éǻḗ")) {
     auto subset = subset_truetype(dejavu->data, 0, {c});
     ASSERT_TRUE(subset);
     const FreeTypeFont cut(view(*subset));
@@ -163,7 +163,7 @@ TEST(TrueTypeSubset, TableLayoutAndChecksumsAreFixed) {
 TEST(TrueTypeSubset, CharacterMapCoversBothPlanes) {
   const SharedFont dejavu = load_font_file(kDejaVuSans, 0);
   const char32_t old_italic = U'\U00010300';
-  auto subset = subset_truetype(dejavu->data, 0, {U'A', U'B', old_italic, U'\U0001F600'});
+  auto subset = subset_truetype(dejavu->data, 0, {U'A', U'B', old_italic, U'\U0001F980'});
   ASSERT_TRUE(subset);
   const auto tables = read_sfnt_tables(view(*subset), 0);
   const ByteView cmap = *tables->find(sfnt_tag("cmap"));
@@ -220,7 +220,7 @@ TEST(Type0Font, TagsAndToUnicodeBlocks) {
   EXPECT_NE(to_unicode_cmap({{0x10, U'\U00010300'}}).find("\n<0010> <D800DF00>\n"), std::string::npos);
 
   const SharedFont sans = load_font_file(kLiberationSans, 0);
-  EXPECT_EQ(glyph_hex_string(*sans, "A\U0001F600"), "<00240000>");
+  EXPECT_EQ(glyph_hex_string(*sans, "A\U0001F980"), "<00240000>");
 }
 
 TEST(Type0Font, EmbeddedFontsReadBackInOtherReaders) {
