@@ -8,6 +8,9 @@
 #include "commands/library_commands.h"
 #include "commands/print_command.h"
 #include "pdf/jobs/job_commands.h"
+#include "pdf/pages/geometry_commands.h"
+#include "pdf/pages/insert_commands.h"
+#include "pdf/pages/split_merge_commands.h"
 #include "pdf/search/search_commands.h"
 #include "pdf/text/text_commands.h"
 #include "commands/render_commands.h"
@@ -32,6 +35,13 @@ constexpr CommandRow kCommands[] = {
     {"pdf_pages_delete", async, cmd_pdf_pages_delete},
     {"pdf_pages_duplicate", async, cmd_pdf_pages_duplicate},
     {"pdf_pages_reorder", async, cmd_pdf_pages_reorder},
+    {"pdf_pages_insert_blank", async, cmd_pdf_pages_insert_blank},
+    {"pdf_pages_insert_files", async, cmd_pdf_pages_insert_files},
+    {"pdf_pages_resize", async, cmd_pdf_pages_resize},
+    {"pdf_pages_crop", async, cmd_pdf_pages_crop},
+    {"pdf_pages_extract", async, cmd_pdf_pages_extract},
+    {"pdf_pages_split", async, cmd_pdf_pages_split},
+    {"pdf_merge_files", async, cmd_pdf_merge_files},
     {"opened_files_take", sync, cmd_opened_files_take},
     {"app_info", sync, cmd_app_info},
     {"app_licenses", sync, cmd_app_licenses},
