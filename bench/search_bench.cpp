@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "commands/dispatcher.h"
-#include "lib/app_services.h"
+#include "startup/app_services.h"
 #include "support/fixtures.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/app_info.h"
+#include "app/app_info.h"
 #include "support/driver.h"
 #include "support/fixtures.h"
 

@@ -7,7 +7,7 @@
 
 #include "commands/dispatcher.h"
 #include "files/opened_files.h"
-#include "lib/app_services.h"
+#include "startup/app_services.h"
 #include "support/driver.h"
 #include "support/fixtures.h"
 

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "commands/dispatcher.h"
-#include "lib/app_services.h"
+#include "startup/app_services.h"
 #include "pdf/engine/engine_handle.h"
 #include "support/fixtures.h"
 

@@ -30,7 +30,9 @@ struct CommandRow {
   CommandBody body;
 };
 
-// Every command the program answers, in one table.
+// Every command the program answers, in one table. Each subsystem lists its
+// own rows beside its command bodies; the start-up wiring gathers them
+// (src/startup/command_table.cpp).
 std::span<const CommandRow> command_table();
 
 // args is null when the call carried a raw-bytes payload. Returns false when

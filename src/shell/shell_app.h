@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_services.h"
+#include "startup/app_services.h"
 #include "shell/app_context.h"
 #include "shell/main_thread.h"
 #include "shell/shell_options.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "commands/dispatcher.h"
-#include "lib/app_services.h"
+#include "startup/app_services.h"
 
 class InProcessHost : public CommandHost {
  public:

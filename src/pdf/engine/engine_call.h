@@ -1,9 +1,10 @@
 #pragma once
 // Running work on the engine thread and getting its result back.
 //
-// submit_engine_task: for command bodies. The result is handed to a
-// completion callback on the engine thread; nothing waits. If the job is
-// withdrawn, or throws, the completion receives "CANCELLED".
+// submit_engine_task: the result is handed to a completion callback on the
+// engine thread; nothing waits. If the job is withdrawn, or throws, the
+// completion receives "CANCELLED". Command bodies use answer_on_engine
+// (commands/engine_command.h), which is built on it.
 //
 // run_on_engine: for worker threads of background jobs, which block until
 // the engine has answered.
@@ -12,7 +13,6 @@
 #include <optional>
 #include <utility>
 
-#include "commands/reply.h"
 #include "lib/command_error.h"
 #include "pdf/engine/engine.h"
 #include "pdf/engine/engine_handle.h"
@@ -44,19 +44,6 @@ void submit_engine_task(EngineQueue& queue, uint8_t priority, std::optional<Rend
   queue.submit(priority, ticket,
                [work = std::move(work), completion = Completion<T>(std::move(done))](
                    Engine& engine) mutable { completion(work(engine)); });
-}
-
-// The usual command body: run work (returning Result<Json> or
-// Result<SharedBytes>) on the engine and answer the call with its outcome.
-template <class Work>
-void reply_from_engine(EngineHandle& handle, ReplyHandle reply, uint8_t priority, Work work,
-                       std::optional<RenderTicket> ticket = std::nullopt) {
-  using Outcome = std::invoke_result_t<Work&, Engine&>;
-  using Value = typename Outcome::value_type;
-  submit_engine_task<Value>(*handle.queue, priority, ticket, std::move(work),
-                            [reply = std::move(reply)](Outcome outcome) mutable {
-                              reply.result(std::move(outcome));
-                            });
 }
 
 // Blocks the calling (non-engine) thread until work has run on the engine.

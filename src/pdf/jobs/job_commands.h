@@ -1,6 +1,8 @@
 #pragma once
-#include "commands/dispatcher.h"
-
 // "pdf_job_cancel" {"job"}: true when the job is running (its cancel flag is
 // now set), false for an unknown or finished id.
-void cmd_pdf_job_cancel(CommandContext& context, ArgReader& args, ReplyHandle reply);
+#include <span>
+
+#include "commands/dispatcher.h"
+
+std::span<const CommandRow> job_commands();

@@ -1,24 +1,22 @@
 #include "pdf/pages/geometry_commands.h"
 
-#include "lib/guarded.h"
-#include "pdf/engine/engine_call.h"
+#include "commands/engine_command.h"
 #include "pdf/pages/page_boxes.h"
 
+namespace {
+
 void cmd_pdf_pages_resize(CommandContext&, ArgReader& args, ReplyHandle reply) {
-  auto engine = args.state<EngineHandle>("state");
   auto doc = args.required<DocumentId>("doc");
   auto pages = args.required<std::vector<uint32_t>>("pages");
   auto width = args.required<float>("width");
   auto height = args.required<float>("height");
-  if (!args.ok()) return args.reject(std::move(reply));
-  reply_from_engine(*engine, std::move(reply), kPriorityCommand,
-                    [doc, pages = std::move(pages), width, height](Engine& engine) {
-                      return guarded([&] { return resize_pages(engine, doc, pages, width, height); });
-                    });
+  answer_on_engine(args, std::move(reply), kPriorityCommand,
+                   [doc, pages = std::move(pages), width, height](Engine& engine) {
+                     return resize_pages(engine, doc, pages, width, height);
+                   });
 }
 
 void cmd_pdf_pages_crop(CommandContext&, ArgReader& args, ReplyHandle reply) {
-  auto engine = args.state<EngineHandle>("state");
   auto doc = args.required<DocumentId>("doc");
   auto pages = args.required<std::vector<uint32_t>>("pages");
   auto margins_value = args.required<Json>("margins");
@@ -28,12 +26,13 @@ void cmd_pdf_pages_crop(CommandContext&, ArgReader& args, ReplyHandle reply) {
     if (read) margins = *read;
     else args.fail("margins", read.error());
   }
-  if (!args.ok()) return args.reject(std::move(reply));
-  reply_from_engine(*engine, std::move(reply), kPriorityCommand,
-                    [doc, pages = std::move(pages), margins](Engine& engine) {
-                      return guarded([&] { return crop_pages(engine, doc, pages, margins); });
-                    });
+  answer_on_engine(args, std::move(reply), kPriorityCommand,
+                   [doc, pages = std::move(pages), margins](Engine& engine) {
+                     return crop_pages(engine, doc, pages, margins);
+                   });
 }
+
+}  // namespace
 
 std::span<const CommandRow> geometry_commands() {
   static constexpr CommandRow kRows[] = {

@@ -1,34 +1,32 @@
 #include "pdf/pages/insert_commands.h"
 
-#include "lib/guarded.h"
-#include "pdf/engine/engine_call.h"
+#include "commands/engine_command.h"
 #include "pdf/pages/insert_pages.h"
 #include "pdf/pages/text_list_arg.h"
 
+namespace {
+
 void cmd_pdf_pages_insert_blank(CommandContext&, ArgReader& args, ReplyHandle reply) {
-  auto engine = args.state<EngineHandle>("state");
   auto doc = args.required<DocumentId>("doc");
   auto at = args.required<uint32_t>("at");
   auto width = args.required<float>("width");
   auto height = args.required<float>("height");
-  if (!args.ok()) return args.reject(std::move(reply));
-  reply_from_engine(*engine, std::move(reply), kPriorityCommand, [=](Engine& engine) {
-    return guarded([&] { return insert_blank_page(engine, doc, at, width, height); });
-  });
+  answer_on_engine(args, std::move(reply), kPriorityCommand,
+                   [=](Engine& engine) { return insert_blank_page(engine, doc, at, width, height); });
 }
 
 void cmd_pdf_pages_insert_files(CommandContext&, ArgReader& args, ReplyHandle reply) {
-  auto engine = args.state<EngineHandle>("state");
   auto doc = args.required<DocumentId>("doc");
   auto at = args.required<uint32_t>("at");
   auto paths = required_text_list(args, "paths");
   auto password = args.optional<std::string>("password");
-  if (!args.ok()) return args.reject(std::move(reply));
-  reply_from_engine(*engine, std::move(reply), kPriorityCommand,
-                    [doc, at, paths = std::move(paths), password = std::move(password)](Engine& engine) {
-                      return guarded([&] { return insert_pages(engine, doc, at, paths, password); });
-                    });
+  answer_on_engine(args, std::move(reply), kPriorityCommand,
+                   [doc, at, paths = std::move(paths), password = std::move(password)](Engine& engine) {
+                     return insert_pages(engine, doc, at, paths, password);
+                   });
 }
+
+}  // namespace
 
 std::span<const CommandRow> insert_commands() {
   static constexpr CommandRow kRows[] = {

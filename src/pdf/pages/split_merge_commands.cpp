@@ -1,24 +1,22 @@
 #include "pdf/pages/split_merge_commands.h"
 
-#include "lib/guarded.h"
-#include "pdf/engine/engine_call.h"
+#include "commands/engine_command.h"
 #include "pdf/pages/new_documents.h"
 #include "pdf/pages/text_list_arg.h"
 
+namespace {
+
 void cmd_pdf_pages_extract(CommandContext&, ArgReader& args, ReplyHandle reply) {
-  auto engine = args.state<EngineHandle>("state");
   auto doc = args.required<DocumentId>("doc");
   auto pages = args.required<std::vector<uint32_t>>("pages");
   auto path = args.required<std::string>("path");
-  if (!args.ok()) return args.reject(std::move(reply));
-  reply_from_engine(*engine, std::move(reply), kPriorityCommand,
-                    [doc, pages = std::move(pages), path = std::move(path)](Engine& engine) {
-                      return guarded([&] { return extract_pages(engine, doc, pages, path); });
-                    });
+  answer_on_engine(args, std::move(reply), kPriorityCommand,
+                   [doc, pages = std::move(pages), path = std::move(path)](Engine& engine) {
+                     return extract_pages(engine, doc, pages, path);
+                   });
 }
 
 void cmd_pdf_pages_split(CommandContext&, ArgReader& args, ReplyHandle reply) {
-  auto engine = args.state<EngineHandle>("state");
   auto doc = args.required<DocumentId>("doc");
   auto mode_value = args.required<Json>("mode");
   SplitMode mode;
@@ -28,23 +26,22 @@ void cmd_pdf_pages_split(CommandContext&, ArgReader& args, ReplyHandle reply) {
     else args.fail("mode", read.error());
   }
   auto dir = args.required<std::string>("dir");
-  if (!args.ok()) return args.reject(std::move(reply));
-  reply_from_engine(*engine, std::move(reply), kPriorityCommand,
-                    [doc, mode = std::move(mode), dir = std::move(dir)](Engine& engine) {
-                      return guarded([&] { return split_document(engine, doc, mode, dir); });
-                    });
+  answer_on_engine(args, std::move(reply), kPriorityCommand,
+                   [doc, mode = std::move(mode), dir = std::move(dir)](Engine& engine) {
+                     return split_document(engine, doc, mode, dir);
+                   });
 }
 
 void cmd_pdf_merge_files(CommandContext&, ArgReader& args, ReplyHandle reply) {
-  auto engine = args.state<EngineHandle>("state");
   auto paths = required_text_list(args, "paths");
   auto path = args.required<std::string>("path");
-  if (!args.ok()) return args.reject(std::move(reply));
-  reply_from_engine(*engine, std::move(reply), kPriorityCommand,
-                    [paths = std::move(paths), path = std::move(path)](Engine& engine) {
-                      return guarded([&] { return merge_files(engine, paths, path); });
-                    });
+  answer_on_engine(args, std::move(reply), kPriorityCommand,
+                   [paths = std::move(paths), path = std::move(path)](Engine& engine) {
+                     return merge_files(engine, paths, path);
+                   });
 }
+
+}  // namespace
 
 std::span<const CommandRow> split_merge_commands() {
   static constexpr CommandRow kRows[] = {

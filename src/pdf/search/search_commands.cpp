@@ -2,6 +2,8 @@
 
 #include "pdf/search/search_run.h"
 
+namespace {
+
 void cmd_pdf_search_start(CommandContext&, ArgReader& args, ReplyHandle reply) {
   auto engine = args.state<EngineHandle>("state");
   auto doc = args.required<DocumentId>("doc");
@@ -25,3 +27,12 @@ void cmd_pdf_search_cancel(CommandContext&, ArgReader& args, ReplyHandle reply) 
   engine->searches.cancel(search);
   reply.ok(nullptr);
 }
+
+constexpr CommandRow kRows[] = {
+    {"pdf_search_start", CommandKind::sync, cmd_pdf_search_start},
+    {"pdf_search_cancel", CommandKind::sync, cmd_pdf_search_cancel},
+};
+
+}  // namespace
+
+std::span<const CommandRow> search_commands() { return kRows; }

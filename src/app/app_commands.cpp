@@ -1,8 +1,8 @@
-#include "commands/app_commands.h"
+#include "app/app_commands.h"
 
-#include "files/opened_files.h"
-#include "lib/app_info.h"
-#include "lib/app_services.h"
+#include "app/app_info.h"
+#include "app/app_resources.h"
+#include "commands/host.h"
 
 namespace {
 
@@ -12,14 +12,6 @@ std::optional<std::filesystem::path> pdfium_dir(const CommandContext& context) {
   return find_pdfium_dir(resources ? resources->pdfium : default_pdfium_search());
 }
 
-}  // namespace
-
-void cmd_opened_files_take(CommandContext&, ArgReader& args, ReplyHandle reply) {
-  auto queue = args.state<OpenedFilesQueue>("state");
-  if (!args.ok()) return args.reject(std::move(reply));
-  reply.ok(queue->take());
-}
-
 void cmd_app_info(CommandContext& context, ArgReader&, ReplyHandle reply) {
   reply.ok(app_info_json(pdfium_dir(context)));
 }
@@ -27,3 +19,17 @@ void cmd_app_info(CommandContext& context, ArgReader&, ReplyHandle reply) {
 void cmd_app_licenses(CommandContext& context, ArgReader&, ReplyHandle reply) {
   reply.ok(app_licenses_text(pdfium_dir(context)));
 }
+
+void cmd_print_window(CommandContext& context, ArgReader&, ReplyHandle reply) {
+  context.host.print_window(std::move(reply));
+}
+
+constexpr CommandRow kRows[] = {
+    {"app_info", CommandKind::sync, cmd_app_info},
+    {"app_licenses", CommandKind::sync, cmd_app_licenses},
+    {"print_window", CommandKind::sync, cmd_print_window},
+};
+
+}  // namespace
+
+std::span<const CommandRow> app_commands() { return kRows; }

@@ -14,7 +14,7 @@
 #include "commands/state_registry.h"
 #include "lib/command_error.h"
 #include "lib/task_runtime.h"
-#include "pdf/engine/pdfium_loader.h"
+#include "app/app_resources.h"
 
 struct AppServiceOptions {
   // The application's resource folder (where a packaged PDFium may sit).
@@ -24,12 +24,6 @@ struct AppServiceOptions {
   std::vector<std::string> arguments;
   // The folder relative arguments are taken against; empty: the current one.
   std::filesystem::path working_dir;
-};
-
-// Where the program's own files are looked for; registered for the
-// application information commands.
-struct AppResources {
-  PdfiumSearch pdfium;
 };
 
 struct AppServices {

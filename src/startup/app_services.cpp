@@ -1,4 +1,4 @@
-#include "lib/app_services.h"
+#include "startup/app_services.h"
 
 #include "files/library.h"
 #include "files/opened_files.h"

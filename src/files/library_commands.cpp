@@ -1,4 +1,4 @@
-#include "commands/library_commands.h"
+#include "files/library_commands.h"
 
 #include <sys/stat.h>
 
@@ -10,8 +10,6 @@ bool names_regular_file(const std::string& path) {
   struct stat info{};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
-
-}  // namespace
 
 void cmd_library_recent(CommandContext&, ArgReader& args, ReplyHandle reply) {
   auto library = args.state<LibraryState>("library");
@@ -77,3 +75,17 @@ void cmd_bookmarks_toggle(CommandContext&, ArgReader& args, ReplyHandle reply) {
   if (!args.ok()) return args.reject(std::move(reply));
   reply.ok(library->toggle_bookmark(path, page));
 }
+
+constexpr CommandRow kRows[] = {
+    {"library_recent", CommandKind::sync, cmd_library_recent},
+    {"library_touch", CommandKind::sync, cmd_library_touch},
+    {"library_last_page", CommandKind::sync, cmd_library_last_page},
+    {"library_forget", CommandKind::sync, cmd_library_forget},
+    {"library_clear_recent", CommandKind::sync, cmd_library_clear_recent},
+    {"bookmarks_get", CommandKind::sync, cmd_bookmarks_get},
+    {"bookmarks_toggle", CommandKind::sync, cmd_bookmarks_toggle},
+};
+
+}  // namespace
+
+std::span<const CommandRow> library_commands() { return kRows; }

@@ -1,9 +1,9 @@
-#include "commands/render_commands.h"
+#include "pdf/render/render_commands.h"
 
 #include <array>
 #include <vector>
 
-#include "pdf/engine/engine_call.h"
+#include "commands/engine_command.h"
 #include "pdf/render/render_page.h"
 
 namespace {
@@ -60,8 +60,9 @@ std::expected<Tile, std::string> tile_from_json(const Json& value) {
   return Tile{numbers[0], numbers[1], numbers[2], numbers[3]};
 }
 
+namespace {
+
 void cmd_pdf_render(CommandContext&, ArgReader& args, ReplyHandle reply) {
-  auto engine = args.state<EngineHandle>("state");
   RenderRequest request;
   request.doc = args.required<DocumentId>("doc");
   request.page = args.required<uint32_t>("page");
@@ -70,13 +71,11 @@ void cmd_pdf_render(CommandContext&, ArgReader& args, ReplyHandle reply) {
   auto format = read_choice(args, "format", "rgba", "png");
   auto ticket = args.optional<RenderTicket>("ticket");
   auto priority = read_choice(args, "priority", "visible", "prefetch");
-  if (!args.ok()) return args.reject(std::move(reply));
-
   request.png = format == "png";
   const uint8_t engine_priority = priority == "prefetch" ? kPriorityPrefetch : kPriorityVisible;
-  reply_from_engine(
-      *engine, std::move(reply), engine_priority,
-      [request](Engine& engine) { return render_page(engine, request); }, ticket);
+  answer_on_engine(
+      args, std::move(reply), engine_priority, [request](Engine& engine) { return render_page(engine, request); },
+      ticket);
 }
 
 void cmd_pdf_render_cancel(CommandContext&, ArgReader& args, ReplyHandle reply) {
@@ -100,3 +99,12 @@ void cmd_pdf_render_cancel(CommandContext&, ArgReader& args, ReplyHandle reply) 
   if (!args.ok()) return args.reject(std::move(reply));
   reply.ok(engine->queue->withdraw(tickets));
 }
+
+constexpr CommandRow kRows[] = {
+    {"pdf_render", CommandKind::async, cmd_pdf_render},
+    {"pdf_render_cancel", CommandKind::sync, cmd_pdf_render_cancel},
+};
+
+}  // namespace
+
+std::span<const CommandRow> render_commands() { return kRows; }
