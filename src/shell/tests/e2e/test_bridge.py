@@ -71,7 +71,7 @@ class BridgeTest(DisplayTestCase):
              "command plugin:dialog|message missing required key message"),
             ("shell", "plugin:opener|open_url", {"url": None},
              "invalid args `url` for command `plugin:opener|open_url`: "
-             "command plugin:opener|open_url missing required key url"),
+             "invalid type: null, expected a string"),
         ]
         for kind, name, args, text in cases:
             with self.subTest(name=name):
