@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/driver.h"
 #include "support/fixtures.h"
 #include "support/object_fixtures.h"
@@ -51,7 +53,7 @@ TEST(DocumentInfo, ReportsTrimmedMetadataSizesAndForm) {
       {"fileSize", described.size()},
       {"path", file.string()},
       {"encrypted", false},
-      {"pageSize", {595.0, 842.0}},
+      {"pageSize", {595, 842}},
       {"hasForm", false},
       {"canPrint", true},
       {"canCopy", true},
@@ -113,13 +115,22 @@ TEST(DocumentInfo, PermissionsFollowTheSecurityHandlerFlags) {
       {"r6-no-print-no-modify", 6, {.print = false, .modify = false}, "user", false, true, false},
       // Restricted without an open password: the most common kind.
       {"r6-owner-only-no-copy", 6, {.copy = false}, "", true, false, true},
+      // A revision the standard handler does not define: what its bits
+      // mean is unknown, so nothing is reported as forbidden.
+      {"r7-unknown", 7, {.print = false, .modify = false, .copy = false}, "", true, true, true},
   };
   std::vector<DriverJson> requests;
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    const std::string bytes =
+    std::string bytes =
         c.revision == 0 ? plain
-                        : encrypt_pdf_with_permissions(plain, c.user_password, "owner", c.revision, c.granted);
+                        : encrypt_pdf_with_permissions(plain, c.user_password, "owner", std::min(c.revision, 6),
+                                                       c.granted);
+    if (c.revision == 7) {
+      const size_t at = bytes.find("/R 6");
+      ASSERT_NE(at, std::string::npos);
+      bytes.replace(at, 4, "/R 7");  // PDFium opens it as it would revision 6
+    }
     const fs::path file = write_fixture(dir / (c.name + ".pdf"), bytes);
     DriverJson open_args = {{"path", file.string()}};
     if (!c.user_password.empty()) open_args["password"] = c.user_password;

@@ -26,7 +26,8 @@ TEST(DocumentOpen, ReportsStateOfAMultiPageDocumentAndClosesOnce) {
   EXPECT_EQ(state["path"], file.string());
   EXPECT_EQ(state["revision"], 1);
   EXPECT_EQ(state["pageCount"], 3);
-  EXPECT_EQ(state["pageSizes"], DriverJson::parse("[[612.0,792.0],[612.0,792.0],[842.0,595.0]]"));
+  // Sizes are written as the shortest text of their float: 612, not 612.0.
+  EXPECT_EQ(state["pageSizes"].dump(), "[[612,792],[612,792],[842,595]]");
   EXPECT_EQ(state["dirty"], false);
   EXPECT_EQ(state["canUndo"], false);
   EXPECT_EQ(state["undoLabel"], nullptr);
@@ -64,6 +65,40 @@ TEST(DocumentOpen, OwnerPasswordOnlyOpensWithoutPassword) {
   const fs::path file = write_fixture(dir / "owner.pdf", encrypt_pdf(make_lettered_pdf(1), "", "owner", 6));
   const auto run = run_driver({request(1, "pdf_open", {{"path", file.string()}})});
   EXPECT_EQ(run.reply(1)["ok"]["encrypted"], false);
+}
+
+// A password given for a file that opens without one is not kept: the
+// document reports "encrypted" false at open, after a change and after undo.
+TEST(DocumentOpen, APasswordTheFileDoesNotNeedIsNotKept) {
+  const fs::path dir = fresh_test_dir("open-unneeded-password");
+  struct Case {
+    std::string name, bytes, password;
+    bool encrypted;
+  };
+  const Case cases[] = {
+      {"plain", make_lettered_pdf(2), "anything", false},
+      {"owner-only", encrypt_pdf(make_lettered_pdf(2), "", "owner", 6), "owner", false},
+      {"user-password", encrypt_pdf(make_lettered_pdf(2), "user", "owner", 4), "user", true},
+  };
+  std::vector<DriverJson> requests;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const fs::path file = write_fixture(dir / (cases[i].name + ".pdf"), cases[i].bytes);
+    const int doc = static_cast<int>(i) + 1;
+    requests.push_back(request(cases[i].name + " open", "pdf_open",
+                               {{"path", file.string()}, {"password", cases[i].password}}));
+    requests.push_back(request(cases[i].name + " rotate", "pdf_pages_rotate",
+                               {{"doc", doc}, {"pages", {0}}, {"degrees", 90}}));
+    requests.push_back(request(cases[i].name + " undo", "pdf_undo", {{"doc", doc}}));
+  }
+  const auto run = run_driver(requests);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* step : {" open", " rotate", " undo"}) {
+      const auto& reply = run.reply(c.name + step);
+      ASSERT_TRUE(reply.contains("ok")) << step << ": " << reply.dump();
+      EXPECT_EQ(reply["ok"]["encrypted"], c.encrypted) << step;
+    }
+  }
 }
 
 TEST(DocumentOpen, BadFilesGiveClearErrors) {
@@ -112,7 +147,9 @@ TEST(Dispatcher, RefusesUnknownNamesAndMissingArguments) {
                                request(4, "pdf_close", {}),
                                request(5, "pdf_close", {{"doc", 1}, {"extra", true}}),
                                request(6, "pdf_close", {{"doc", -1}}),
-                               request(7, "pdf_close", {{"doc", 1.5}})});
+                               request(7, "pdf_close", {{"doc", 1.5}}),
+                               request(8, "pdf_close", {{"doc", nullptr}}),
+                               request(9, "pdf_open", {{"path", nullptr}})});
   EXPECT_EQ(run.reply(1)["err"], "Command PDF_OPEN not found");
   EXPECT_EQ(run.reply(2)["err"], "Command pdf_open  not found");
   EXPECT_EQ(run.reply(3)["err"], "Command pdf_ not found");
@@ -123,6 +160,46 @@ TEST(Dispatcher, RefusesUnknownNamesAndMissingArguments) {
             "invalid args `doc` for command `pdf_close`: invalid value: integer `-1`, expected u32");
   EXPECT_EQ(run.reply(7)["err"],
             "invalid args `doc` for command `pdf_close`: invalid type: floating point `1.5`, expected u32");
+  // A required argument sent as null is there, with the wrong type.
+  EXPECT_EQ(run.reply(8)["err"], "invalid args `doc` for command `pdf_close`: invalid type: null, expected u32");
+  EXPECT_EQ(run.reply(9)["err"],
+            "invalid args `path` for command `pdf_open`: invalid type: null, expected a string");
+}
+
+TEST(Dispatcher, ARepeatedKeyFailsOnlyAnArgumentThatIsRead) {
+  const auto run = run_driver_text(
+      R"({"id":1,"cmd":"pdf_close","args":{"doc":1,"extra":{"a":1,"a":2}}})"
+      "\n"
+      R"({"id":2,"cmd":"pdf_close","args":{"doc":1,"doc":2}})"
+      "\n"
+      R"({"id":3,"cmd":"pdf_search_start","args":{"doc":1,"query":"x","options":{"matchCase":true,"matchCase":false},"onEvent":{"__channel":1}}})"
+      "\n"
+      R"({"id":4,"cmd":"@wait","args":{"channel":1}})"
+      "\n");
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.reply(1)["ok"], false);
+  EXPECT_EQ(run.reply(2)["err"], "invalid args `doc` for command `pdf_close`: duplicate field `doc`");
+  EXPECT_EQ(run.reply(3)["err"], "invalid args `options` for command `pdf_search_start`: duplicate field `matchCase`");
+}
+
+TEST(Driver, RefusesRequestsNestedTooDeepAndGoesOn) {
+  auto deep = [](const std::string& open, const std::string& close) {
+    std::string text;
+    for (int i = 0; i < 60000; ++i) text += open;
+    for (int i = 0; i < 60000; ++i) text += close;
+    return text;
+  };
+  const std::string input = R"({"id":1,"cmd":"pdf_state","args":{"doc":)" + deep("[", "]") + "}}\n" +
+                            R"({"id":)" + deep(R"({"a":)", "}").replace(60000 * 5, 0, "1") + R"(,"cmd":"x"})" + "\n" +
+                            deep("[", "]") + "\n" + R"({"id":4,"cmd":"pdf_state","args":{"doc":9}})" + "\n";
+  const auto run = run_driver_text(input);
+  ASSERT_EQ(run.exit_code, 0);
+  ASSERT_EQ(run.lines.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(run.lines[i]["id"], nullptr);
+    EXPECT_EQ(run.lines[i]["err"], "recursion limit exceeded: more than 128 nested arrays or objects");
+  }
+  EXPECT_EQ(run.reply(4)["err"]["code"], "DOCUMENT_NOT_FOUND");
 }
 
 TEST(Driver, ReportsLinesThatAreNotJsonAndGoesOn) {

@@ -104,7 +104,7 @@ TEST(EditProtocol, AFailedOrThrowingChangeIsRolledBack) {
       OpenDocument& document = doc(engine, id);
       EXPECT_EQ(rotation_of(document, 0), 0) << c.name;  // the snapshot is back
       EXPECT_EQ(document.page_sizes[0].width, 612.0f) << c.name;
-      EXPECT_EQ(document.revision, 2u) << c.name;  // the content was replaced
+      EXPECT_EQ(document.revision, 1u) << c.name;  // a failed change leaves the state as it was
       EXPECT_TRUE(document.history.undo.empty()) << c.name;
       EXPECT_FALSE(document.history.dirty()) << c.name;
     }

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
+#include <string>
+
+#include "commands/command_request.h"
 #include "lib/command_error.h"
 #include "lib/json.h"
 #include "lib/rect.h"
+#include "lib/rounding.h"
 
 TEST(Json, StrictParserRefusesDuplicateKeysAtAnyDepth) {
   EXPECT_TRUE(parse_json_strict(R"({"a":1,"b":{"a":2}})").has_value());
@@ -13,6 +19,112 @@ TEST(Json, StrictParserRefusesDuplicateKeysAtAnyDepth) {
   EXPECT_EQ(top.error(), "duplicate field `a`");
   EXPECT_FALSE(parse_json_strict(R"({"list":[{"x":1,"x":1}]})").has_value());
   EXPECT_FALSE(parse_json_strict("{not json").has_value());
+}
+
+std::string nested(int depth, const std::string& open, const std::string& close, const std::string& inner) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += open;
+  text += inner;
+  for (int i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+TEST(Json, ParsersRefuseNestingBeyondTheLimit) {
+  struct Case {
+    std::string name, text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"arrays at the limit", nested(kMaxJsonDepth, "[", "]", "1"), true},
+      {"arrays one beyond", nested(kMaxJsonDepth + 1, "[", "]", "1"), false},
+      {"objects at the limit", nested(kMaxJsonDepth, R"({"a":)", "}", "1"), true},
+      {"objects one beyond", nested(kMaxJsonDepth + 1, R"({"a":)", "}", "1"), false},
+      {"sixty thousand arrays", nested(60000, "[", "]", ""), false},
+      {"deep inside a request", R"({"cmd":"pdf_state","args":{"doc":)" + nested(60000, "[", "]", "") + "}}", false},
+      {"long but flat", "[1" + [] {
+         std::string more;
+         for (int i = 0; i < 100000; ++i) more += ",[1]";
+         return more;
+       }() + "]", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto strict = parse_json_strict(c.text);
+    auto noting = parse_json_noting_repeats(c.text);
+    EXPECT_EQ(strict.has_value(), c.accepted);
+    EXPECT_EQ(noting.has_value(), c.accepted);
+    if (!c.accepted) EXPECT_EQ(strict.error(), "recursion limit exceeded: more than 128 nested arrays or objects");
+  }
+}
+
+TEST(Json, RepeatedKeysAreNotedWithTheirPathAndTheLastValueStands) {
+  auto parsed = parse_json_noting_repeats(R"({"a":1,"a":2,"list":[{"x":1},{"x":1,"x":3}],"b":{"c":{"d":0,"d":1}}})");
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->value.dump(), R"({"a":2,"list":[{"x":1},{"x":3}],"b":{"c":{"d":1}}})");
+  ASSERT_EQ(parsed->repeated_keys.size(), 3u);
+  EXPECT_EQ(parsed->repeated_keys[0].key, "a");
+  EXPECT_EQ(Json(parsed->repeated_keys[0].path).dump(), "[]");
+  EXPECT_EQ(parsed->repeated_keys[1].key, "x");
+  EXPECT_EQ(Json(parsed->repeated_keys[1].path).dump(), R"(["list",1])");
+  EXPECT_EQ(parsed->repeated_keys[2].key, "d");
+  EXPECT_EQ(Json(parsed->repeated_keys[2].path).dump(), R"(["b","c"])");
+}
+
+TEST(CommandRequests, RepeatedKeysFailOnlyTheArgumentThatHoldsThem) {
+  struct Case {
+    std::string name, text;
+    std::string error;                                // of the whole request
+    std::map<std::string, std::string> faults;        // argument -> reason
+  };
+  const Case cases[] = {
+      {"no repeats", R"({"cmd":"x","args":{"doc":1}})", "", {}},
+      {"an argument given twice", R"({"cmd":"x","args":{"doc":1,"doc":2}})", "", {{"doc", "duplicate field `doc`"}}},
+      {"inside an argument", R"({"cmd":"x","args":{"options":{"matchCase":true,"matchCase":false}}})", "",
+       {{"options", "duplicate field `matchCase`"}}},
+      {"deep inside an argument", R"({"cmd":"x","args":{"marks":[{"rects":[{"x":1,"x":2}]}]}})", "",
+       {{"marks", "duplicate field `x`"}}},
+      {"outside the arguments", R"({"cmd":"x","extra":{"a":1,"a":2},"args":{}})", "", {}},
+      {"the request's own key", R"({"cmd":"x","cmd":"y"})", "duplicate field `cmd`", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto request = parse_command_request(c.text);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(request.has_value());
+      EXPECT_EQ(request.error(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(request.has_value()) << request.error();
+    const std::map<std::string, std::string> faults(request->faults.begin(), request->faults.end());
+    EXPECT_EQ(faults, c.faults);
+  }
+}
+
+TEST(Json, FloatsSaturateInsteadOfOverflowing) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  struct Case {
+    double value;
+    float expected;
+  } cases[] = {
+      {1.5, 1.5f},
+      {-2.25, -2.25f},
+      {1e39, kMax},
+      {-1e39, -kMax},
+      {1e308, kMax},
+      {std::numeric_limits<double>::infinity(), kMax},
+      {-std::numeric_limits<double>::infinity(), -kMax},
+      {std::numeric_limits<double>::quiet_NaN(), 0.0f},
+      {3.4028235e38, kMax},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(saturate_to_f32(c.value), c.expected) << c.value;
+  }
+  // Arguments and areas read through it.
+  EXPECT_EQ(json_to<float>(Json::parse("1e39")).value(), kMax);
+  EXPECT_EQ(json_to<float>(Json::parse("-1e300")).value(), -kMax);
+  auto areas = read_area_list(Json::parse("[[1e39,-1e39,0,1e300]]"));
+  ASSERT_TRUE(areas.has_value());
+  EXPECT_EQ(areas->front(), (Area{kMax, -kMax, 0, kMax}));
 }
 
 TEST(Json, UnsignedReadersRefuseNegativeFractionalAndOutOfRange) {
@@ -45,7 +157,10 @@ TEST(Json, UnsignedReadersRefuseNegativeFractionalAndOutOfRange) {
 
 TEST(Json, FloatsAreWrittenAsTheShortestTextOfTheFloat) {
   EXPECT_EQ(json_f32(0.1f).dump(), "0.1");
-  EXPECT_EQ(json_f32(612.0f).dump(), "612.0");
+  EXPECT_EQ(json_f32(612.0f).dump(), "612");
+  EXPECT_EQ(json_f32(-36.0f).dump(), "-36");
+  EXPECT_EQ(json_f32(16777216.0f).dump(), "16777216");
+  EXPECT_EQ(json_f32(1e30f).dump(), "1e+30");
   EXPECT_EQ(json_f32(1.0f / 3.0f).dump(), "0.33333334");
   EXPECT_EQ(json_f32(-0.0f).dump(), "-0.0");
   EXPECT_EQ(json_f32(std::numeric_limits<float>::quiet_NaN()).dump(), "null");
@@ -56,9 +171,9 @@ TEST(Json, FloatsAreWrittenAsTheShortestTextOfTheFloat) {
 }
 
 TEST(Rect, WritesKeysInOrderAndNonFiniteAsNull) {
-  EXPECT_EQ(write_rect_json({1.5f, 2, 3, 4}).dump(), R"({"x":1.5,"y":2.0,"w":3.0,"h":4.0})");
+  EXPECT_EQ(write_rect_json({1.5f, 2, 3, 4}).dump(), R"({"x":1.5,"y":2,"w":3,"h":4})");
   Rect with_nan{1, 2, std::numeric_limits<float>::quiet_NaN(), 4};
-  EXPECT_EQ(write_rect_json(with_nan).dump(), R"({"x":1.0,"y":2.0,"w":null,"h":4.0})");
+  EXPECT_EQ(write_rect_json(with_nan).dump(), R"({"x":1,"y":2,"w":null,"h":4})");
   EXPECT_EQ(write_rect_list_json({}).dump(), "[]");
 }
 
@@ -90,8 +205,6 @@ TEST(Rect, ReadsAreaListsInBothFormsAndNamesWhatIsWrong) {
       EXPECT_EQ(read.error(), c.error) << c.text;
     }
   }
-  // A repeated key is refused when the argument text is parsed.
-  EXPECT_EQ(parse_json_strict(R"([{"x":1,"x":1,"y":2,"w":3,"h":4}])").error(), "duplicate field `x`");
 }
 
 TEST(CommandErrors, ConstructorsAndJsonForm) {

@@ -165,7 +165,8 @@ TEST(ObjectReaders, MissingAndMistypedValuesGiveNothing) {
        {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Box [612 792 0 0] /Short [1 2 3] >>"},
        {3, 0,
         "<< /Type /Page /Parent 2 0 R /Rect 4 0 R /Width 5 0 R /Name /Caf#c3#a9 /Bad /A#ff /Title (T) "
-        "/Annots 6 0 R /Mixed [1 /x 2.5 (s) 3] >>"},
+        "/Annots 6 0 R /Mixed [1 /x 2.5 (s) 3] /Huge [1000000000000000000000000000000000000000.5 "
+        "-1000000000000000000000000000000000000000.0 9223372036854775807] >>"},
        {4, 0, "[1 2.5 3 4]"},
        {5, 0, "7"},
        {6, 0, "[7 0 R 8 0 R]"},
@@ -176,6 +177,9 @@ TEST(ObjectReaders, MissingAndMistypedValuesGiveNothing) {
   EXPECT_EQ(dict_get_numbers(page, "/Rect"), (std::vector<float>{1, 2.5f, 3, 4}));
   EXPECT_EQ(dict_get_numbers(page, "/Mixed"), (std::vector<float>{1, 2.5f, 3}));
   EXPECT_EQ(dict_get_numbers(page, "/Missing"), std::vector<float>{});
+  // Beyond the range of a float: clamped, never cast into an infinity.
+  constexpr float kMax = std::numeric_limits<float>::max();
+  EXPECT_EQ(dict_get_numbers(page, "/Huge"), (std::vector<float>{kMax, -kMax, 9.223372e18f}));
   EXPECT_EQ(dict_get_number(page, "/Width"), 7.0f);
   EXPECT_EQ(dict_get_number(page, "/Title"), std::nullopt);
   EXPECT_EQ(dict_get_name(page, "/Name"), "Café");
@@ -223,10 +227,16 @@ TEST(ObjectWriters, AnnotationListsAndOpacity) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "PDF_EDIT_FAILED");
 
-  set_real_entry(annot, "/CA", 0.25f);
-  set_real_entry(annot, "/ca", 1.0f);
-  EXPECT_EQ(annot.getKey("/CA").unparse(), "0.25");
-  EXPECT_EQ(annot.getKey("/ca").getNumericValue(), 1.0);
+  // Opacity is always written as a real, a whole value too.
+  struct Case {
+    float value;
+    const char* written;
+  } cases[] = {{0.25f, "0.25"}, {1.0f, "1.0"}, {0.0f, "0.0"}, {0.33333f, "0.333"}};
+  for (const Case& c : cases) {
+    set_real_entry(annot, "/CA", c.value);
+    EXPECT_TRUE(annot.getKey("/CA").isReal()) << c.value;
+    EXPECT_EQ(annot.getKey("/CA").unparse(), c.written);
+  }
 }
 
 TEST(NewDocuments, StartEmptyAtVersion17) {

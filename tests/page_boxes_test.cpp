@@ -49,7 +49,7 @@ TEST(PageBoxes, ResizeFitsTheContentIntoTheNewSizeCentred) {
   const auto run = run_driver(
       {open_request("open", letter),
        request("a4", "pdf_pages_resize", {{"doc", 1}, {"pages", {0}}, {"width", 595.28}, {"height", 841.89}}),
-       request("render", "pdf_render", {{"doc", 1}, {"page", 0}, {"scale", 1}}),
+       request("render", "pdf_render", {{"doc", 1}, {"page", false}, {"scale", 1}}),
        request("turned", "pdf_pages_resize", {{"doc", 1}, {"pages", {1}}, {"width", 842}, {"height", 595}}),
        save_request("save", 1, dir / "resized.pdf")},
       {.bytes_dir = out});
@@ -120,16 +120,16 @@ TEST(PageBoxes, RefusedSizesAndMarginsLeaveThePagesAsTheyWere) {
     std::string cmd;
     DriverJson args;
     std::string code;
-    int revision_change;  // a failure after the first page was changed still restores
+    bool after_change;  // refused after a page was changed: restored all the same
   };
   const std::vector<Case> cases = {
-      {"pdf_pages_resize", {{"pages", {0}}, {"width", 35.9}, {"height", 100}}, "INVALID_PAGE_SIZE", 0},
-      {"pdf_pages_resize", {{"pages", {0}}, {"width", 100}, {"height", 14400.1}}, "INVALID_PAGE_SIZE", 0},
-      {"pdf_pages_resize", {{"pages", {2}}, {"width", 1}, {"height", 1}}, "PAGE_OUT_OF_RANGE", 0},
-      {"pdf_pages_crop", {{"pages", {0}}, {"margins", {{"left", -0.1}}}}, "INVALID_MARGINS", 0},
-      {"pdf_pages_crop", {{"pages", DriverJson::array()}, {"margins", {{"left", -1}}}}, "NO_PAGES", 0},
-      {"pdf_pages_crop", {{"pages", {1, 0}}, {"margins", {{"left", 297.5}, {"right", 297}}}}, "INVALID_MARGINS", 1},
-      {"pdf_pages_crop", {{"pages", {0}}, {"margins", {{"top", 400}, {"bottom", 375}}}}, "INVALID_MARGINS", 1},
+      {"pdf_pages_resize", {{"pages", {0}}, {"width", 35.9}, {"height", 100}}, "INVALID_PAGE_SIZE", false},
+      {"pdf_pages_resize", {{"pages", {0}}, {"width", 100}, {"height", 14400.1}}, "INVALID_PAGE_SIZE", false},
+      {"pdf_pages_resize", {{"pages", {2}}, {"width", 1}, {"height", 1}}, "PAGE_OUT_OF_RANGE", false},
+      {"pdf_pages_crop", {{"pages", {0}}, {"margins", {{"left", -0.1}}}}, "INVALID_MARGINS", false},
+      {"pdf_pages_crop", {{"pages", DriverJson::array()}, {"margins", {{"left", -1}}}}, "NO_PAGES", false},
+      {"pdf_pages_crop", {{"pages", {1, 0}}, {"margins", {{"left", 297.5}, {"right", 297}}}}, "INVALID_MARGINS", true},
+      {"pdf_pages_crop", {{"pages", {0}}, {"margins", {{"top", 400}, {"bottom", 375}}}}, "INVALID_MARGINS", true},
   };
   std::vector<DriverJson> requests = {open_request("open", file)};
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -142,12 +142,11 @@ TEST(PageBoxes, RefusedSizesAndMarginsLeaveThePagesAsTheyWere) {
   requests.push_back(request("bad-margins", "pdf_pages_crop", {{"doc", 1}, {"pages", {0}}, {"margins", {1, 2, 3, 4, 5}}}));
   const auto run = run_driver(requests);
   ASSERT_EQ(run.exit_code, 0);
-  int revision = run.reply("open")["ok"]["revision"];
+  const int revision = run.reply("open")["ok"]["revision"];
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(run.reply(i)["err"]["code"], cases[i].code) << i << run.reply(i).dump();
     const auto& state = run.reply("state-" + std::to_string(i))["ok"];
-    revision += cases[i].revision_change;
-    EXPECT_EQ(state["revision"], revision) << i;
+    EXPECT_EQ(state["revision"], revision) << i << (cases[i].after_change ? " (restored)" : "");
     EXPECT_EQ(state["canUndo"], false) << i;
   }
   const auto pages = inspect_pages(dir / "after.pdf");

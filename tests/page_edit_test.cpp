@@ -220,3 +220,28 @@ TEST(PageEdits, HistoryKeepsTheNewestHundredSteps) {
   EXPECT_EQ(floor["dirty"], true);
   EXPECT_EQ(run.reply("undo-101")["ok"], floor);
 }
+
+TEST(PageEdits, AChangeThatFailsPartWayLeavesTheDocumentExactlyAsItWas) {
+  const fs::path dir = fresh_test_dir("pages-failed-change");
+  // The root claims three pages but holds two: PDFium counts three, and
+  // turning page 2 fails after page 0 was turned.
+  const fs::path file = write_fixture(
+      dir / "short.pdf",
+      pdf_from_objects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"}));
+  const auto run = run_driver({request("open", "pdf_open", {{"path", file.string()}}),
+                               pages_request("rotate-1", "pdf_pages_rotate", 1, {1}, 90),
+                               pages_request("rotate-0-2", "pdf_pages_rotate", 1, {0, 2}, 90),
+                               request("state", "pdf_state", {{"doc", 1}}),
+                               request("undo", "pdf_undo", {{"doc", 1}})});
+  ASSERT_EQ(run.exit_code, 0);
+  ASSERT_EQ(run.reply("open")["ok"]["pageCount"], 3);
+  const auto& before = run.reply("rotate-1")["ok"];
+  EXPECT_EQ(run.reply("rotate-0-2")["err"]["code"], "PDFIUM_ERROR") << run.reply("rotate-0-2").dump();
+  // Revision, sizes (page 0 not turned), dirty flag and history as before.
+  EXPECT_EQ(run.reply("state")["ok"], before);
+  // The one recorded step is still the one undone.
+  EXPECT_EQ(run.reply("undo")["ok"]["redoLabel"], "rotate_pages");
+  EXPECT_EQ(run.reply("undo")["ok"]["pageSizes"], run.reply("open")["ok"]["pageSizes"]);
+}

@@ -118,6 +118,13 @@ TEST(PageContent, ContentStreamIdsOfEveryForm) {
   EXPECT_TRUE(page_of(document).getKey("/Contents").isArray());
   EXPECT_EQ(page_of(document).getKey("/Contents").getArrayNItems(), 0);
 
+  // A reference that leads nowhere is an error, not "no content": callers
+  // that must know a page's content (redaction) cannot treat it as empty.
+  ObjectDocument broken = one_page("/Contents 40 0 R");
+  auto unfollowable = page_content_ids(page_of(broken));
+  ASSERT_FALSE(unfollowable);
+  EXPECT_EQ(unfollowable.error().code, "PDF_REWRITE_FAILED");
+
   auto not_a_page = page_content_ids(QPDFObjectHandle::newInteger(4));
   ASSERT_FALSE(not_a_page);
   EXPECT_EQ(not_a_page.error().code, "PDF_REWRITE_FAILED");

@@ -251,3 +251,30 @@ TEST(SearchRegistry, PurgesEndedAndCancelledSearchesOnceItHoldsMoreThan64) {
   registry.cancel(5);  // unknown now: nothing happens
   EXPECT_EQ(registry.size(), 12u);
 }
+
+// A cancelled search sends no final event; the driver's "@wait" on its
+// channel still ends once the cancel succeeded.
+TEST(SearchCommand, WaitingOnACancelledSearchEnds) {
+  const fs::path dir = fresh_test_dir("search-cancel-wait");
+  const fs::path file = write_fixture(dir / "long.pdf", needle_pdf(120));
+  DriverOptions options;
+  options.command_prefix = "timeout -s KILL 60";
+  const auto run = run_driver({request(1, "pdf_open", {{"path", file.string()}}),
+                               search(2, "needle", 5),
+                               request(3, "pdf_search_cancel", {{"search", 1}}),
+                               wait_for(5),
+                               request(4, "pdf_state", {{"doc", 1}})},
+                              options);
+  ASSERT_EQ(run.exit_code, 0) << "the driver did not finish";
+  EXPECT_EQ(run.reply(3)["ok"], nullptr);
+  EXPECT_EQ(run.reply(4)["ok"]["pageCount"], 120);
+}
+
+// A query longer than every page is normalised once and finds nothing.
+TEST(SearchCommand, AQueryLongerThanEveryPageEndsWithoutHits) {
+  const fs::path dir = fresh_test_dir("search-long-query");
+  const fs::path file = write_fixture(dir / "short.pdf", needle_pdf(14));
+  const auto run = run_driver({request(1, "pdf_open", {{"path", file.string()}}),
+                               search(2, "needle " + std::string(2'000'000, 'n'), 1), wait_for(1)});
+  EXPECT_EQ(summary(run.channel_events(1)), "progress:6/14 progress:12/14 progress:14/14 done:0");
+}

@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 
+#include "commands/command_request.h"
 #include "commands/dispatcher.h"
 #include "startup/app_services.h"
 
@@ -39,6 +41,9 @@ struct Tracker {
   size_t outstanding = 0;
   std::set<uint64_t> opened_channels;
   std::set<uint64_t> finished_channels;
+  // The channels of each search started, so that cancelling it ends them: a
+  // cancelled search sends no final event.
+  std::map<uint64_t, std::vector<uint64_t>> search_channels;
 
   void started() {
     std::lock_guard lock(mutex);
@@ -59,6 +64,20 @@ struct Tracker {
     {
       std::lock_guard lock(mutex);
       finished_channels.insert(channel);
+    }
+    changed.notify_all();
+  }
+  void search_started(uint64_t search, std::vector<uint64_t> channels) {
+    std::lock_guard lock(mutex);
+    search_channels[search] = std::move(channels);
+  }
+  void search_cancelled(uint64_t search) {
+    {
+      std::lock_guard lock(mutex);
+      auto found = search_channels.find(search);
+      if (found == search_channels.end()) return;
+      finished_channels.insert(found->second.begin(), found->second.end());
+      search_channels.erase(found);
     }
     changed.notify_all();
   }
@@ -96,17 +115,24 @@ std::string id_file_name(const Json& id) {
 // The channels a call took while its arguments were read.
 using CallChannels = std::vector<uint64_t>;
 
+// What the driver notes of a successful answer before printing it.
+using OnAnswer = std::function<void(const Json& answer, const CallChannels& channels)>;
+
 class DriverResponder : public Responder {
  public:
   DriverResponder(Json id, Output& out, Tracker& tracker, std::optional<std::filesystem::path> bytes_dir,
-                  std::shared_ptr<const CallChannels> channels)
+                  std::shared_ptr<const CallChannels> channels, OnAnswer on_answer)
       : id_(std::move(id)),
         out_(out),
         tracker_(tracker),
         bytes_dir_(std::move(bytes_dir)),
-        channels_(std::move(channels)) {}
+        channels_(std::move(channels)),
+        on_answer_(std::move(on_answer)) {}
 
-  void resolve_json(Json value) override { finish({{"id", id_}, {"ok", std::move(value)}}); }
+  void resolve_json(Json value) override {
+    if (on_answer_) on_answer_(value, *channels_);
+    finish({{"id", id_}, {"ok", std::move(value)}});
+  }
   // A refused call sends nothing over its channels: waiting for them ends.
   void reject(Json value) override {
     finish({{"id", id_}, {"err", std::move(value)}});
@@ -130,7 +156,24 @@ class DriverResponder : public Responder {
   Tracker& tracker_;
   std::optional<std::filesystem::path> bytes_dir_;
   std::shared_ptr<const CallChannels> channels_;
+  OnAnswer on_answer_;
 };
+
+// Searches end without a final event when cancelled; the driver ends their
+// channels for "@wait" once "pdf_search_cancel" succeeds.
+OnAnswer search_tracking(Tracker& tracker, const std::string& name, const Json& args) {
+  if (name == "pdf_search_start") {
+    return [&tracker](const Json& answer, const CallChannels& channels) {
+      if (auto search = json_to<uint64_t>(answer)) tracker.search_started(*search, channels);
+    };
+  }
+  if (name == "pdf_search_cancel" && args.is_object() && args.contains("search")) {
+    auto search = json_to<uint64_t>(args["search"]);
+    if (!search) return nullptr;
+    return [&tracker, id = *search](const Json&, const CallChannels&) { tracker.search_cancelled(id); };
+  }
+  return nullptr;
+}
 
 class DriverChannel : public EventChannel {
  public:
@@ -209,11 +252,12 @@ int main(int argc, char** argv) {
   std::string text;
   while (std::getline(std::cin, text)) {
     if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
-    auto request = parse_json_strict(text);
-    if (!request || !request->is_object()) {
-      out.line({{"id", nullptr}, {"err", request ? "a request must be a JSON object" : request.error()}});
+    auto parsed = parse_command_request(text);
+    if (!parsed || !parsed->message.is_object()) {
+      out.line({{"id", nullptr}, {"err", parsed ? "a request must be a JSON object" : parsed.error()}});
       continue;
     }
+    const Json* request = &parsed->message;
     Json id = request->value("id", Json(nullptr));
     auto cmd = request->find("cmd");
     if (cmd == request->end() || !cmd->is_string()) {
@@ -243,8 +287,11 @@ int main(int argc, char** argv) {
     tracker.started();
     auto channels = std::make_shared<CallChannels>();
     host.collect_channels_into(channels);
-    ReplyHandle reply(std::make_shared<DriverResponder>(id, out, tracker, bytes_dir, channels));
-    if (!dispatch_command(context, name, &args, reply)) reply.text_error(command_not_found_text(name));
+    ReplyHandle reply(std::make_shared<DriverResponder>(id, out, tracker, bytes_dir, channels,
+                                                        search_tracking(tracker, name, args)));
+    if (!dispatch_command(context, name, &args, reply, &parsed->faults)) {
+      reply.text_error(command_not_found_text(name));
+    }
     host.collect_channels_into(nullptr);
     if (!pipeline) tracker.wait_idle();
   }

@@ -8,6 +8,12 @@ const Json* ArgReader::find(std::string_view key) {
     return nullptr;
   }
   if (!args_->is_object()) return nullptr;
+  if (faults_) {
+    if (auto fault = faults_->find(key); fault != faults_->end()) {
+      fail(key, fault->second);
+      return nullptr;
+    }
+  }
   auto found = args_->find(key);
   return found == args_->end() ? nullptr : &*found;
 }

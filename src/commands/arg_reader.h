@@ -7,6 +7,8 @@
 //   auto password = args.optional<std::string>("password");
 //   if (!args.ok()) return args.reject(std::move(reply));
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,11 +19,16 @@
 #include "commands/reply.h"
 #include "lib/json.h"
 
+// Argument keys whose value cannot be read as it was sent (a key repeated
+// inside it), with the reason; reading such an argument fails with it.
+using ArgumentFaults = std::map<std::string, std::string, std::less<>>;
+
 class ArgReader {
  public:
   // args is null when the call carried a raw-bytes payload.
-  ArgReader(std::string_view command, const Json* args, CommandContext& context)
-      : command_(command), args_(args), context_(context) {}
+  ArgReader(std::string_view command, const Json* args, CommandContext& context,
+            const ArgumentFaults* faults = nullptr)
+      : command_(command), args_(args), context_(context), faults_(faults) {}
 
   bool ok() const { return !failure_; }
   const std::string& failure() const { return *failure_; }
@@ -39,12 +46,22 @@ class ArgReader {
     return found;
   }
 
-  // A required argument: absent is an error; JSON null is also absent.
+  // A required argument: absent is an error; JSON null is read as a value of
+  // the type, which refuses it with the reader's type mismatch.
   template <class T>
   T required(std::string_view key) {
-    auto value = optional<T>(key);
-    if (!failure_ && !value) fail(key, "command " + command_ + " missing required key " + std::string(key));
-    return value ? std::move(*value) : T{};
+    const Json* member = find(key);
+    if (failure_) return T{};
+    if (!member) {
+      fail(key, "command " + command_ + " missing required key " + std::string(key));
+      return T{};
+    }
+    auto converted = json_to<T>(*member);
+    if (!converted) {
+      fail(key, converted.error());
+      return T{};
+    }
+    return std::move(*converted);
   }
 
   // An optional argument: absent or null gives none.
@@ -76,5 +93,6 @@ class ArgReader {
   std::string command_;
   const Json* args_;
   CommandContext& context_;
+  const ArgumentFaults* faults_;
   std::optional<std::string> failure_;
 };

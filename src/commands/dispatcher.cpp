@@ -7,7 +7,7 @@ std::string command_not_found_text(std::string_view name) {
 }
 
 bool dispatch_command(CommandContext& context, std::string_view name, const Json* args,
-                      ReplyHandle& reply) {
+                      ReplyHandle& reply, const ArgumentFaults* faults) {
   const CommandRow* row = nullptr;
   for (const CommandRow& candidate : command_table()) {
     if (candidate.name.size() == name.size() && candidate.name == name) {
@@ -17,7 +17,7 @@ bool dispatch_command(CommandContext& context, std::string_view name, const Json
   }
   if (!row) return false;
 
-  ArgReader reader(name, args, context);
+  ArgReader reader(name, args, context, faults);
   try {
     row->body(context, reader, std::move(reply));
   } catch (const std::exception& error) {

@@ -35,12 +35,13 @@ struct CommandRow {
 // (src/startup/command_table.cpp).
 std::span<const CommandRow> command_table();
 
-// args is null when the call carried a raw-bytes payload. Returns false when
+// args is null when the call carried a raw-bytes payload; faults are the
+// arguments that fail whenever they are read (parse_command_request). Returns false when
 // the name is not in the table; the reply handle is then left unused with the
 // caller, which rejects it with command_not_found_text. Otherwise the handle
 // has been moved into the command, which answers it exactly once.
 bool dispatch_command(CommandContext& context, std::string_view name, const Json* args,
-                      ReplyHandle& reply);
+                      ReplyHandle& reply, const ArgumentFaults* faults = nullptr);
 
 // The text a front end answers for an unknown command.
 std::string command_not_found_text(std::string_view name);

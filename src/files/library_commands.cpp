@@ -1,15 +1,9 @@
 #include "files/library_commands.h"
 
-#include <sys/stat.h>
-
 #include "files/library.h"
+#include "files/pdf_file.h"
 
 namespace {
-
-bool names_regular_file(const std::string& path) {
-  struct stat info{};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 void cmd_library_recent(CommandContext&, ArgReader& args, ReplyHandle reply) {
   auto library = args.state<LibraryState>("library");

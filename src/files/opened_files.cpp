@@ -1,7 +1,5 @@
 #include "files/opened_files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -41,9 +39,7 @@ std::string resolve_argument(const std::string& argument, const fs::path& workin
 }  // namespace
 
 bool is_existing_pdf(const fs::path& path) {
-  if (!is_pdf_path(path.native())) return false;
-  struct stat info{};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return is_pdf_path(path.native()) && names_regular_file(path);
 }
 
 std::vector<std::string> collect_pdf_args(std::span<const std::string> args, const fs::path& working_dir) {

@@ -22,13 +22,55 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string temporary_name(const fs::path& target) {
+constexpr int kMaxLinkHops = 40;
+constexpr long kDefaultNameMax = 255;
+
+// The longest file name the folder takes.
+long name_max(const fs::path& folder) {
+  errno = 0;
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? limit : kDefaultNameMax;
+}
+
+// The first bytes of text, at most count, not cutting a UTF-8 sequence.
+std::string utf8_prefix(const std::string& text, size_t count) {
+  if (text.size() <= count) return text;
+  size_t end = count;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+// ".<name>.<pid>-<nanoseconds>.tmp": hidden, and unique to this process and
+// moment. When that would pass the folder's name limit (a target name of 225
+// bytes or more), the target's name is cut short; the rest stays.
+std::string temporary_name(const fs::path& target, long limit) {
   std::string file_name = target.filename().string();
   if (file_name.empty()) file_name = "document.pdf";
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   const long long nanos = std::max<long long>(
       0, std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
-  return "." + file_name + "." + std::to_string(getpid()) + "-" + std::to_string(nanos) + ".tmp";
+  const std::string suffix = "." + std::to_string(getpid()) + "-" + std::to_string(nanos) + ".tmp";
+  const long room = limit - 1 - static_cast<long>(suffix.size());
+  if (static_cast<long>(file_name.size()) > room) file_name = utf8_prefix(file_name, room > 0 ? room : 0);
+  return "." + file_name + suffix;
+}
+
+bool has_zero_byte(const fs::path& path) { return path.native().find('\0') != std::string::npos; }
+
+// The file a save replaces: the target, or when the target is a symbolic
+// link the file at the end of its chain (a relative link read against the
+// link's own folder), so that the link stays and the file it names is saved.
+Result<fs::path> save_destination(const fs::path& target) {
+  fs::path current = target;
+  for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
+    struct stat info{};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::error_code error;
+    fs::path link = fs::read_symlink(current, error);
+    if (error) return fail(error_from_io("SAVE_FAILED", error));
+    current = link.is_absolute() ? link : current.parent_path() / link;
+  }
+  return fail(error_from_io("SAVE_FAILED", ELOOP));
 }
 
 // Closes fd on every path out.
@@ -104,18 +146,33 @@ bool is_pdf_path(std::string_view path) {
   return ascii_iequals(name.substr(dot + 1), "pdf");
 }
 
+bool names_regular_file(const fs::path& path) {
+  if (has_zero_byte(path)) return false;
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 Result<SharedBytes> read_pdf_file(const fs::path& path) {
   if (!is_pdf_path(path.string())) return fail(command_error("NOT_A_PDF"));
+  // The system would read a path with a zero byte as the shorter path before it.
+  if (has_zero_byte(path)) return fail(command_error("FILE_NOT_FOUND"));
   struct stat info{};
   if (::stat(path.c_str(), &info) != 0) return fail(command_error("FILE_NOT_FOUND"));
   if (!S_ISREG(info.st_mode)) return fail(command_error("FILE_NOT_FOUND"));
   if (static_cast<uint64_t>(info.st_size) > kMaxPdfFileBytes) return fail(command_error("FILE_TOO_LARGE"));
 
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // The path may name something else by now (a pipe would block the open and
+  // every read): open without waiting, and read only a regular file.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return fail(error_from_io("READ_FAILED", errno));
   struct stat opened{};
   if (::fstat(fd.get(), &opened) != 0) return fail(error_from_io("READ_FAILED", errno));
+  if (!S_ISREG(opened.st_mode)) return fail(command_error("FILE_NOT_FOUND"));
   if (static_cast<uint64_t>(opened.st_size) > kMaxPdfFileBytes) return fail(command_error("FILE_TOO_LARGE"));
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return fail(error_from_io("READ_FAILED", errno));
+  }
 
   auto buffer = std::make_shared<ByteBuffer>(static_cast<size_t>(opened.st_size));
   size_t filled = 0;
@@ -148,7 +205,7 @@ int move_into_place(const fs::path& temporary, const fs::path& target, bool repl
 Status write_atomic(const fs::path& target, std::span<const uint8_t> bytes, bool replace) {
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  const fs::path temporary = folder / temporary_name(target);
+  const fs::path temporary = folder / temporary_name(target, name_max(folder));
 
   bool created = false;
   auto written = write_temporary(temporary, target, bytes, created);
@@ -169,10 +226,20 @@ Status write_atomic(const fs::path& target, std::span<const uint8_t> bytes, bool
 
 }  // namespace
 
-Status write_file_atomic(const fs::path& target, std::span<const uint8_t> bytes) {
-  return write_atomic(target, bytes, true);
+Status write_file_atomic(const fs::path& requested, std::span<const uint8_t> bytes) {
+  if (has_zero_byte(requested)) {
+    return fail(error_from_io_text("SAVE_FAILED", "file name contained an unexpected NUL byte"));
+  }
+  auto destination = save_destination(requested);
+  if (!destination) return fail(std::move(destination.error()));
+  return write_atomic(*destination, bytes, true);
 }
 
 Status write_new_file_atomic(const fs::path& target, std::span<const uint8_t> bytes) {
+  if (has_zero_byte(target)) {
+    return fail(error_from_io_text("SAVE_FAILED", "file name contained an unexpected NUL byte"));
+  }
+  // No link is followed: a link at the target, even one that leads nowhere,
+  // is a name that is taken.
   return write_atomic(target, bytes, false);
 }

@@ -14,14 +14,22 @@ inline constexpr uint64_t kMaxPdfFileBytes = 2'147'483'648ULL;  // 2 GiB, includ
 // letter case. A component that starts with its only dot (".pdf") has none.
 bool is_pdf_path(std::string_view path);
 
+// True when the path (links followed) names a regular file. A path holding a
+// zero byte names nothing: the system would read only the part before it.
+bool names_regular_file(const std::filesystem::path& path);
+
 // The whole file: "NOT_A_PDF" for a name that is not a PDF path,
-// "FILE_NOT_FOUND" when the path (links followed) is missing or not a regular
-// file, "FILE_TOO_LARGE" over 2 GiB, "READ_FAILED" with the system's text.
+// "FILE_NOT_FOUND" when the path (links followed) is missing, holds a zero
+// byte or is not a regular file (also when it was swapped for something else
+// before the open), "FILE_TOO_LARGE" over 2 GiB, "READ_FAILED" with the
+// system's text.
 Result<SharedBytes> read_pdf_file(const std::filesystem::path& path);
 
 // Writes bytes to a hidden temporary file in the target's folder (created
 // exclusively), syncs it to disk, then renames it over the target, so a
-// reader sees the old file or the complete new one. An existing target's
+// reader sees the old file or the complete new one. A target that is a
+// symbolic link keeps the link: the file it leads to is the one replaced, in
+// that file's folder. A path with a zero byte is refused. An existing target's
 // permission bits (and owner, where the process may set it) carry over to the
 // new file. On failure the temporary file is removed, the target is left as
 // it was, and the error is "SAVE_FAILED" with the system's text.

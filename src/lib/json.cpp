@@ -1,5 +1,7 @@
 #include "lib/json.h"
 
+#include "lib/rounding.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -8,9 +10,73 @@
 
 namespace {
 
-struct DuplicateKey {
+struct RepeatedKeyFound {
   std::string key;
 };
+
+struct NestedTooDeep {};
+
+// One open object or array while text is parsed.
+struct OpenContainer {
+  bool is_object = false;
+  std::set<std::string> keys;
+  std::string current_key;
+  uint64_t next_index = 0;
+};
+
+// Parses text with a bounded nesting depth, calling on_repeat(path, key) for
+// every repeated key; on_repeat may throw to stop the parse.
+template <class OnRepeat>
+std::expected<Json, std::string> parse_bounded(std::string_view text, OnRepeat on_repeat) {
+  std::vector<OpenContainer> open;
+  auto element_done = [&] {
+    if (!open.empty() && !open.back().is_object) ++open.back().next_index;
+  };
+  auto path_to_current = [&] {
+    std::vector<Json> path;
+    path.reserve(open.size());
+    for (size_t i = 0; i + 1 < open.size(); ++i) {
+      if (open[i].is_object) path.emplace_back(open[i].current_key);
+      else path.emplace_back(open[i].next_index);
+    }
+    return path;
+  };
+  auto on_event = [&](int /*depth*/, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+      case Json::parse_event_t::array_start:
+        if (open.size() >= static_cast<size_t>(kMaxJsonDepth)) throw NestedTooDeep{};
+        open.push_back(OpenContainer{.is_object = event == Json::parse_event_t::object_start});
+        break;
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end:
+        if (!open.empty()) open.pop_back();
+        element_done();
+        break;
+      case Json::parse_event_t::key:
+        if (!open.empty()) {
+          std::string key = parsed.get<std::string>();
+          if (!open.back().keys.insert(key).second) on_repeat(path_to_current(), key);
+          open.back().current_key = std::move(key);
+        }
+        break;
+      case Json::parse_event_t::value:
+        element_done();
+        break;
+    }
+    return true;
+  };
+  try {
+    return Json::parse(text.begin(), text.end(), on_event);
+  } catch (const RepeatedKeyFound& repeated) {
+    return std::unexpected("duplicate field `" + repeated.key + "`");
+  } catch (const NestedTooDeep&) {
+    return std::unexpected("recursion limit exceeded: more than " + std::to_string(kMaxJsonDepth) +
+                           " nested arrays or objects");
+  } catch (const Json::exception& error) {
+    return std::unexpected(std::string(error.what()));
+  }
+}
 
 template <class T>
 std::expected<T, std::string> read_unsigned(const Json& value, std::string_view name) {
@@ -52,38 +118,32 @@ std::expected<T, std::string> read_signed(const Json& value, std::string_view na
 }  // namespace
 
 std::expected<Json, std::string> parse_json_strict(std::string_view text) {
-  std::vector<std::set<std::string>> open_objects;
-  auto on_event = [&](int /*depth*/, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        open_objects.emplace_back();
-        break;
-      case Json::parse_event_t::object_end:
-        if (!open_objects.empty()) open_objects.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!open_objects.empty() && !open_objects.back().insert(parsed.get<std::string>()).second) {
-          throw DuplicateKey{parsed.get<std::string>()};
-        }
-        break;
-      default:
-        break;
-    }
-    return true;
-  };
-  try {
-    return Json::parse(text.begin(), text.end(), on_event);
-  } catch (const DuplicateKey& duplicate) {
-    return std::unexpected("duplicate field `" + duplicate.key + "`");
-  } catch (const Json::exception& error) {
-    return std::unexpected(std::string(error.what()));
-  }
+  return parse_bounded(text, [](const std::vector<Json>&, const std::string& key) {
+    throw RepeatedKeyFound{key};
+  });
+}
+
+std::expected<ParsedJson, std::string> parse_json_noting_repeats(std::string_view text) {
+  std::vector<JsonRepeatedKey> repeated;
+  auto parsed = parse_bounded(text, [&](std::vector<Json> path, const std::string& key) {
+    repeated.push_back(JsonRepeatedKey{std::move(path), key});
+  });
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  return ParsedJson{std::move(*parsed), std::move(repeated)};
 }
 
 Json json_f32(float value) {
   if (!std::isfinite(value)) return nullptr;
   char text[32];
   const auto written = std::to_chars(text, text + sizeof text, value);
+  const std::string_view shortest(text, static_cast<size_t>(written.ptr - text));
+  // A whole number is written without a fraction ("612", not "612.0"); the
+  // sign of a negative zero needs the floating form.
+  if (shortest.find_first_of(".e") == std::string_view::npos && shortest != "-0") {
+    int64_t whole = 0;
+    const auto parsed = std::from_chars(shortest.data(), shortest.data() + shortest.size(), whole);
+    if (parsed.ec == std::errc{}) return whole;
+  }
   double widened = 0;
   std::from_chars(text, written.ptr, widened);
   // The double nearest the shortest float text prints back as that text.
@@ -143,7 +203,7 @@ template <> std::expected<int64_t, std::string> json_to<int64_t>(const Json& val
 
 template <> std::expected<float, std::string> json_to<float>(const Json& value) {
   if (!value.is_number()) return std::unexpected(invalid_type(value, "f32"));
-  return static_cast<float>(value.get<double>());
+  return saturate_to_f32(value.get<double>());
 }
 
 template <> std::expected<double, std::string> json_to<double>(const Json& value) {

@@ -2,11 +2,13 @@
 
 #include <array>
 
+#include "lib/rounding.h"
+
 namespace {
 
 std::expected<float, std::string> read_coordinate(const Json& value) {
   if (!value.is_number()) return std::unexpected(invalid_type(value, "f32"));
-  return static_cast<float>(value.get<double>());
+  return saturate_to_f32(value.get<double>());
 }
 
 std::expected<Area, std::string> read_area(const Json& element) {
@@ -24,7 +26,7 @@ std::expected<Area, std::string> read_area(const Json& element) {
     return Area{values[0], values[1], values[2], values[3]};
   }
   if (!element.is_object()) return std::unexpected(invalid_type(element, "struct Area"));
-  // Duplicate keys were already refused when the text was parsed.
+  // A repeated key was refused when the argument holding it was read.
   static constexpr std::array<const char*, 4> keys{"x", "y", "w", "h"};
   for (size_t i = 0; i < keys.size(); ++i) {
     auto found = element.find(keys[i]);

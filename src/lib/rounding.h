@@ -16,3 +16,15 @@ inline int32_t round_to_i32(double value) {
   }
   return static_cast<int32_t>(rounded);
 }
+
+// A double as a 32-bit float: NaN gives 0, values beyond the float's range
+// clamp to its largest finite value of the same sign (infinities included),
+// everything else rounds to the nearest float. Every number read from
+// arguments or documents into a float goes through here.
+inline float saturate_to_f32(double value) {
+  if (std::isnan(value)) return 0.0f;
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  if (value >= kLargest) return std::numeric_limits<float>::max();
+  if (value <= -kLargest) return std::numeric_limits<float>::lowest();
+  return static_cast<float>(value);
+}

@@ -27,8 +27,9 @@ void send_events(MainWindow& window, ArgReader& reader, ReplyHandle reply) {
 
 }  // namespace
 
-void run_automation_hook(MainWindow& window, std::string_view hook, const Json& args, ReplyHandle reply) {
-  ArgReader reader(hook, &args, window.commands());
+void run_automation_hook(MainWindow& window, std::string_view hook, const Json& args, ReplyHandle reply,
+                         const ArgumentFaults* faults) {
+  ArgReader reader(hook, &args, window.commands(), faults);
   if (hook == "channel") return send_events(window, reader, std::move(reply));
   if (hook != "bytes") return reply.text_error("unknown automation hook " + std::string(hook));
   const auto size = reader.required<uint32_t>("size");

@@ -12,9 +12,11 @@
 
 #include <string_view>
 
+#include "commands/arg_reader.h"
 #include "commands/reply.h"
 #include "lib/json.h"
 
 class MainWindow;
 
-void run_automation_hook(MainWindow& window, std::string_view hook, const Json& args, ReplyHandle reply);
+void run_automation_hook(MainWindow& window, std::string_view hook, const Json& args, ReplyHandle reply,
+                         const ArgumentFaults* faults = nullptr);

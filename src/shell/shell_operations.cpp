@@ -285,7 +285,8 @@ constexpr std::pair<std::string_view, Operation> kOperations[] = {
 
 }  // namespace
 
-void run_shell_operation(MainWindow& window, std::string_view operation, const Json& args, ReplyHandle reply) {
+void run_shell_operation(MainWindow& window, std::string_view operation, const Json& args, ReplyHandle reply,
+                         const ArgumentFaults* faults) {
   const std::string name(operation);
   if (!shell_operation_allowed(window.app().context(), operation, window.label())) {
     return reply.text_error(name + " not allowed on window \"" + window.label() + "\"");
@@ -293,7 +294,7 @@ void run_shell_operation(MainWindow& window, std::string_view operation, const J
   for (const auto& [known, run] : kOperations) {
     if (known != operation) continue;
     // Argument errors read like the dispatcher's, naming the operation.
-    ArgReader reader(name, &args, window.commands());
+    ArgReader reader(name, &args, window.commands(), faults);
     run(window, reader, reply);
     return;
   }

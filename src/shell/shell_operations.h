@@ -22,9 +22,11 @@
 
 #include <string_view>
 
+#include "commands/arg_reader.h"
 #include "commands/reply.h"
 #include "lib/json.h"
 
 class MainWindow;
 
-void run_shell_operation(MainWindow& window, std::string_view operation, const Json& args, ReplyHandle reply);
+void run_shell_operation(MainWindow& window, std::string_view operation, const Json& args, ReplyHandle reply,
+                         const ArgumentFaults* faults = nullptr);

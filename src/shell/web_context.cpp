@@ -59,12 +59,16 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 WebKitWebContext* create_web_context(ShellApp& app) {
   auto data = app_data_dir();
   if (!data) fatal_error("Failed to setup app: error encountered during setup hook: " + data.error().message);
+  // Only the data folder is needed to start; without a cache folder of its
+  // own the web view keeps its cache where WebKit puts it by default.
   auto cache = app_cache_dir();
-  if (!cache) fatal_error("Failed to setup app: error encountered during setup hook: " + cache.error().message);
-
-  WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(
-      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", (*data / "webkit").c_str(),
-                   "base-cache-directory", (*cache / "webkit").c_str(), nullptr));
+  const std::string data_folder = (*data / "webkit").string();
+  WebKitWebsiteDataManager* manager =
+      cache ? WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                       data_folder.c_str(), "base-cache-directory",
+                                                       (*cache / "webkit").c_str(), nullptr))
+            : WEBKIT_WEBSITE_DATA_MANAGER(
+                  g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_folder.c_str(), nullptr));
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

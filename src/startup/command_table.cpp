@@ -16,8 +16,10 @@
 #include "pdf/pages/insert_commands.h"
 #include "pdf/pages/page_commands.h"
 #include "pdf/pages/split_merge_commands.h"
+#include "pdf/redact/sanitize_commands.h"
 #include "pdf/render/render_commands.h"
 #include "pdf/search/search_commands.h"
+#include "pdf/security/security_commands.h"
 #include "pdf/text/text_commands.h"
 #include "pdf/view/view_commands.h"
 
@@ -28,7 +30,8 @@ using CommandList = std::span<const CommandRow> (*)();
 constexpr CommandList kCommandLists[] = {
     document_commands, view_commands,   history_commands, save_commands,   page_commands,
     opened_files_commands, app_commands, library_commands, text_commands, search_commands,
-    job_commands,      render_commands, insert_commands,  geometry_commands, split_merge_commands,
+    job_commands,      render_commands, security_commands, sanitize_commands, insert_commands,
+    geometry_commands, split_merge_commands,
 };
 
 std::vector<CommandRow> gather_rows() {

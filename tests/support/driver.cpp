@@ -1,5 +1,6 @@
 #include "support/driver.h"
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -32,7 +33,7 @@ DriverJson request(const DriverJson& id, const std::string& cmd, DriverJson args
 }
 
 DriverRun run_driver_text(const std::string& input, const DriverOptions& options) {
-  static int counter = 0;
+  static std::atomic<int> counter = 0;
   const fs::path dir = fs::path(QV_TEST_OUTPUT_DIR) / "driver-io";
   fs::create_directories(dir);
   const std::string stem = std::to_string(::getpid()) + "-" + std::to_string(counter++);

@@ -47,6 +47,12 @@ bool is_encrypted(const PdfiumDocument& pdf) {
   return pdf.api().FPDF_GetSecurityHandlerRevision(pdf.get()) != -1;
 }
 
+bool open_password_required(const Engine& engine, const PdfiumDocument& pdf,
+                            const std::optional<std::string>& password) {
+  if (!password || !is_encrypted(pdf)) return false;
+  return !load_pdfium_document(engine, pdf.bytes(), std::nullopt).has_value();
+}
+
 std::vector<PageSize> read_page_sizes(const PdfiumDocument& pdf) {
   const PdfiumApi& api = pdf.api();
   std::vector<PageSize> sizes;
@@ -100,12 +106,23 @@ Result<Json> open_document(Engine& engine, SharedBytes bytes, std::optional<std:
                            std::string name, std::optional<std::string> password) {
   if (password && password->empty()) password.reset();
   const uint64_t file_size = bytes ? bytes->size() : 0;
-  auto pdf = load_pdfium_document(engine, std::move(bytes), password);
+  auto pdf = load_pdfium_document(engine, bytes, password);
   if (!pdf) return fail(std::move(pdf.error()));
+  // A password the file does not need to open is not kept: the document is
+  // not "encrypted", and it is loaded as every later reload will load it.
+  if (password && !is_encrypted(*pdf)) {
+    password.reset();
+  } else if (password) {
+    if (auto without = load_pdfium_document(engine, bytes, std::nullopt)) {
+      pdf = std::move(without);
+      password.reset();
+    }
+  }
 
   const DocumentId id = engine.next_id++;
   OpenDocument document;
   document.page_sizes = read_page_sizes(*pdf);
+  document.open_password_required = open_password_required(engine, *pdf, password);
   document.pdf = std::move(*pdf);
   document.name = std::move(name);
   if (password) document.passwords.push_back(*password);
@@ -137,7 +154,7 @@ Json document_state_json(DocumentId id, const OpenDocument& document) {
   state["canRedo"] = !history.redo.empty();
   state["undoLabel"] = label(history.undo_label());
   state["redoLabel"] = label(history.redo_label());
-  state["encrypted"] = document.password.has_value();
+  state["encrypted"] = document.open_password_required;
   state["fileSize"] = document.file_size;
   return state;
 }

@@ -27,6 +27,12 @@ CommandError map_open_error(unsigned long pdfium_error, bool password_given);
 
 bool is_encrypted(const PdfiumDocument& pdf);
 
+// Whether bytes, which loaded as pdf with password, need a password to open:
+// false for a document that is not encrypted or was opened without one;
+// otherwise true unless the empty password opens them too.
+bool open_password_required(const Engine& engine, const PdfiumDocument& pdf,
+                            const std::optional<std::string>& password);
+
 // One size per page; when any page's size cannot be read, every page is
 // reported as 612 x 792.
 std::vector<PageSize> read_page_sizes(const PdfiumDocument& pdf);

@@ -30,6 +30,9 @@ struct OpenDocument {
   std::optional<std::string> path;
   // The open password the current PDFium document was loaded with.
   std::optional<std::string> password;
+  // The file asks for a password to open: the empty password does not open
+  // it (an owner password held for a file anyone can open does not count).
+  bool open_password_required = false;
   // Extracted page texts, dropped whenever the document changes.
   PageTextCache text_cache;
   uint64_t file_size = 0;

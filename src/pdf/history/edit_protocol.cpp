@@ -9,16 +9,22 @@
 namespace {
 
 // Puts the snapshot back after a failed PDFium change and answers the
-// change's error, or the error that prevented the restore.
+// change's error, or the error that prevented the restore. The content is
+// then what it was before the change, so the revision, the page sizes and
+// the caches keyed by the revision stay valid and are kept. Only when the
+// snapshot does not reopen (the document keeps what the failed change left)
+// is the document marked changed.
 Result<Json> restore_snapshot(Engine& engine, DocumentId id, const SharedBytes& snapshot,
                               CommandError change_error) {
   return guarded([&]() -> Result<Json> {
     auto reloaded = reload_document(engine, id, snapshot);
-    if (!reloaded) return fail(std::move(reloaded.error()));
+    if (!reloaded) {
+      (void)mark_document_changed(engine, id);
+      return fail(std::move(reloaded.error()));
+    }
     auto document = get_document(engine, id);
     if (!document) return fail(std::move(document.error()));
     install_reloaded(**document, std::move(*reloaded));
-    if (auto marked = mark_document_changed(engine, id); !marked) return fail(std::move(marked.error()));
     return fail(std::move(change_error));
   });
 }

@@ -43,11 +43,13 @@ using PdfiumChange = std::move_only_function<Status(OpenDocument& document, cons
 //     answer is document_state (the DocumentState JSON);
 //   - failure (an error, or any exception, which becomes "INTERNAL" with the
 //     exception's text): the snapshot is reopened with reload_document and put
-//     in place of the changed document, mark_document_changed is called (the
-//     revision rises although the content is back to the snapshot), no
-//     history entry is made, and the answer is the change's error. When the
-//     snapshot cannot be reopened, the answer is the reload's error and the
-//     document stays as the failed change left it.
+//     in place of the changed document, no history entry is made, and the
+//     answer is the change's error. The document is then exactly as before
+//     the call: same content, revision, page sizes, history and caches (they
+//     describe the snapshot's content). When the snapshot cannot be
+//     reopened, the answer is the reload's error, the document stays as the
+//     failed change left it and is marked changed (revision plus one, caches
+//     dropped).
 Result<Json> apply_pdfium_edit(Engine& engine, DocumentId id, std::string label, PdfiumChange change);
 
 // A change that produces the document's new complete bytes from its current

@@ -37,7 +37,8 @@ Result<ReloadedDocument> reload_document(Engine& engine, DocumentId id, const Sh
     auto loaded = load_pdfium_document(engine, bytes, candidate);
     if (loaded) {
       if (!is_encrypted(*loaded)) candidate.reset();
-      return ReloadedDocument{std::move(*loaded), std::move(candidate)};
+      const bool required = open_password_required(engine, *loaded, candidate);
+      return ReloadedDocument{std::move(*loaded), std::move(candidate), required};
     }
     if (!is_password_error(loaded.error())) return fail(std::move(loaded.error()));
     last_refusal = std::move(loaded.error());
@@ -48,4 +49,5 @@ Result<ReloadedDocument> reload_document(Engine& engine, DocumentId id, const Sh
 void install_reloaded(OpenDocument& document, ReloadedDocument reloaded) {
   document.pdf = std::move(reloaded.pdf);
   document.password = std::move(reloaded.password);
+  document.open_password_required = reloaded.password_required;
 }

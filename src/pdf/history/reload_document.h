@@ -14,6 +14,8 @@ struct ReloadedDocument {
   // The open password the bytes were loaded with; none when the reopened
   // document is not encrypted.
   std::optional<std::string> password;
+  // See open_password_required (pdf/document/documents.h).
+  bool password_required = false;
 };
 
 // Loads bytes as a new PDFium document for document id, trying the known

@@ -1,5 +1,6 @@
 #include "pdf/objects/object_readers.h"
 
+#include "lib/rounding.h"
 #include "lib/unicode_text.h"
 #include "pdf/objects/text_string.h"
 
@@ -10,8 +11,8 @@ constexpr int kMaxInheritedDictionaries = 64;
 }  // namespace
 
 std::optional<float> number_value(QPDFObjectHandle object) {
-  if (object.isInteger()) return static_cast<float>(object.getIntValue());
-  if (object.isReal()) return static_cast<float>(object.getNumericValue());
+  if (object.isInteger()) return saturate_to_f32(static_cast<double>(object.getIntValue()));
+  if (object.isReal()) return saturate_to_f32(object.getNumericValue());
   return std::nullopt;
 }
 

@@ -19,5 +19,8 @@ Status set_page_annots(QPDFObjectHandle page, const std::vector<QPDFObjectHandle
 }
 
 void set_real_entry(QPDFObjectHandle dict, const std::string& key, float value) {
-  dict.replaceKey(key, QPDFObjectHandle::newReal(format_pdf_number(value)));
+  // Always a real token: a whole value is written "1.0", not the integer "1".
+  std::string text = format_pdf_number(value);
+  if (text.find('.') == std::string::npos) text += ".0";
+  dict.replaceKey(key, QPDFObjectHandle::newReal(text));
 }

@@ -2,6 +2,7 @@
 #include "pdf/history/edit_protocol.h"
 #include "pdf/pages/page_edits.h"
 #include "pdf/pages/page_list.h"
+#include "pdf/rewrite/page_tree_check.h"
 
 Result<Json> delete_pages(Engine& engine, DocumentId id, std::span<const uint32_t> pages) {
   auto list = validate_page_list(engine, id, pages);
@@ -9,6 +10,8 @@ Result<Json> delete_pages(Engine& engine, DocumentId id, std::span<const uint32_
   if (list->size() >= (*get_document(engine, id))->page_count()) {
     return fail(command_error("CANNOT_DELETE_ALL_PAGES"));
   }
+  // PDFium's deletion walks /Kids without checking what it finds.
+  if (auto tree = check_open_page_tree(engine, id, "PDFIUM_ERROR"); !tree) return fail(std::move(tree.error()));
 
   return apply_pdfium_edit(
       engine, id, "delete_pages", [&](OpenDocument& document, const SharedBytes&) -> Status {

@@ -1,30 +1,43 @@
 #include "pdf/document/documents.h"
-#include "pdf/history/edit_protocol.h"
+#include "pdf/pages/flat_page_tree.h"
+#include "pdf/pages/page_copy.h"
 #include "pdf/pages/page_edits.h"
 #include "pdf/pages/page_list.h"
+#include "pdf/rewrite/object_layer_call.h"
+#include "pdf/rewrite/page_tree_check.h"
+#include "pdf/rewrite/rewrite_round_trip.h"
 
+// The copies are made at the object level within the document itself.
+// (PDFium's page import, which copies from a second document, leaves the
+// copies' "/Parent" entries of annotations and form fields pointing into
+// that second document: they dangle once it is closed.)
 Result<Json> duplicate_pages(Engine& engine, DocumentId id, std::span<const uint32_t> pages) {
   auto list = validate_page_list(engine, id, pages);
   if (!list) return fail(std::move(list.error()));
   if (auto api = require_pdfium(engine); !api) return fail(std::move(api.error()));
+  const uint32_t page_count = (*get_document(engine, id))->page_count();
 
-  return apply_pdfium_edit(
-      engine, id, "duplicate_pages", [&](OpenDocument& document, const SharedBytes& snapshot) -> Status {
-        // The copies come from a separate document opened from the snapshot
-        // (the same content), so that every page is copied as it was.
-        auto source = load_pdfium_document(engine, snapshot, document.password);
-        if (!source) return fail(error_from_pdfium("PDFIUM_ERROR", source.error().message));
-        const PdfiumApi& api = document.pdf.api();
-        // Highest first: the indices at or below the page being copied have not
-        // moved yet, so each copy lands right after its page.
-        for (auto index = list->rbegin(); index != list->rend(); ++index) {
-          const int page_index = static_cast<int>(*index);
-          if (!api.FPDF_ImportPagesByIndex(document.pdf.get(), source->get(), &page_index, 1,
-                                           page_index + 1)) {
-            return fail(error_from_pdfium("PDFIUM_ERROR",
-                                          "PDFium could not copy page " + std::to_string(page_index)));
-          }
+  return apply_rewrite_edit(engine, id, "duplicate_pages", [&](ObjectDocument& objects) -> Status {
+    QPDF& qpdf = objects.qpdf();
+    if (auto checked = check_page_tree(qpdf, "PDF_REWRITE_FAILED"); !checked) return checked;
+    return object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
+      const std::vector<QPDFObjectHandle> originals = qpdf.getAllPages();
+      if (originals.size() != page_count) {
+        return fail(error_from_object_layer(
+            "PDF_REWRITE_FAILED", "the page tree holds " + std::to_string(originals.size()) +
+                                      " pages where PDFium counts " + std::to_string(page_count)));
+      }
+      std::vector<QPDFObjectHandle> sequence;
+      sequence.reserve(originals.size() + list->size());
+      auto next_copy = list->begin();
+      for (uint32_t index = 0; index < originals.size(); ++index) {
+        sequence.push_back(originals[index]);
+        if (next_copy != list->end() && *next_copy == index) {
+          sequence.push_back(copy_page(qpdf, originals[index]));
+          ++next_copy;
         }
-        return {};
-      });
+      }
+      return write_flat_page_tree(qpdf, sequence);
+    });
+  });
 }

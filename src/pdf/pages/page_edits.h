@@ -19,10 +19,17 @@ Result<Json> rotate_pages(Engine& engine, DocumentId id, std::span<const uint32_
 
 // Removes the listed pages. Undo label "delete_pages".
 // Errors: the page-list errors, "CANNOT_DELETE_ALL_PAGES" when every page is
-// listed, "PDFIUM_ERROR".
+// listed, "PDFIUM_ERROR" (also, with the document untouched, for a damaged
+// page tree that check_open_page_tree refuses), "DOCUMENT_NOT_FOUND".
 Result<Json> delete_pages(Engine& engine, DocumentId id, std::span<const uint32_t> pages);
 
 // Inserts a copy of each listed page right after it: A B C D with [3, 1]
-// becomes A B B C D D. Undo label "duplicate_pages".
-// Errors: the page-list errors, "PDFIUM_UNAVAILABLE", "PDFIUM_ERROR".
+// becomes A B B C D D. The copies are made at the object level (see
+// copy_page: own content streams and annotations, widgets joining their
+// fields) and the page tree is written flat. Undo label "duplicate_pages".
+// Errors: the page-list errors, "PDFIUM_UNAVAILABLE", "PDFIUM_ERROR" (no
+// snapshot), "PDF_REWRITE_FAILED" (a damaged page tree that check_page_tree
+// refuses, another page count at the object level than in PDFium, a
+// document the object level cannot read or write), PDFium's open errors for
+// the rewritten bytes. Every failure leaves the document as it was.
 Result<Json> duplicate_pages(Engine& engine, DocumentId id, std::span<const uint32_t> pages);

@@ -1,15 +1,9 @@
 #include "pdf/pages/page_order.h"
 
 #include "pdf/document/documents.h"
+#include "pdf/pages/flat_page_tree.h"
 #include "pdf/rewrite/object_layer_call.h"
 #include "pdf/rewrite/rewrite_round_trip.h"
-#include "pdf/rewrite/page_geometry.h"
-
-namespace {
-
-constexpr const char* kInheritedKeys[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
-
-}  // namespace
 
 Status check_page_order(const std::vector<uint32_t>& order, uint32_t page_count) {
   if (order.size() != page_count) return fail(command_error("INVALID_ORDER"));
@@ -33,31 +27,10 @@ Status apply_page_order(ObjectDocument& document, const std::vector<uint32_t>& o
     QPDF& qpdf = document.qpdf();
     const std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
     if (pages.size() != order.size()) return fail(command_error("INVALID_ORDER"));
-
-    QPDFObjectHandle root = qpdf.getRoot().getKey("/Pages");
-    if (!root.isIndirect() || !root.isDictionary()) {
-      return fail(error_from_object_layer("PDF_REWRITE_FAILED",
-                                          "the catalog's /Pages entry is not a reference to a dictionary"));
-    }
-    for (QPDFObjectHandle page : pages) {
-      if (!page.isDictionary()) {
-        return fail(error_from_object_layer("PDF_REWRITE_FAILED",
-                                            "page object " + page.getObjGen().unparse(' ') + " is not a dictionary"));
-      }
-      for (const char* key : kInheritedKeys) {
-        if (page.hasKey(key)) continue;
-        if (auto value = inherited_page_attribute(page, key)) page.replaceKey(key, *value);
-      }
-      page.replaceKey("/Parent", root);
-    }
-
-    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
-    for (uint32_t index : order) kids.appendItem(pages[index]);
-    root.replaceKey("/Kids", kids);
-    root.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(order.size())));
-    root.removeKey("/Parent");
-    qpdf.updateAllPagesCache();
-    return {};
+    std::vector<QPDFObjectHandle> reordered;
+    reordered.reserve(order.size());
+    for (uint32_t index : order) reordered.push_back(pages[index]);
+    return write_flat_page_tree(qpdf, reordered);
   });
 }
 

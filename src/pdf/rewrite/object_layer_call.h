@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "lib/command_error.h"
+#include "pdf/security/random_source.h"
 
 // work returns a Result<T> (or Status); the answer is that result, or the
 // error made from a thrown exception.
@@ -16,6 +17,8 @@ template <class Work>
 auto object_layer_call(std::string_view code, Work&& work) -> std::invoke_result_t<Work&> {
   try {
     return work();
+  } catch (const RandomSourceError& error) {
+    return fail(error_with_message("RANDOM_UNAVAILABLE", error.what()));
   } catch (const std::exception& error) {
     return fail(error_from_object_layer(code, error.what()));
   } catch (...) {

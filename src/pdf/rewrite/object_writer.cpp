@@ -90,9 +90,26 @@ struct Written {
 };
 
 // Step 4 and the check of step 5.
-Written write(QPDF& qpdf, qpdf_object_stream_e object_streams, const std::set<QPDFObjGen>& reachable) {
+void apply_encryption(QPDFWriter& writer, const WriteEncryption& encryption) {
+  using Mode = WriteEncryption::Mode;
+  if (encryption.mode == Mode::none) writer.setPreserveEncryption(false);
+  if (encryption.mode != Mode::aes256) return;
+  // The permission bits follow the standard: printing (bits 3 and 12),
+  // copying (5), editing (4, 6, 9 and 11); extraction for accessibility
+  // (10) is always allowed.
+  const bool edit = encryption.allow_edit;
+  writer.setR6EncryptionParameters(encryption.user_password.c_str(), encryption.owner_password.c_str(),
+                                   /*allow_accessibility=*/true, encryption.allow_copy, /*assemble=*/edit,
+                                   /*annotate_and_form=*/edit, /*form_filling=*/edit, /*modify_other=*/edit,
+                                   encryption.allow_print ? qpdf_r3p_full : qpdf_r3p_none,
+                                   /*encrypt_metadata=*/true);
+}
+
+Written write(QPDF& qpdf, qpdf_object_stream_e object_streams, const std::set<QPDFObjGen>& reachable,
+              const WriteEncryption& encryption) {
   QPDFWriter writer(qpdf);
   writer.setOutputMemory();
+  apply_encryption(writer, encryption);
   writer.setPreserveUnreferencedObjects(true);
   writer.setObjectStreamMode(object_streams);
   writer.setCompressStreams(false);
@@ -113,15 +130,16 @@ Written write(QPDF& qpdf, qpdf_object_stream_e object_streams, const std::set<QP
 
 }  // namespace
 
-Result<SharedBytes> write_keeping_numbers(ObjectDocument& document, std::string_view error_code) {
+Result<SharedBytes> write_keeping_numbers(ObjectDocument& document, std::string_view error_code,
+                                          const WriteEncryption& encryption) {
   const DecodeLimitWatch watch;
   auto written = object_layer_call(error_code, [&]() -> Result<SharedBytes> {
     QPDF& qpdf = document.qpdf();
     fill_number_gaps(qpdf);
     const std::set<QPDFObjGen> reachable = null_unreachable_and_keep_streams(qpdf);
-    Written first = write(qpdf, qpdf_o_preserve, reachable);
+    Written first = write(qpdf, qpdf_o_preserve, reachable, encryption);
     if (first.numbers_kept) return first.bytes;
-    return write(qpdf, qpdf_o_disable, reachable).bytes;
+    return write(qpdf, qpdf_o_disable, reachable, encryption).bytes;
   });
   if (written && watch.exceeded()) return fail(error_from_object_layer(error_code, kDecodeLimitText));
   return written;

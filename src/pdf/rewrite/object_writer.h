@@ -22,12 +22,28 @@
 // reused after deletion) cannot keep every number in qpdf 11.3; it is
 // written all the same, renumbered.
 
+#include <string>
 #include <string_view>
 
 #include "lib/bytes.h"
 #include "lib/command_error.h"
 #include "pdf/rewrite/object_document.h"
 
+// How the written file is encrypted: as the document was loaded (the
+// default), not at all, or with a new AES-256 encryption (revision 6) for
+// these passwords and permissions. qpdf draws the new file key from its
+// random source (see pdf/security/random_source.h).
+struct WriteEncryption {
+  enum class Mode { as_loaded, none, aes256 };
+  Mode mode = Mode::as_loaded;
+  std::string user_password;
+  std::string owner_password;
+  bool allow_print = true;
+  bool allow_copy = true;
+  bool allow_edit = true;
+};
+
 // Errors: error_code with the writer's text, or with kDecodeLimitText when
 // writing needed a decode that reached the limit.
-Result<SharedBytes> write_keeping_numbers(ObjectDocument& document, std::string_view error_code);
+Result<SharedBytes> write_keeping_numbers(ObjectDocument& document, std::string_view error_code,
+                                          const WriteEncryption& encryption = {});

@@ -29,9 +29,15 @@ Result<std::vector<QPDFObjGen>> page_content_ids(QPDFObjectHandle page) {
     std::vector<QPDFObjGen> ids;
     QPDFObjectHandle contents = page.getKey("/Contents");
     if (contents.isIndirect()) {
+      // A reference to an object that is missing reads as null: the page's
+      // content cannot be known, which callers must not take for "none".
+      if (contents.isNull()) {
+        return fail(error_from_object_layer(kCode, "the contents " + contents.getObjGen().unparse(' ') +
+                                                       " R of the page cannot be followed"));
+      }
       if (contents.isArray()) {
         add_reference_ids(contents, ids);
-      } else if (!contents.isNull()) {
+      } else {
         ids.push_back(contents.getObjGen());
       }
     } else if (contents.isArray()) {

@@ -13,7 +13,8 @@
 // The object ids of the page's content streams, in order: the references of
 // a "/Contents" array (other elements skipped), or of the array a reference
 // leads to, or the one referenced stream. No "/Contents" (or another type)
-// gives an empty list. Error: the page is not a dictionary.
+// gives an empty list. Errors: the page is not a dictionary; "/Contents" is a
+// reference that cannot be followed.
 Result<std::vector<QPDFObjGen>> page_content_ids(QPDFObjectHandle page);
 
 // Sets "/Contents" to an array of references to ids, in order (an empty

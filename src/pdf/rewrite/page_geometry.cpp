@@ -4,13 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include "lib/rounding.h"
+
 namespace {
 
 constexpr int kMaxDictionaries = 65;  // the page and 64 ancestors
 
 std::optional<float> as_float(QPDFObjectHandle value) {
-  if (value.isInteger()) return static_cast<float>(value.getIntValue());
-  if (value.isReal()) return static_cast<float>(value.getNumericValue());
+  if (value.isInteger()) return saturate_to_f32(static_cast<double>(value.getIntValue()));
+  if (value.isReal()) return saturate_to_f32(value.getNumericValue());
   return std::nullopt;
 }
 

@@ -56,7 +56,7 @@ std::optional<SearchRun> search_pages(Engine& engine, SearchRun run) {
     const uint32_t page = static_cast<uint32_t>((uint64_t{run.from_page} + run.pages_done) % count);
     auto text = page_text_for_search(engine, run.doc, page);
     if (text) {
-      auto hits = find_in_page(**text, page, run.query, run.options.match_case, run.options.whole_word);
+      auto hits = find_in_page(**text, page, *run.query);
       if (!hits.empty()) {
         run.total_hits += hits.size();
         send(run, hits_event(page, hits));
@@ -113,12 +113,12 @@ SearchId start_search(EngineHandle& engine, DocumentId doc, const std::string& q
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   engine.searches.add(id, cancel);
   SearchRun run;
-  run.query = decode_utf8(query);
+  run.query = std::make_shared<const SearchQuery>(
+      prepare_search_query(decode_utf8(query), options.match_case, options.whole_word));
   run.cancel = std::move(cancel);
   run.events = std::move(events);
   run.doc = doc;
   run.from_page = from_page.value_or(0);
-  run.options = options;
   run.queue = engine.queue;
   queue_search_batch(std::move(run));
   return id;

@@ -20,6 +20,7 @@
 #include "lib/json.h"
 #include "pdf/engine/engine_handle.h"
 #include "pdf/search/search_registry.h"
+#include "pdf/text/text_find.h"
 
 inline constexpr uint32_t kSearchBatchPages = 6;
 // The search stops after the page that brings the hits to this many.
@@ -38,14 +39,14 @@ std::expected<SearchOptions, std::string> read_search_options(const Json* value)
 
 // One search's state, moved from batch to batch.
 struct SearchRun {
-  std::u32string query;
+  // Normalised once when the search starts, shared by every batch.
+  std::shared_ptr<const SearchQuery> query;
   SearchCancelFlag cancel;
   ChannelPtr events;
   uint64_t total_hits = 0;
   DocumentId doc = 0;
   uint32_t from_page = 0;
   uint32_t pages_done = 0;
-  SearchOptions options;
   std::shared_ptr<EngineQueue> queue;
 };
 

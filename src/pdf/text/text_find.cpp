@@ -59,14 +59,25 @@ NormalizedText normalize_for_search(std::u32string_view chars, bool match_case) 
   return out;
 }
 
+SearchQuery prepare_search_query(std::u32string_view query, bool match_case, bool whole_word) {
+  SearchQuery prepared{normalize_for_search(query, match_case).chars, match_case, whole_word};
+  while (!prepared.chars.empty() && prepared.chars.back() == U' ') prepared.chars.pop_back();
+  return prepared;
+}
+
 std::vector<SearchHit> find_in_page(const PageText& text, uint32_t page, std::u32string_view query,
                                     bool match_case, bool whole_word) {
-  std::u32string q = normalize_for_search(query, match_case).chars;
-  while (!q.empty() && q.back() == U' ') q.pop_back();
-  std::vector<SearchHit> hits;
-  if (q.empty()) return hits;
+  return find_in_page(text, page, prepare_search_query(query, match_case, whole_word));
+}
 
-  const NormalizedText normalized = normalize_for_search(text.chars, match_case);
+std::vector<SearchHit> find_in_page(const PageText& text, uint32_t page, const SearchQuery& query) {
+  const std::u32string& q = query.chars;
+  const bool whole_word = query.whole_word;
+  std::vector<SearchHit> hits;
+  // Normalising never lengthens text, so a shorter page cannot hold the query.
+  if (q.empty() || text.chars.size() < q.size()) return hits;
+
+  const NormalizedText normalized = normalize_for_search(text.chars, query.match_case);
   const std::u32string& t = normalized.chars;
   const std::u32string_view haystack(t);
   size_t h = 0;

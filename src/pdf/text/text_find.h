@@ -39,8 +39,20 @@ struct NormalizedText {
 // its lower-case mapping.
 NormalizedText normalize_for_search(std::u32string_view chars, bool match_case);
 
+// A query normalised once for every page it is matched against: normalised
+// like page text, with its trailing white space removed.
+struct SearchQuery {
+  std::u32string chars;
+  bool match_case = false;
+  bool whole_word = false;
+};
+
+SearchQuery prepare_search_query(std::u32string_view query, bool match_case, bool whole_word);
+
 // Every match of query in the page's text, in page order. A query that is
-// empty or only white space finds nothing.
+// empty or only white space finds nothing; a page with fewer characters than
+// the normalised query is not looked at.
+std::vector<SearchHit> find_in_page(const PageText& text, uint32_t page, const SearchQuery& query);
 std::vector<SearchHit> find_in_page(const PageText& text, uint32_t page, std::u32string_view query,
                                     bool match_case, bool whole_word);
 

@@ -42,10 +42,11 @@ struct DocumentPermissions {
 // Printing is bit 3 (high-quality printing, bit 12, is not needed), modifying
 // bit 4 and copying text and graphics bit 5, under every revision from 2 on,
 // AES-256 included; bit 10 only grants extraction for accessibility, never
-// copying. Without a handler, or with an unknown revision below 2, everything
-// is allowed.
+// copying. Without a handler, or with a revision the standard handler does
+// not define (below 2 or above 6), everything is allowed: what the bits mean
+// there is unknown.
 DocumentPermissions permissions_from_flags(unsigned long flags, int revision) {
-  if (revision < 2) return {};
+  if (revision < 2 || revision > 6) return {};
   auto bit = [flags](int number) { return (flags & (1ul << (number - 1))) != 0; };
   return {.can_print = bit(3), .can_copy = bit(5), .can_modify = bit(4)};
 }

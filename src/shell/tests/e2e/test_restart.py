@@ -53,6 +53,19 @@ class RestartTest(DisplayTestCase):
         finally:
             app.quit()
 
+    def test_a_cache_folder_that_cannot_be_resolved_does_not_stop_the_application(self):
+        # Only the data folder is needed: with a relative XDG_CACHE_HOME and
+        # HOME, no cache folder can be named, and the program still starts.
+        home = fresh_dir("homes", "no-cache")
+        # Run in the test's home, where whatever uses the relative names writes.
+        app = App(self.display, home, cwd=home,
+                  env={"HOME": "relative-home", "XDG_CACHE_HOME": "relative-cache"}).start()
+        try:
+            self.assertEqual(app.call("pdf_state", {"doc": 1})["err"]["code"], "DOCUMENT_NOT_FOUND")
+            self.assertEqual(app.call("library_recent")["ok"], [])
+        finally:
+            app.quit()
+
     def test_closing_asks_the_page_which_may_keep_the_window_open(self):
         app = App(self.display, fresh_dir("homes", "close")).start()
         try:

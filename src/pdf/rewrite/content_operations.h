@@ -1,0 +1,32 @@
+#pragma once
+// A content stream as a list of operations (operands and operator), and the
+// operations written back as content. An inline image ("BI" ... "ID" data
+// "EI") is one operation "BI" without operands.
+//
+// Each operation keeps its text exactly as the source wrote it, so writing
+// back the operations one keeps changes nothing else; operands are parsed
+// objects for the code that reads them.
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "lib/command_error.h"
+
+struct ContentOperation {
+  std::string op;
+  std::vector<QPDFObjectHandle> operands;
+  // The operation's source text, operands and operator (the whole inline
+  // image for "BI").
+  std::string text;
+};
+
+// Operands left after the last operator are dropped. Error:
+// "PDF_REWRITE_FAILED" with the parser's text when the content cannot be
+// parsed (an unterminated string or dictionary, say).
+Result<std::vector<ContentOperation>> parse_content_operations(std::span<const uint8_t> content);
+
+// The operations' texts, one operation a line.
+std::string encode_content_operations(const std::vector<ContentOperation>& operations);
