@@ -91,3 +91,10 @@ inline constexpr unsigned long kFpdfErrFormat = 3;
 inline constexpr unsigned long kFpdfErrPassword = 4;
 inline constexpr unsigned long kFpdfErrSecurity = 5;
 inline constexpr unsigned long kFpdfErrPage = 6;
+
+// Font types of FPDFText_LoadFont.
+inline constexpr int kFpdfFontTrueType = 2;
+
+// Page object types of FPDFPageObj_GetType.
+inline constexpr int kFpdfPageObjText = 1;
+inline constexpr int kFpdfPageObjImage = 3;
