@@ -10,6 +10,7 @@
 #include "pdf/engine/pdfium_functions_core.inc"
 #include "pdf/engine/pdfium_functions_edit.inc"
 #include "pdf/engine/pdfium_functions_navigation.inc"
+#include "pdf/engine/pdfium_functions_pages.inc"
 #include "pdf/engine/pdfium_functions_render.inc"
 #include "pdf/engine/pdfium_functions_text.inc"
 
@@ -19,7 +20,8 @@
   QV_PDFIUM_TEXT_FUNCTIONS(X)      \
   QV_PDFIUM_NAVIGATION_FUNCTIONS(X) \
   QV_PDFIUM_EDIT_FUNCTIONS(X)      \
-  QV_PDFIUM_CONTENT_FUNCTIONS(X)
+  QV_PDFIUM_CONTENT_FUNCTIONS(X)   \
+  QV_PDFIUM_PAGES_FUNCTIONS(X)
 
 struct PdfiumApi {
 #define QV_DECLARE_PDFIUM_POINTER(name, result, params) result(*name) params = nullptr;

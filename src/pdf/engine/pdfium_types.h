@@ -73,6 +73,13 @@ typedef struct FPDF_FILEWRITE_ {
   int (*WriteBlock)(struct FPDF_FILEWRITE_* pThis, const void* pData, unsigned long size);
 } FPDF_FILEWRITE;
 
+// A reader PDFium pulls bytes from (FPDFImageObj_LoadJpegFileInline).
+typedef struct FPDF_FILEACCESS_ {
+  unsigned long m_FileLen;
+  int (*m_GetBlock)(void* param, unsigned long position, unsigned char* pBuf, unsigned long size);
+  void* m_Param;
+} FPDF_FILEACCESS;
+
 // The form-fill information block. The program passes version 2 with every
 // callback left null; every member of the real layout is a pointer or an int
 // padded to pointer size, so a zeroed block of generous size stands in for it.
