@@ -49,7 +49,7 @@ TEST(PageBoxes, ResizeFitsTheContentIntoTheNewSizeCentred) {
   const auto run = run_driver(
       {open_request("open", letter),
        request("a4", "pdf_pages_resize", {{"doc", 1}, {"pages", {0}}, {"width", 595.28}, {"height", 841.89}}),
-       request("render", "pdf_render", {{"doc", 1}, {"page", false}, {"scale", 1}}),
+       request("render", "pdf_render", {{"doc", 1}, {"page", 0}, {"scale", 1}}),
        request("turned", "pdf_pages_resize", {{"doc", 1}, {"pages", {1}}, {"width", 842}, {"height", 595}}),
        save_request("save", 1, dir / "resized.pdf")},
       {.bytes_dir = out});

@@ -95,12 +95,17 @@ function ViewerBody({ tab }: { tab: DocumentTab }) {
   // The zoom anchor: recorded against the layout shown before a change of zoom, rotation or page layout.
   const shownRef = useRef<{ shown: Shown; layout: Layout } | null>(null);
   const anchorRef = useRef<ZoomAnchor | null>(null);
+  /** Where the last anchor put the scroll offsets. */
+  const appliedRef = useRef<{ left: number; top: number } | null>(null);
   const now = () => performance.now();
   const recordAnchor = useCallback((rx: number | null, ry: number | null) => {
     const el = scrollerRef.current;
     const before = shownRef.current;
     if (!el || !before) return;
-    if (anchorRef.current && now() - anchorRef.current.time <= ANCHOR_MS) return;
+    // A burst of zoom steps keeps the first step's anchor, unless the view was scrolled since it was applied.
+    const applied = appliedRef.current;
+    const untouched = applied !== null && applied.left === el.scrollLeft && applied.top === el.scrollTop;
+    if (anchorRef.current && now() - anchorRef.current.time <= ANCHOR_MS && untouched) return;
     const x = rx ?? (el.scrollLeft <= 0 ? 0 : el.clientWidth / 2);
     const y = ry ?? (el.scrollTop <= 0 ? 0 : el.clientHeight / 2);
     anchorRef.current = anchorAt(before.layout, { left: el.scrollLeft, top: el.scrollTop }, x, y, now());
@@ -119,16 +124,19 @@ function ViewerBody({ tab }: { tab: DocumentTab }) {
 
   const handledNav = useRef(0);
   useLayoutEffect(() => {
+    // The anchor moves the view only when the layout changed: scrolling in between is the reader's own.
+    const layoutChanged = shownRef.current?.layout !== layout;
     shownRef.current = { shown, layout };
     const el = scrollerRef.current!;
     const anchor = anchorRef.current;
     if (anchor) {
       if (now() - anchor.time > ANCHOR_MS) anchorRef.current = null;
-      else {
+      else if (layoutChanged) {
         const target = scrollForAnchor(layout, anchor);
         if (target) {
           el.scrollLeft = target.left;
           el.scrollTop = target.top;
+          appliedRef.current = { left: el.scrollLeft, top: el.scrollTop };
         }
       }
     }
