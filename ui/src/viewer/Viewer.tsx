@@ -97,18 +97,27 @@ function ViewerBody({ tab }: { tab: DocumentTab }) {
   const anchorRef = useRef<ZoomAnchor | null>(null);
   /** Where the last anchor put the scroll offsets. */
   const appliedRef = useRef<{ left: number; top: number } | null>(null);
+  /** The anchor was recorded and the layout it is for has not been shown yet. */
+  const pendingRef = useRef(false);
   const now = () => performance.now();
   const recordAnchor = useCallback((rx: number | null, ry: number | null) => {
     const el = scrollerRef.current;
     const before = shownRef.current;
     if (!el || !before) return;
-    // A burst of zoom steps keeps the first step's anchor, unless the view was scrolled since it was applied.
-    const applied = appliedRef.current;
-    const untouched = applied !== null && applied.left === el.scrollLeft && applied.top === el.scrollTop;
-    if (anchorRef.current && now() - anchorRef.current.time <= ANCHOR_MS && untouched) return;
+    const kept = anchorRef.current;
+    const fresh = kept !== null && now() - kept.time <= ANCHOR_MS;
+    // A point the pointer gave (rx, ry) and not yet applied wins over the default one the render asks for.
+    if (fresh && pendingRef.current && rx === null) return;
     const x = rx ?? (el.scrollLeft <= 0 ? 0 : el.clientWidth / 2);
     const y = ry ?? (el.scrollTop <= 0 ? 0 : el.clientHeight / 2);
+    // A burst of zoom steps keeps the first step's anchor, unless the view was scrolled since it was
+    // applied or the pointer moved.
+    const applied = appliedRef.current;
+    const untouched = applied !== null && applied.left === el.scrollLeft && applied.top === el.scrollTop;
+    const samePoint = rx === null || (kept !== null && kept.rx === x && kept.ry === y);
+    if (fresh && untouched && samePoint) return;
     anchorRef.current = anchorAt(before.layout, { left: el.scrollLeft, top: el.scrollTop }, x, y, now());
+    pendingRef.current = anchorRef.current !== null;
   }, []);
   const shown: Shown = { zoom, rotation: view.rotation, mode: view.mode, cover: view.cover };
   const before = shownRef.current?.shown;
@@ -132,6 +141,7 @@ function ViewerBody({ tab }: { tab: DocumentTab }) {
     if (anchor) {
       if (now() - anchor.time > ANCHOR_MS) anchorRef.current = null;
       else if (layoutChanged) {
+        pendingRef.current = false;
         const target = scrollForAnchor(layout, anchor);
         if (target) {
           el.scrollLeft = target.left;

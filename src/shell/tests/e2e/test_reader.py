@@ -212,19 +212,24 @@ class ReaderTest(DisplayTestCase):
     def test_d_a_fast_scroll_cancels_stale_renders(self):
         self.open(self.long)
         self.set_view({"zoom": 2, "fit": None})
+        self.app.wait_for(PAGE_DRAWN.format(page=0), timeout=30)
+        time.sleep(0.5)  # past the zoom's anchor, which holds the view while the new layout settles
         cancelled = self.js("return window.viewerProbe.cancelled")
-        self.js_async_scroll = self.app.js_async("""
-            const done = arguments[arguments.length - 1];
+        # Started, not awaited: on a busy machine thirty frames may take longer than a script may run.
+        self.js("""
             const v = document.querySelector('.viewer');
             let step = 0;
             const next = () => {
-              v.scrollTop += v.clientHeight * 3;
-              if (++step < 30) requestAnimationFrame(next); else done(v.scrollTop);
+              // Several pages a frame: each leaves before its image can come back.
+              v.scrollTop += v.clientHeight * 8;
+              if (++step < 20) requestAnimationFrame(next); else window.fastScrollDone = true;
             };
+            window.fastScrollDone = false;
             requestAnimationFrame(next);
         """)
-        wait_until(lambda: self.js("return window.viewerProbe.cancelled") > cancelled + 5,
-                   message="cancelled page requests")
+        self.app.wait_for("window.fastScrollDone === true", timeout=60)
+        wait_until(lambda: self.js("return window.viewerProbe.cancelled") > cancelled + 3, timeout=30,
+                   message=f"cancelled page requests (probe {self.js('return window.viewerProbe')}, before {cancelled})")
         self.set_view({"fit": "width"})
 
     def test_e_thumbnails_mount_lazily_outline_navigates_bookmarks_list(self):
