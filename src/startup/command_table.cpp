@@ -20,6 +20,7 @@
 #include "pdf/render/render_commands.h"
 #include "pdf/search/search_commands.h"
 #include "pdf/security/security_commands.h"
+#include "pdf/stamp/stamp_commands.h"
 #include "pdf/text/text_commands.h"
 #include "pdf/view/view_commands.h"
 
@@ -31,7 +32,7 @@ constexpr CommandList kCommandLists[] = {
     document_commands, view_commands,   history_commands, save_commands,   page_commands,
     opened_files_commands, app_commands, library_commands, text_commands, search_commands,
     job_commands,      render_commands, security_commands, sanitize_commands, insert_commands,
-    geometry_commands, split_merge_commands,
+    geometry_commands, split_merge_commands, stamp_commands,
 };
 
 std::vector<CommandRow> gather_rows() {
