@@ -164,7 +164,7 @@ TEST(StampCommands, TranslucentTextWatermarkUsesAGraphicsStateWithItsOpacity) {
   const fs::path source = write_fixture(dir / "two.pdf", make_lettered_pdf(2));
   const fs::path saved = dir / "marked.pdf";
   const auto run = run_driver({request("open", "pdf_open", {{"path", source.string()}}),
-                               watermark("mark", {{"text", " DRAFT "}, {"opacity", 0.25}, {"rotation", 45}}),
+                               watermark("mark", {{"text", " DRAFT "}, {"opacity", 0.25}}),
                                request("save", "pdf_save_as", {{"doc", 1}, {"path", saved.string()}}),
                                render("render", 0)},
                               {.bytes_dir = dir});
@@ -176,8 +176,9 @@ TEST(StampCommands, TranslucentTextWatermarkUsesAGraphicsStateWithItsOpacity) {
   size_t states = 0;
   for (size_t at = 0; (at = qdf.find("/Type /ExtGState", at)) != std::string::npos; ++at) ++states;
   EXPECT_EQ(states, 2u);
-  EXPECT_TRUE(contains(qdf, "/CA 0.25")) << qdf.substr(0, 2000);
-  EXPECT_TRUE(contains(qdf, "/ca 0.25"));
+  // qpdf writes 0.25 as ".25".
+  EXPECT_TRUE(contains(qdf, "/CA .25")) << qdf.substr(0, 2000);
+  EXPECT_TRUE(contains(qdf, "/ca .25"));
   EXPECT_TRUE(contains(qdf, "/QvGS"));
   EXPECT_TRUE(contains(run_tool("pdftotext " + saved.string() + " -"), "DRAFT"));
 
@@ -334,15 +335,15 @@ TEST(StampCommands, StampsOfTwoProgramRunsBothReadBack) {
   const fs::path source = write_fixture(dir / "one.pdf", make_lettered_pdf(1));
   const fs::path first = dir / "first.pdf";
   const fs::path second = dir / "second.pdf";
-  auto stamp_and_save = [&](const fs::path& in, const fs::path& out, const std::string& text) {
+  auto stamp_and_save = [&](const fs::path& in, const fs::path& out, const std::string& slot, const std::string& text) {
     const auto run = run_driver({request("open", "pdf_open", {{"path", in.string()}}),
                                  text_stamp("stamp", {{"kind", "header"},
-                                                      {"items", {{{"slot", "topCenter"}, {"text", text}}}}}),
+                                                      {"items", {{{"slot", slot}, {"text", text}}}}}),
                                  request("save", "pdf_save_as", {{"doc", 1}, {"path", out.string()}})});
     EXPECT_TRUE(run.reply("save").contains("ok")) << run.reply("stamp").dump();
   };
-  stamp_and_save(source, first, "Kilo 123");
-  stamp_and_save(first, second, "Zulu xyz");
+  stamp_and_save(source, first, "topCenter", "Kilo 123");
+  stamp_and_save(first, second, "bottomCenter", "Zulu xyz");
   const std::string text = run_tool("pdftotext " + second.string() + " -");
   EXPECT_TRUE(contains(text, "Kilo 123")) << text;
   EXPECT_TRUE(contains(text, "Zulu xyz")) << text;

@@ -25,7 +25,8 @@ ObjectDocument page_with_two_streams() {
 // A readable stand-in for each stream: A, B, or its "/QvStamp" name.
 std::vector<std::string> contents_of(QPDF& qpdf) {
   std::vector<std::string> names;
-  for (const QPDFObjGen& id : *page_content_ids(qpdf.getObject(3, 0))) {
+  const auto ids = page_content_ids(qpdf.getObject(3, 0));
+  for (const QPDFObjGen& id : *ids) {
     if (id == QPDFObjGen(4, 0)) names.push_back("A");
     else if (id == QPDFObjGen(5, 0)) names.push_back("B");
     else if (id == QPDFObjGen(6, 0)) names.push_back("text-marked");
@@ -95,7 +96,7 @@ TEST(StampStreams, RemovingTheLastFrontStampDropsTheWrappers) {
 TEST(StampStreams, OnlyNamedKindsAreStamps) {
   ObjectDocument document = page_with_two_streams();
   QPDF& qpdf = document.qpdf();
-  qpdf.getObject(3, 0).replaceKey("/Contents", QPDFObjectHandle::parse("[4 0 R 6 0 R 5 0 R]"));
+  qpdf.getObject(3, 0).replaceKey("/Contents", QPDFObjectHandle::parse(&qpdf, "[4 0 R 6 0 R 5 0 R]"));
   EXPECT_FALSE(stamp_kind_of_stream(qpdf, QPDFObjGen(6, 0)));
   EXPECT_FALSE(stamp_kind_of_stream(qpdf, QPDFObjGen(99, 0)));
   EXPECT_FALSE(stamp_kind_of_stream(qpdf, wrap_stream(qpdf, "q")));
