@@ -65,14 +65,15 @@ TEST(CompactPixels, EveryKindOfRunComesBackExactly) {
 }
 
 TEST(CompactPixels, TextPacksSmallAndNoiseIsRefused) {
-  // A white page with gray text strokes packs to a small share.
+  // A white page with gray text strokes packs to a tenth or less (gray
+  // pixels go in blocks of eight, white ones inside a block included).
   std::vector<uint32_t> page = repeated(kWhite, 200'000);
   for (size_t i = 1000; i < page.size(); i += 37) page[i] = gray(static_cast<uint8_t>(i));
   const Pixels text = pixels_of(page);
   Pixels out(text.size() / 3);
   const auto length = pack_pixels(text, out);
   ASSERT_TRUE(length);
-  EXPECT_LT(*length, text.size() / 20);
+  EXPECT_LT(*length, text.size() / 10);
 
   // Colour noise does not fit in a third of its size.
   std::vector<uint32_t> noise(50'000);
