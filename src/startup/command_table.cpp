@@ -12,6 +12,7 @@
 #include "pdf/document/save_commands.h"
 #include "pdf/history/history_commands.h"
 #include "pdf/jobs/job_commands.h"
+#include "pdf/ocr/ocr_commands.h"
 #include "pdf/pages/page_commands.h"
 #include "pdf/redact/sanitize_commands.h"
 #include "pdf/render/render_commands.h"
@@ -28,6 +29,7 @@ constexpr CommandList kCommandLists[] = {
     document_commands, view_commands,   history_commands, save_commands,   page_commands,
     opened_files_commands, app_commands, library_commands, text_commands, search_commands,
     job_commands,      render_commands, security_commands, sanitize_commands,
+    ocr_commands,
 };
 
 std::vector<CommandRow> gather_rows() {
