@@ -42,7 +42,7 @@ void on_warning(png_structp, png_const_charp) {}
 
 // Returns false with sink->error set when libpng failed.
 bool write_png(PngSink* sink, uint32_t width, uint32_t height, const uint8_t* pixels,
-               std::optional<uint32_t> dots_per_inch) {
+               std::optional<uint32_t> dots_per_inch, PngFilters filters) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, on_error, on_warning);
   if (!png) {
     sink->error = "PNG encoder could not start";
@@ -65,7 +65,7 @@ bool write_png(PngSink* sink, uint32_t width, uint32_t height, const uint8_t* pi
     const uint32_t density = pixels_per_metre(*dots_per_inch);
     png_set_pHYs(png, info, density, density, PNG_RESOLUTION_METER);
   }
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, filters == PngFilters::up ? PNG_FILTER_UP : PNG_ALL_FILTERS);
   png_set_compression_level(png, Z_BEST_SPEED);
   png_write_info(png, info);
   const size_t row_bytes = static_cast<size_t>(width) * 4;
@@ -85,7 +85,7 @@ uint32_t pixels_per_metre(uint32_t dots_per_inch) {
 }
 
 Result<SharedBytes> encode_png_rgba(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
-                                    std::optional<uint32_t> dots_per_inch) {
+                                    std::optional<uint32_t> dots_per_inch, PngFilters filters) {
   if (width == 0 || height == 0) {
     return fail(error_with_message("ENCODE_FAILED", "the image has no pixels"));
   }
@@ -94,7 +94,7 @@ Result<SharedBytes> encode_png_rgba(uint32_t width, uint32_t height, std::span<c
   }
   PngSink sink;
   sink.out.reserve(pixels.size() / 4 + 1024);
-  if (!write_png(&sink, width, height, pixels.data(), dots_per_inch)) {
+  if (!write_png(&sink, width, height, pixels.data(), dots_per_inch, filters)) {
     return fail(error_with_message("ENCODE_FAILED", std::move(sink.error)));
   }
   return SharedBytes(std::make_shared<ByteBuffer>(ByteBuffer::copy_of(sink.out)));

@@ -132,7 +132,7 @@ bool is_tesseract_language(std::string_view language) {
 Result<std::vector<OcrLine>> recognize_tesseract(std::span<const uint8_t> pixels, uint32_t width,
                                                  uint32_t height, const std::string& language) {
   if (!is_tesseract_language(language)) return fail(command_error("OCR_LANGUAGE_UNAVAILABLE"));
-  auto png = encode_png_rgba(width, height, opaque_rgba(pixels), kImageDpi);
+  auto png = encode_png_rgba(width, height, opaque_rgba(pixels), kImageDpi, PngFilters::up);
   if (!png) return fail(std::move(png.error()));
 
   TemporaryImage image;
