@@ -3,6 +3,9 @@
 // goes through the commit of a text layer), saving and reopening. Each step
 // ends with a result, a CommandError or a final job event; the driver never
 // goes down or hangs, and with the sanitizer build it reports nothing.
+// Each file costs a 300 dpi render and a PNG of it (about half a second), so
+// where the sanitizer build exists only its sweep runs: it makes the same
+// checks and more.
 
 #include <gtest/gtest.h>
 
@@ -107,7 +110,8 @@ void sweep_corpus(DriverOptions options, const std::string& name) {
 
   std::vector<std::string> faults(files.size());
   std::atomic<size_t> next_batch = 0;
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+  // A job of one page keeps its driver busy on about one core.
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency() * 3 / 4, 1u, 6u);
   std::vector<std::thread> threads;
   for (unsigned w = 0; w < workers; ++w) {
     threads.emplace_back([&] {
@@ -123,7 +127,10 @@ void sweep_corpus(DriverOptions options, const std::string& name) {
 
 }  // namespace
 
-TEST(CorpusOcr, EveryFileThatOpensSurvivesRecognitionSaveAndReopen) { sweep_corpus({}, "corpus-ocr"); }
+TEST(CorpusOcr, EveryFileThatOpensSurvivesRecognitionSaveAndReopen) {
+  if (sanitized_driver_options()) GTEST_SKIP() << "the sanitized sweep below covers every file";
+  sweep_corpus({}, "corpus-ocr");
+}
 
 TEST(CorpusOcr, SanitizedDriverRecognisesEveryFileWithoutReports) {
   const auto options = sanitized_driver_options();

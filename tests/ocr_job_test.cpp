@@ -100,11 +100,22 @@ TEST(OcrJob, ParallelRecognitionKeepsPageOrder) {
   std::atomic<int> most_at_once{0};
   std::mutex sizes_mutex;
   std::set<std::pair<uint32_t, uint32_t>> sizes;
-  // The wide page, rendered first, finishes first; the Letter pages overlap.
+  const bool parallel = std::thread::hardware_concurrency() > 1;
+  // The first recognition (the wide page, rendered first) waits until a
+  // second one has started, so that both overlap whatever the timing; the
+  // Letter pages then finish in reverse order of their rendering.
   PageRecognizer recognizer = [&](const OcrPageImage& image) -> Result<std::vector<OcrLine>> {
-    const int now = ++running;
-    most_at_once = std::max(most_at_once.load(), now);
-    std::this_thread::sleep_for(std::chrono::milliseconds(image.width > 4000 ? 10 : 800));
+    {
+      std::lock_guard lock(sizes_mutex);
+      most_at_once = std::max(most_at_once.load(), ++running);
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (parallel && image.width > 4000 && most_at_once.load() < 2 && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (image.width < 4000) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(image.width == 2550 ? 300 : 10));
+    }
     {
       std::lock_guard lock(sizes_mutex);
       sizes.insert({image.width, image.height});
@@ -116,7 +127,7 @@ TEST(OcrJob, ParallelRecognitionKeepsPageOrder) {
   EXPECT_EQ(summary(run.events), "0/4 1/4 2/4 3/4 4/4 done:1");
   EXPECT_EQ(run.events.back()["state"], before);  // nothing recognised, nothing written
   EXPECT_EQ(run.events.back()["outputs"], Json::array());
-  if (std::thread::hardware_concurrency() > 1) {
+  if (parallel) {
     EXPECT_GT(most_at_once.load(), 1);
   }
   EXPECT_EQ(sizes, (std::set<std::pair<uint32_t, uint32_t>>{{2550, 3300}, {2500, 3300}, {6000, 3000}}));
