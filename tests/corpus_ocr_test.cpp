@@ -1,10 +1,15 @@
-// Every corpus file that opens survives text recognition of its first page
-// (with a stand-in tesseract that always finds one word, so that every file
-// goes through the commit of a text layer), saving and reopening. Each step
-// ends with a result, a CommandError or a final job event; the driver never
-// goes down or hangs, and with the sanitizer build it reports nothing.
-// Each file costs a 300 dpi render and a PNG of it (about half a second), so
-// where the sanitizer build exists only its sweep runs: it makes the same
+// Text recognition over the shared corpus.
+//
+// In process, every file that opens takes a text layer on its first page, or
+// refuses it with a CommandError, and keeps its page count.
+//
+// Through the driver, a sample of the files (every fifth that opens) goes
+// through the whole job on its first page, with a stand-in tesseract that
+// always finds one word, then saving and reopening. Each step ends with a
+// result, a CommandError or a final job event; the driver never goes down or
+// hangs, and with the sanitizer build it reports nothing. A sample, because
+// each file costs a 300 dpi render and its PNG (seconds under the sanitizer);
+// where the sanitizer build exists only its sweep runs, as it makes the same
 // checks and more.
 
 #include <gtest/gtest.h>
@@ -14,15 +19,21 @@
 #include <fstream>
 #include <thread>
 
+#include "files/pdf_file.h"
+#include "pdf/document/documents.h"
+#include "pdf/ocr/text_layer.h"
 #include "support/corpus.h"
 #include "support/driver.h"
 #include "support/fixtures.h"
+#include "support/test_engine.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kFilesPerDriver = 16;
+constexpr size_t kFilesPerDriver = 8;
+// Every this many files that open go through the driver sweep.
+constexpr size_t kSampleStride = 5;
 
 const char* kWordFinder = R"(#!/bin/sh
 if [ "$1" = "--list-langs" ]; then printf 'List of available languages (1):\neng\n'; exit 0; fi
@@ -102,11 +113,13 @@ void sweep_corpus(DriverOptions options, const std::string& name) {
   const auto first = run_driver(opens, options);
   ASSERT_EQ(first.exit_code, 0);
   std::vector<fs::path> files;
+  size_t opening = 0;
   for (size_t k = 0; k < paths.size(); ++k) {
     const auto& opened = first.reply(k);
-    if (opened.contains("ok") && opened["ok"]["pageCount"] != 0) files.push_back(paths[k]);
+    if (!opened.contains("ok") || opened["ok"]["pageCount"] == 0) continue;
+    if (opening++ % kSampleStride == 0) files.push_back(paths[k]);
   }
-  ASSERT_GT(files.size(), paths.size() / 2);
+  ASSERT_GT(opening, paths.size() / 2);
 
   std::vector<std::string> faults(files.size());
   std::atomic<size_t> next_batch = 0;
@@ -127,12 +140,48 @@ void sweep_corpus(DriverOptions options, const std::string& name) {
 
 }  // namespace
 
-TEST(CorpusOcr, EveryFileThatOpensSurvivesRecognitionSaveAndReopen) {
-  if (sanitized_driver_options()) GTEST_SKIP() << "the sanitized sweep below covers every file";
+TEST(CorpusOcr, EveryFileThatOpensTakesATextLayerOrRefusesIt) {
+  const auto paths = corpus_pdfs();
+  if (paths.empty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";
+  const std::vector<OcrRun> runs = {{"corpus ", 4, 0, 0, 10, 72, 700}, {"words", 3, 0, 0, 10, 110, 700}};
+  size_t written = 0;
+  for (const auto& path : paths) {
+    auto bytes = read_pdf_file(path);
+    if (!bytes) continue;
+    auto opened = on_test_engine([bytes = *bytes, name = path.filename().string()](Engine& e) {
+      return open_document(e, bytes, std::nullopt, name, std::nullopt);
+    });
+    if (!opened) continue;
+    const DocumentId doc = (*opened)["id"].get<DocumentId>();
+    const Json pages = (*opened)["pageCount"];
+    if (pages != 0) {
+      auto committed = on_test_engine([&](Engine& e) {
+        return commit_ocr_text_layer(e, {{{0, runs}}, (*opened)["revision"].get<uint64_t>(), doc, 0});
+      });
+      if (committed) {
+        ++written;
+        EXPECT_EQ(committed->state["pageCount"], pages) << path;
+        EXPECT_EQ(committed->state["undoLabel"], "ocr") << path;
+      } else {
+        const std::string code = committed.error().code;
+        EXPECT_TRUE(code == "OCR_ENCRYPTED" || code == "OCR_WRITE_FAILED" || code == "PDFIUM_ERROR")
+            << path << ": " << code << " " << committed.error().message;
+        auto unchanged = on_test_engine([doc](Engine& e) { return document_state(e, doc); });
+        ASSERT_TRUE(unchanged) << path;
+        EXPECT_EQ((*unchanged)["revision"], (*opened)["revision"]) << path;
+      }
+    }
+    on_test_engine([doc](Engine& e) -> Result<bool> { return close_document(e, doc); });
+  }
+  EXPECT_GT(written, paths.size() / 2);
+}
+
+TEST(CorpusOcr, SampledFilesSurviveRecognitionSaveAndReopen) {
+  if (sanitized_driver_options()) GTEST_SKIP() << "the sanitized sweep below covers the same files";
   sweep_corpus({}, "corpus-ocr");
 }
 
-TEST(CorpusOcr, SanitizedDriverRecognisesEveryFileWithoutReports) {
+TEST(CorpusOcr, SanitizedDriverRecognisesSampledFilesWithoutReports) {
   const auto options = sanitized_driver_options();
   if (!options) GTEST_SKIP() << "no sanitizer build of the driver in this build";
   sweep_corpus(*options, "corpus-ocr-sanitized");

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "pdf/ocr/ocr_probe.h"
+#include "pdf/ocr/system_recognizer.h"
 #include "pdf/ocr/tesseract/tesseract_runner.h"
 #include "pdf/ocr/word_layout.h"
 #include "pdf/render/png_rgba.h"
@@ -68,6 +69,22 @@ TEST(OcrProbe, LocalesAndInfoJson) {
   OcrInfo info{OcrEngine::tesseract, {{"deu", "de"}}, "deu"};
   EXPECT_EQ(ocr_info_json(info).dump(),
             R"({"engine":"tesseract","languages":[{"tag":"deu","locale":"de"}],"defaultLanguage":"deu"})");
+}
+
+TEST(OcrProbe, SystemRecognizerWithLanguagesComesFirst) {
+  struct ListingRecognizer final : SystemRecognizer {
+    std::vector<std::string> languages() const override { return {"en-US", "fr-FR"}; }
+    Result<std::vector<OcrLine>> recognize(std::span<const uint8_t>, uint32_t, uint32_t,
+                                           const std::string&) const override {
+      return std::vector<OcrLine>{};
+    }
+  };
+  EXPECT_EQ(ocr_info_json(probe_ocr(ListingRecognizer{})).dump(),
+            R"({"engine":"vision","languages":[{"tag":"en-US","locale":"en-US"},{"tag":"fr-FR","locale":"fr-FR"}],)"
+            R"("defaultLanguage":"en-US"})");
+  // This platform's own lists nothing and recognises nothing.
+  EXPECT_TRUE(system_recognizer().languages().empty());
+  EXPECT_EQ(system_recognizer().recognize({}, 1, 1, "eng").error().code, "OCR_UNAVAILABLE");
 }
 
 TEST(TesseractRunner, LanguageCheck) {
