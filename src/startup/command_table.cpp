@@ -12,6 +12,7 @@
 #include "pdf/document/save_commands.h"
 #include "pdf/history/history_commands.h"
 #include "pdf/jobs/job_commands.h"
+#include "pdf/ocr/ocr_commands.h"
 #include "pdf/pages/geometry_commands.h"
 #include "pdf/pages/insert_commands.h"
 #include "pdf/pages/page_commands.h"
@@ -32,6 +33,7 @@ constexpr CommandList kCommandLists[] = {
     opened_files_commands, app_commands, library_commands, text_commands, search_commands,
     job_commands,      render_commands, security_commands, sanitize_commands, insert_commands,
     geometry_commands, split_merge_commands,
+    ocr_commands,
 };
 
 std::vector<CommandRow> gather_rows() {
