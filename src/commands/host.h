@@ -3,6 +3,9 @@
 // channel argument into a channel, emitting named events, and the calling
 // window for the few commands that act on it.
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -23,4 +26,12 @@ class CommandHost {
   // answers null, or a plain text when printing failed. A front end without a
   // window refuses with a text.
   virtual void print_window(ReplyHandle reply) { reply.text_error("print_window needs an application window"); }
+  // Ends the application with the status (after an installed update). A
+  // front end with an event loop ends the loop; this form flushes the
+  // standard streams and leaves at once, without running static destructors
+  // under threads that are never joined (the engine, job workers).
+  virtual void request_exit(int status) {
+    std::fflush(nullptr);
+    _exit(status);
+  }
 };
