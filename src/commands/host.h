@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,17 @@ class CommandHost {
   virtual void request_exit(int status) {
     std::fflush(nullptr);
     _exit(status);
+  }
+
+  // Event emission and the exit request for work that may outlive this host
+  // (a window's host goes with its window). These forms call the host
+  // itself; a front end whose hosts can go away returns forms that stay safe.
+  using EventEmitter = std::function<void(std::string_view event, Json payload)>;
+  using ExitRequester = std::function<void(int status)>;
+  virtual EventEmitter lasting_emitter() {
+    return [this](std::string_view event, Json payload) { emit(event, std::move(payload)); };
+  }
+  virtual ExitRequester lasting_exit_requester() {
+    return [this](int status) { request_exit(status); };
   }
 };

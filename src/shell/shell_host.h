@@ -24,6 +24,14 @@ class ShellHost : public CommandHost {
     if (quitter_) quitter_(status);
     else CommandHost::request_exit(status);
   }
+  // The page link and the quitter outlive the window that owns this host.
+  EventEmitter lasting_emitter() override {
+    return [page = page_](std::string_view event, Json payload) { page->emit(event, std::move(payload)); };
+  }
+  ExitRequester lasting_exit_requester() override {
+    if (!quitter_) return CommandHost::lasting_exit_requester();
+    return quitter_;
+  }
 
  private:
   std::shared_ptr<PageLink> page_;

@@ -7,6 +7,9 @@
 
 namespace fs = std::filesystem;
 
+SystemUpdateEnvironment::SystemUpdateEnvironment(CommandHost& host)
+    : emit_(host.lasting_emitter()), request_exit_(host.lasting_exit_requester()) {}
+
 std::string SystemUpdateEnvironment::manifest_location() { return default_manifest_location(); }
 
 std::expected<fs::path, std::string> SystemUpdateEnvironment::cache_dir() {
@@ -47,7 +50,7 @@ std::expected<HttpDone, HttpError> SystemUpdateEnvironment::http_get(std::string
 }
 
 void SystemUpdateEnvironment::emit_progress(uint64_t received, uint64_t total) {
-  host_.emit(kUpdateProgressEvent, Json{{"received", received}, {"total", total}});
+  emit_(kUpdateProgressEvent, Json{{"received", received}, {"total", total}});
 }
 
-void SystemUpdateEnvironment::end_application(int status) { host_.request_exit(status); }
+void SystemUpdateEnvironment::end_application(int status) { request_exit_(status); }

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "lib/json.h"
 #include "updater/http_client.h"
 
 class CommandHost;
@@ -53,10 +55,10 @@ class UpdateEnvironment {
 };
 
 // The real system, with the event and the end going through the command
-// host. The host must outlive the commands that use it.
+// host's lasting forms (safe after the host's window has gone).
 class SystemUpdateEnvironment : public UpdateEnvironment {
  public:
-  explicit SystemUpdateEnvironment(CommandHost& host) : host_(host) {}
+  explicit SystemUpdateEnvironment(CommandHost& host);
 
   std::string manifest_location() override;
   std::optional<std::filesystem::path> trusted_ca_file() override { return std::nullopt; }
@@ -72,5 +74,6 @@ class SystemUpdateEnvironment : public UpdateEnvironment {
   void end_application(int status) override;
 
  private:
-  CommandHost& host_;
+  std::function<void(std::string_view, Json)> emit_;
+  std::function<void(int)> request_exit_;
 };

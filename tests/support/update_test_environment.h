@@ -11,9 +11,14 @@
 #include "support/in_process.h"
 #include "updater/update_environment.h"
 
-class TestUpdateEnvironment : public SystemUpdateEnvironment {
+// Built before the environment that takes the host.
+struct TestHostHolder {
+  InProcessHost test_host;
+};
+
+class TestUpdateEnvironment : private TestHostHolder, public SystemUpdateEnvironment {
  public:
-  TestUpdateEnvironment() : SystemUpdateEnvironment(host_) {}
+  TestUpdateEnvironment() : SystemUpdateEnvironment(test_host) {}
 
   std::string manifest_location_value;
   std::optional<std::filesystem::path> ca_file;
@@ -50,6 +55,5 @@ class TestUpdateEnvironment : public SystemUpdateEnvironment {
   std::vector<int> exit_statuses;
 
  private:
-  InProcessHost host_;
   std::mutex mutex_;
 };
