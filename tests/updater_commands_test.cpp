@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <mutex>
 
+#include <chrono>
+#include <thread>
+
+#include "support/driver.h"
 #include "support/fixtures.h"
 #include "support/in_process.h"
 #include "support/local_http_server.h"
@@ -82,6 +86,55 @@ TEST(UpdateCommands, CheckAndDownloadThroughTheDispatcher) {
   EXPECT_GE(host.events[0]["payload"]["received"].get<uint64_t>(), 262'144u);
   EXPECT_LT(host.events[0]["payload"]["received"].get<uint64_t>(), 400'000u);
   EXPECT_EQ(host.events[1].dump(), R"({"event":"update-progress","payload":{"received":400000,"total":400000}})");
+}
+
+// The headless driver installed in a bundle installs a release and ends at
+// once with status 0 while its engine thread runs; the new copy starts.
+TEST(UpdateCommands, TheDriverEndsAfterAnInstallAndTheNewCopyStarts) {
+  const fs::path dir = fresh_test_dir("update-driver-install");
+  const fs::path bundle = dir / "Apps" / "Driver.app";
+  fs::create_directories(bundle / "bin");
+  fs::copy_file(QV_DRIVER, bundle / "bin" / "quorvane-cmd");
+  fs::permissions(bundle / "bin" / "quorvane-cmd", fs::perms::owner_all);
+
+  const fs::path marker = dir / "started.txt";
+  const fs::path release = dir / "release";
+  write_fixture(release / "Driver.app" / "bin" / "quorvane-cmd", "#!/bin/sh\necho started > '" + marker.string() + "'\n");
+  fs::permissions(release / "Driver.app" / "bin" / "quorvane-cmd", fs::perms::owner_all);
+  fs::create_directories(dir / "www");
+  ASSERT_EQ(run_quietly({"tar", "-czf", (dir / "www" / "Driver-9.tar.gz").string(), "-C", release.string(),
+                         "Driver.app"}),
+            0);
+  const std::string archive = read_file_bytes(dir / "www" / "Driver-9.tar.gz");
+  LocalHttpServer server(dir / "www");
+  Sha512Digest digest;
+  digest.update(archive);
+  const Json manifest = {{"version", "9.0.0"}, {"url", server.url("Driver-9.tar.gz")},
+                         {"size", archive.size()}, {"sha512", digest.finish_base64()}};
+  write_fixture(dir / "www" / "latest-linux.json", manifest.dump());
+
+  DriverOptions options;
+  options.driver = (bundle / "bin" / "quorvane-cmd").string();
+  options.environment = {"PDF_UPDATE_MANIFEST_URL=" + server.url("latest-linux.json"),
+                         "PDFIUM_DYNAMIC_LIB_PATH=" + (fs::path(QV_DRIVER).parent_path() / "pdfium").string()};
+  const DriverRun run = run_driver({request(1, "pdf_open", {{"path", (dir / "none.pdf").string()}}),
+                                    request(2, "update_install"), request(3, "app_info")},
+                                   options);
+  EXPECT_EQ(run.exit_code, 0);
+  // The open's answer, the download's progress, and nothing after the install.
+  ASSERT_EQ(run.lines.size(), 2u);
+  EXPECT_EQ(run.lines[0]["id"], 1);
+  EXPECT_EQ(run.lines[1].dump(), R"({"emit":"update-progress","payload":{"received":)" +
+                                     std::to_string(archive.size()) + R"(,"total":)" +
+                                     std::to_string(archive.size()) + "}}");
+
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!fs::exists(marker) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(marker));
+  EXPECT_EQ(read_file_bytes(marker), "started\n");
+  EXPECT_FALSE(fs::exists(dir / "Apps" / ".Driver.app.old"));
+  EXPECT_FALSE(fs::exists(dir / "Apps" / ".Driver.app.update"));
 }
 
 }  // namespace
