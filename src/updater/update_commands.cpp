@@ -38,7 +38,7 @@ void run_update_command(CommandContext& context, ReplyHandle reply, const char* 
 }
 
 void cmd_update_check(CommandContext& context, ArgReader&, ReplyHandle reply) {
-  run_update_command(context, std::move(reply), "pdf-update-check", update_check);
+  run_update_command(context, std::move(reply), "pdf-update-chk", update_check);
 }
 
 void cmd_update_download(CommandContext& context, ArgReader&, ReplyHandle reply) {
