@@ -74,6 +74,13 @@ TEST(UpdateCommands, CheckAndDownloadThroughTheDispatcher) {
     EXPECT_EQ(call_in_process(context, "update_check", Json::object()),
               Json({{"err", "UPDATE_CHECK_FAILED: manifest HTTP 404 Not Found"}}));
   }
+  {
+    // Set but empty: used as it is, an unusable address; no fall-back.
+    ScopedVariable location("PDF_UPDATE_MANIFEST_URL", "");
+    const Json answer = call_in_process(context, "update_check", Json::object());
+    ASSERT_TRUE(answer.contains("err") && answer["err"].is_string()) << answer.dump();
+    EXPECT_TRUE(answer["err"].get<std::string>().starts_with("UPDATE_CHECK_FAILED: ")) << answer.dump();
+  }
   ScopedVariable location("PDF_UPDATE_MANIFEST_URL", server.url("latest-linux.json"));
   EXPECT_EQ(call_in_process(context, "update_check", Json::object()).dump(),
             R"({"ok":{"current":"0.1.1","latest":"9.0.0","available":true,"automatic":true,"ready":false}})");
