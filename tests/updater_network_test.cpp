@@ -136,7 +136,9 @@ TEST_F(UpdaterNetwork, DownloadReportsProgressAndKeepsOnlyTheVerifiedFile) {
   for (auto [received, total] : environment.progress) {
     EXPECT_EQ(total, body.size());
     EXPECT_GT(received, previous);
-    if (received != total) EXPECT_GE(received - previous, kProgressStepBytes);
+    if (received != total) {
+      EXPECT_GE(received - previous, kProgressStepBytes);
+    }
     previous = received;
   }
   EXPECT_EQ(environment.progress.back().first, body.size());

@@ -26,8 +26,7 @@ fs::path extraction_dir(const fs::path& archive) {
 }
 
 bool is_inside(const fs::path& path, const fs::path& root) {
-  auto [root_end, path_at] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-  return root_end == root.end();
+  return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
 }
 
 // A symbolic link inside the extracted tree whose target, resolved both by
