@@ -176,8 +176,8 @@ TEST_F(UpdaterNetwork, AMismatchedBodyFailsVerificationAndLeavesNoFile) {
     ASSERT_FALSE(path) << c.name;
     EXPECT_EQ(path.error(), "UPDATE_VERIFY_FAILED: The downloaded file did not match the release") << c.name;
     EXPECT_TRUE(folder_entries(updates()).empty()) << c.name;
-    // Only a body of exactly the size ends with the final event.
-    if (c.served.size() != body.size()) {
+    // A short body never reaches the final event.
+    if (c.served.size() < body.size()) {
       for (auto [received, total] : environment.progress) EXPECT_LT(received, total) << c.name;
     }
   }
@@ -188,6 +188,48 @@ TEST_F(UpdaterNetwork, AMismatchedBodyFailsVerificationAndLeavesNoFile) {
   ASSERT_FALSE(path);
   EXPECT_TRUE(path.error().starts_with("UPDATE_DOWNLOAD_FAILED: ")) << path.error();
   EXPECT_TRUE(folder_entries(updates()).empty());
+}
+
+// A server that answers 200 and the body in pieces of a chosen size, counting
+// the pieces it was asked to deliver.
+class PiecewiseEnvironment : public TestUpdateEnvironment {
+ public:
+  std::string body;
+  size_t piece_size = 1;
+  size_t pieces_taken = 0;
+
+  std::expected<HttpDone, HttpError> http_get(std::string_view, const HttpSettings&, HttpHandlers& handlers) override {
+    if (!handlers.on_status(200)) return HttpDone{true};
+    for (size_t at = 0; at < body.size(); at += piece_size) {
+      ++pieces_taken;
+      if (!handlers.on_piece(std::string_view(body).substr(at, piece_size))) return HttpDone{true};
+    }
+    return HttpDone{false};
+  }
+};
+
+TEST(UpdateDownloadPieces, EventsFollowTheStepAndAnOverlongBodyStopsAtOnce) {
+  PiecewiseEnvironment environment;
+  environment.cache = fresh_test_dir("update-pieces");
+  environment.body = pattern_bytes(1'000'000);
+  environment.piece_size = 100'000;
+  const Manifest manifest{"9.0.0", "https://example.invalid/R.tar.gz", 1'000'000, sha512_of(environment.body), {}};
+  ASSERT_TRUE(download_update(manifest, environment));
+  const std::vector<std::pair<uint64_t, uint64_t>> expected = {
+      {300'000, 1'000'000}, {600'000, 1'000'000}, {900'000, 1'000'000}, {1'000'000, 1'000'000}};
+  EXPECT_EQ(environment.progress, expected);
+
+  // The first 1,000,000 bytes are right, but the body goes on: the piece
+  // that passes the size is the last one read.
+  environment.progress.clear();
+  environment.pieces_taken = 0;
+  environment.body += pattern_bytes(500'000);
+  auto overlong = download_update(manifest, environment);
+  ASSERT_FALSE(overlong);
+  EXPECT_EQ(overlong.error(), "UPDATE_VERIFY_FAILED: The downloaded file did not match the release");
+  EXPECT_EQ(environment.pieces_taken, 11u);
+  EXPECT_EQ(environment.progress.back().first, 1'000'000u);
+  EXPECT_TRUE(fs::is_empty(updates_dir(environment.cache)));
 }
 
 TEST_F(UpdaterNetwork, EmptyReleaseIsAcceptedWithoutEvents) {
