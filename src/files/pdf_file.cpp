@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -187,21 +188,31 @@ Result<SharedBytes> read_pdf_file(const fs::path& path) {
   return SharedBytes(std::move(buffer));
 }
 
-Status write_file_atomic(const fs::path& requested, std::span<const uint8_t> bytes) {
-  if (has_zero_byte(requested)) {
-    return fail(error_from_io_text("SAVE_FAILED", "file name contained an unexpected NUL byte"));
-  }
-  auto destination = save_destination(requested);
-  if (!destination) return fail(std::move(destination.error()));
-  const fs::path& target = *destination;
+namespace {
+
+// Moves temporary to target; without replace, an existing target is never
+// replaced (renameat2 with RENAME_NOREPLACE, or a hard link where the file
+// system lacks it). Answers the errno of the failure, 0 on success.
+int move_into_place(const fs::path& temporary, const fs::path& target, bool replace) {
+  if (replace) return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  if (::link(temporary.c_str(), target.c_str()) != 0) return errno;
+  ::unlink(temporary.c_str());
+  return 0;
+}
+
+Status write_atomic(const fs::path& target, std::span<const uint8_t> bytes, bool replace) {
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   const fs::path temporary = folder / temporary_name(target, name_max(folder));
 
   bool created = false;
   auto written = write_temporary(temporary, target, bytes, created);
-  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    written = fail(error_from_io("SAVE_FAILED", errno));
+  if (written) {
+    if (const int error = move_into_place(temporary, target, replace); error != 0) {
+      written = fail(error == EEXIST && !replace ? command_error("FILE_EXISTS") : error_from_io("SAVE_FAILED", error));
+    }
   }
   if (!written) {
     if (created) ::unlink(temporary.c_str());  // never someone else's file
@@ -211,4 +222,24 @@ Status write_file_atomic(const fs::path& requested, std::span<const uint8_t> byt
   FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) (void)::fsync(dir.get());
   return {};
+}
+
+}  // namespace
+
+Status write_file_atomic(const fs::path& requested, std::span<const uint8_t> bytes) {
+  if (has_zero_byte(requested)) {
+    return fail(error_from_io_text("SAVE_FAILED", "file name contained an unexpected NUL byte"));
+  }
+  auto destination = save_destination(requested);
+  if (!destination) return fail(std::move(destination.error()));
+  return write_atomic(*destination, bytes, true);
+}
+
+Status write_new_file_atomic(const fs::path& target, std::span<const uint8_t> bytes) {
+  if (has_zero_byte(target)) {
+    return fail(error_from_io_text("SAVE_FAILED", "file name contained an unexpected NUL byte"));
+  }
+  // No link is followed: a link at the target, even one that leads nowhere,
+  // is a name that is taken.
+  return write_atomic(target, bytes, false);
 }

@@ -34,3 +34,9 @@ Result<SharedBytes> read_pdf_file(const std::filesystem::path& path);
 // new file. On failure the temporary file is removed, the target is left as
 // it was, and the error is "SAVE_FAILED" with the system's text.
 Status write_file_atomic(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+
+// write_file_atomic for a file that must not exist yet: the final rename
+// refuses to replace anything, so a file created at the target by anyone in
+// the meantime survives. "FILE_EXISTS" when the target exists (nothing is
+// left behind), otherwise as write_file_atomic.
+Status write_new_file_atomic(const std::filesystem::path& target, std::span<const uint8_t> bytes);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "lib/app_paths.h"
+#include "shell/window_icon.inc"
 
 namespace {
 
@@ -85,6 +86,7 @@ AppContext build_app_context() {
   context.version = kAppVersion;
   context.identifier = kAppIdentifier;
   context.main_window = {"main", kAppName, 1320, 880, 720, 480};
+  context.window_icons = {{32, kWindowIcon32}, {64, kWindowIcon64}};
   context.release_policy = release_policy();
   context.development_server_origin = "http://127.0.0.1:3044";
   context.development_policy = development_policy(context.development_server_origin);

@@ -4,6 +4,7 @@
 // policies, the page origin and the permission list of shell operations.
 // Built once at start-up; immutable afterwards. GTK-free.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,12 @@ struct WindowConfig {
   int height = 0;
   int min_width = 0;
   int min_height = 0;
+};
+
+// A square window icon as straight RGBA pixels, rows from the top.
+struct WindowIcon {
+  int size = 0;
+  std::span<const unsigned char> rgba;
 };
 
 struct CspDirective {
@@ -33,6 +40,8 @@ struct AppContext {
   std::string version;
   std::string identifier;
   WindowConfig main_window;
+  // The window's icon: first the default 32 × 32 one, then larger sizes.
+  std::vector<WindowIcon> window_icons;
   // Applied to every page served from the embedded files.
   std::vector<CspDirective> release_policy;
   // Applied when a debug build loads the interface from the development server.

@@ -25,12 +25,46 @@ void send_events(MainWindow& window, ArgReader& reader, ReplyHandle reply) {
   });
 }
 
+GtkDialog* open_message_box(GtkWindow* parent) {
+  GtkDialog* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item && !found; item = item->next) {
+    auto* candidate = GTK_WINDOW(item->data);
+    if (GTK_IS_MESSAGE_DIALOG(candidate) && gtk_widget_get_visible(GTK_WIDGET(candidate)) &&
+        gtk_window_get_transient_for(candidate) == parent) {
+      found = GTK_DIALOG(candidate);
+    }
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+void answer_message_box(MainWindow& window, ArgReader& reader, ReplyHandle reply) {
+  const auto answer = reader.optional<std::string>("answer");
+  if (!reader.ok()) return reader.reject(std::move(reply));
+  if (answer && *answer != "ok" && *answer != "cancel") return reply.text_error("answer must be \"ok\" or \"cancel\"");
+  GtkDialog* box = open_message_box(window.window());
+  if (!box) return reply.text_error("no message box is open");
+  gchar* text = nullptr;
+  g_object_get(box, "text", &text, nullptr);
+  Json buttons = Json::array();
+  for (int response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_OK}) {
+    if (GtkWidget* button = gtk_dialog_get_widget_for_response(box, response)) {
+      buttons.push_back(gtk_button_get_label(GTK_BUTTON(button)));
+    }
+  }
+  reply.ok({{"message", text ? text : ""}, {"buttons", std::move(buttons)}});
+  g_free(text);
+  if (answer) gtk_dialog_response(box, *answer == "ok" ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
+}
+
 }  // namespace
 
 void run_automation_hook(MainWindow& window, std::string_view hook, const Json& args, ReplyHandle reply,
                          const ArgumentFaults* faults) {
   ArgReader reader(hook, &args, window.commands(), faults);
   if (hook == "channel") return send_events(window, reader, std::move(reply));
+  if (hook == "message_box") return answer_message_box(window, reader, std::move(reply));
   if (hook != "bytes") return reply.text_error("unknown automation hook " + std::string(hook));
   const auto size = reader.required<uint32_t>("size");
   const auto seed = reader.optional<uint8_t>("seed").value_or(0);

@@ -9,6 +9,10 @@
 //       answers null, then sends {"type": "progress", "done": i, "total": N}
 //       for i = 1..N and finally {"type": "done"} over the channel from a
 //       worker thread, as background jobs do.
+//   {"automation": "message_box", "args": {"answer"?: "ok" | "cancel"}}
+//       the message box open over the window: {message, buttons: [labels]};
+//       with an answer it is then closed as by that button. A text error when
+//       no box is open.
 
 #include <string_view>
 

@@ -67,6 +67,25 @@ void run_chooser(GtkFileChooserNative* dialog, bool multiple, std::function<void
 
 }  // namespace
 
+const char* const kPageDialogScript =
+    "(() => {\n"
+    "  const bridge = window.webkit?.messageHandlers?.quorvane;\n"
+    "  const messageBox = async (args) => {\n"
+    "    if (!bridge) throw 'the desktop shell is not available';\n"
+    "    const envelope = await bridge.postMessage(JSON.stringify({shell: 'plugin:dialog|message', args}));\n"
+    "    if (!envelope?.ok) throw envelope?.error;\n"
+    "    return envelope.value;\n"
+    "  };\n"
+    "  const text = (value) => (value === undefined ? '' : String(value));\n"
+    "  window.alert = function alert(message) {\n"
+    "    messageBox({message: text(message), okLabel: 'Ok'}).catch(() => {});\n"
+    "  };\n"
+    "  window.confirm = function confirm(message) {\n"
+    "    return messageBox({message: text(message), okLabel: 'Ok', cancelLabel: 'Cancel'})\n"
+    "        .then((ok) => ok === true, () => false);\n"
+    "  };\n"
+    "})();\n";
+
 std::string case_insensitive_glob(const std::string& extension) {
   std::string glob = "*.";
   for (unsigned char c : extension) {
@@ -100,7 +119,34 @@ void show_save_dialog(GtkWindow* parent, const FileDialogOptions& options, std::
       gtk_file_chooser_native_new(title, parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
   apply_common_options(GTK_FILE_CHOOSER(dialog), options, true);
-  run_chooser(dialog, false, std::move(done));
+  // The chooser asked about the name as typed; a name that gets the filter's
+  // extension added is asked about again when that file exists.
+  run_chooser(dialog, false, [parent, options, done = std::move(done)](Json answer) {
+    if (!answer.is_string() || options.filters.empty()) return done(std::move(answer));
+    const std::string typed = answer.get<std::string>();
+    const std::string path = with_filter_extension(typed, options.filters.front());
+    std::error_code ignored;
+    if (path == typed || !std::filesystem::exists(path, ignored)) return done(Json(path));
+    const std::string name = std::filesystem::path(path).filename().string();
+    show_message_box(parent,
+                     {.message = "A file named \u201c" + name + "\u201d already exists. Do you want to replace it?",
+                      .kind = "warning",
+                      .ok_label = "Replace",
+                      .cancel_label = "Cancel"},
+                     [path, done](bool replace) { done(replace ? Json(path) : Json(nullptr)); });
+  });
+}
+
+std::string with_filter_extension(const std::string& path, const FileFilter& filter) {
+  if (filter.extensions.empty()) return path;
+  for (const std::string& extension : filter.extensions) {
+    const std::string suffix = "." + extension;
+    if (path.size() > suffix.size() &&
+        g_ascii_strcasecmp(path.c_str() + path.size() - suffix.size(), suffix.c_str()) == 0) {
+      return path;
+    }
+  }
+  return path + "." + filter.extensions.front();
 }
 
 void show_message_box(GtkWindow* parent, const MessageBoxOptions& options, std::function<void(bool)> done) {

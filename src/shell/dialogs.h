@@ -43,8 +43,10 @@ struct MessageBoxOptions {
 // Answers null when cancelled, else the chosen path, or an array of paths
 // when multiple.
 void show_open_dialog(GtkWindow* parent, const FileDialogOptions& options, std::function<void(Json)> done);
-// Answers null when cancelled, else the chosen path. Replacing an existing
-// file asks for confirmation first.
+// Answers null when cancelled, else the chosen path. With filters, a name
+// without one of the first filter's extensions gets its first one added.
+// Replacing an existing file asks for confirmation first, also for the name
+// with the added extension.
 void show_save_dialog(GtkWindow* parent, const FileDialogOptions& options, std::function<void(Json)> done);
 // Answers true exactly when the OK button closed the box.
 void show_message_box(GtkWindow* parent, const MessageBoxOptions& options, std::function<void(bool)> done);
@@ -52,6 +54,19 @@ void show_message_box(GtkWindow* parent, const MessageBoxOptions& options, std::
 // Hands the URL to the system's default handler. The caller checks it with
 // is_openable_url first. "OPEN_URL_FAILED" with the system's text.
 Status open_url_with_system(GtkWindow* parent, const std::string& url);
+
+// The path with the filter's first extension added unless it already ends in
+// one of its extensions (any letter case): "report" -> "report.pdf".
+std::string with_filter_extension(const std::string& path, const FileFilter& filter);
+
+// The dialogs' page script, installed at document start: the page's
+// alert(text) shows a native message box with the button "Ok" and returns at
+// once; confirm(text)
+// shows one with the buttons "Ok" and "Cancel" and returns a promise of true
+// exactly when "Ok" closed it (false when it could not be shown). Both ask
+// through the shell operation "plugin:dialog|message", so the permission
+// list decides as for any other call.
+extern const char* const kPageDialogScript;
 
 // A glob that matches the extension in any letter case: "pdf" -> "*.[pP][dD][fF]".
 std::string case_insensitive_glob(const std::string& extension);

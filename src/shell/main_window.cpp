@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "shell/command_bridge.h"
+#include "shell/dialogs.h"
+#include "shell/file_drop.h"
 #include "shell/printing.h"
 #include "shell/shell_app.h"
 #include "shell/view_policy.h"
@@ -15,6 +17,18 @@ namespace {
 constexpr const char* kBridgeHandlerName = "quorvane";
 // Window-state changes are written this long after the last one.
 constexpr guint kStateSaveDelayMs = 250;
+
+void set_window_icons(GtkWindow* window, const std::vector<WindowIcon>& icons) {
+  GList* pixbufs = nullptr;
+  for (const auto& icon : icons) {
+    GBytes* pixels = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+    pixbufs = g_list_append(pixbufs, gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.size,
+                                                               icon.size, icon.size * 4));
+    g_bytes_unref(pixels);
+  }
+  gtk_window_set_icon_list(window, pixbufs);
+  g_list_free_full(pixbufs, g_object_unref);
+}
 
 }  // namespace
 
@@ -29,6 +43,7 @@ MainWindow::MainWindow(ShellApp& app)
   const WindowConfig& config = app.context().main_window;
   window_ = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(g_application_get_default())));
   gtk_window_set_title(window_, config.title.c_str());
+  set_window_icons(window_, app.context().window_icons);
   GdkGeometry hints{};
   hints.min_width = config.min_width;
   hints.min_height = config.min_height;
@@ -39,6 +54,7 @@ MainWindow::MainWindow(ShellApp& app)
 
   view_ = create_view();
   install_view_policy(*this);
+  install_file_drop(*this);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
   page_->attach(view_);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -58,11 +74,12 @@ WebKitWebView* MainWindow::create_view() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const std::string allowed = app_.page_origin() + "/*";
   const char* const allow_list[] = {allowed.c_str(), nullptr};
-  WebKitUserScript* receiver =
-      webkit_user_script_new(kPageReceiverScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(content, receiver);
-  webkit_user_script_unref(receiver);
+  for (const char* source : {kPageReceiverScript, kPageDialogScript}) {
+    WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandlerName, nullptr);
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandlerName;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), this);
@@ -83,10 +100,14 @@ WebKitWebView* MainWindow::create_view() {
     webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
   }
 
+  // The embedded files carry the release policy as a header; a page from the
+  // development server gets the development policy from the view itself.
+  const std::string development_policy = content_security_policy(app_.context().development_policy);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(),
                                             "user-content-manager", content, "settings", settings,
                                             "is-controlled-by-automation", options.automation ? TRUE : FALSE,
-                                            nullptr));
+                                            "default-content-security-policy",
+                                            options.dev_server ? development_policy.c_str() : nullptr, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
   gtk_widget_set_size_request(GTK_WIDGET(view), app_.context().main_window.min_width,

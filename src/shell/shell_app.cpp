@@ -48,6 +48,10 @@ std::string ShellApp::start_url() const {
 }
 
 int ShellApp::run(int argc, char** argv) {
+  // The window's class (WM_CLASS) then names the application as the desktop
+  // file's StartupWMClass does, so the desktop shows the program's icon and
+  // groups its windows.
+  g_set_prgname(context_.identifier.c_str());
   app_ = gtk_application_new(context_.identifier.c_str(),
                              GApplicationFlags(G_APPLICATION_HANDLES_OPEN | G_APPLICATION_HANDLES_COMMAND_LINE));
   if (!app_) fatal_error("error while building Quorvane PDF: invalid application identifier");

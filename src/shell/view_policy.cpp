@@ -21,11 +21,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     webkit_policy_decision_use(decision);
     return TRUE;
   }
-  // A link clicked by the user that wants a new window: the system opens it
-  // when the opener accepts its address.
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
-      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-      webkit_navigation_action_is_user_gesture(action) && is_openable_url(target)) {
+  // A link clicked by the user that wants a new window, or clicked with Ctrl
+  // or Shift: the system opens it when the opener accepts its address.
+  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+      webkit_navigation_action_is_user_gesture(action) &&
+      link_goes_to_opener(type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+                          webkit_navigation_action_get_mouse_button(action),
+                          webkit_navigation_action_get_modifiers(action)) &&
+      is_openable_url(target)) {
     (void)open_url_with_system(window.window(), target);
   }
   webkit_policy_decision_ignore(decision);
@@ -44,7 +47,7 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer s
       return TRUE;
     case WEBKIT_SCRIPT_DIALOG_CONFIRM: {
       webkit_script_dialog_ref(dialog);
-      show_message_box(window.window(), {.message = text, .ok_label = "OK", .cancel_label = "Cancel"},
+      show_message_box(window.window(), {.message = text, .ok_label = "Ok", .cancel_label = "Cancel"},
                        [dialog](bool ok) {
                          webkit_script_dialog_confirm_set_confirmed(dialog, ok);
                          webkit_script_dialog_close(dialog);
@@ -66,6 +69,12 @@ gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminat
 }
 
 }  // namespace
+
+bool link_goes_to_opener(bool new_window, unsigned button, unsigned modifiers) {
+  if (button != 1) return false;
+  if (modifiers & (GDK_MOD1_MASK | GDK_META_MASK | GDK_SUPER_MASK)) return false;
+  return new_window || (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
+}
 
 void install_view_policy(MainWindow& window) {
   WebKitWebView* view = window.view();

@@ -12,7 +12,10 @@
 #include "pdf/document/save_commands.h"
 #include "pdf/history/history_commands.h"
 #include "pdf/jobs/job_commands.h"
+#include "pdf/pages/geometry_commands.h"
+#include "pdf/pages/insert_commands.h"
 #include "pdf/pages/page_commands.h"
+#include "pdf/pages/split_merge_commands.h"
 #include "pdf/redact/sanitize_commands.h"
 #include "pdf/render/render_commands.h"
 #include "pdf/search/search_commands.h"
@@ -28,7 +31,8 @@ using CommandList = std::span<const CommandRow> (*)();
 constexpr CommandList kCommandLists[] = {
     document_commands, view_commands,   history_commands, save_commands,   page_commands,
     opened_files_commands, app_commands, library_commands, text_commands, search_commands,
-    job_commands,      render_commands, security_commands, sanitize_commands, update_commands,
+    job_commands,      render_commands, security_commands, sanitize_commands, insert_commands,
+    geometry_commands, split_merge_commands, update_commands,
 };
 
 std::vector<CommandRow> gather_rows() {

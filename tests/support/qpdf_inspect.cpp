@@ -27,6 +27,13 @@ std::string shown_strings(const std::string& content) {
   return shown;
 }
 
+std::vector<double> box_numbers(QPDFObjectHandle box) {
+  std::vector<double> numbers;
+  if (!box.isArray()) return numbers;
+  for (auto& item : box.getArrayAsVector()) numbers.push_back(item.isNumber() ? item.getNumericValue() : 0);
+  return numbers;
+}
+
 }  // namespace
 
 std::vector<InspectedPage> inspect_pages(const std::filesystem::path& file, const std::string& password) {
@@ -42,6 +49,14 @@ std::vector<InspectedPage> inspect_pages(const std::filesystem::path& file, cons
     inspected.text = shown_strings(content);
     QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
     if (rotate.isInteger()) inspected.rotate = ((rotate.getIntValueAsInt() % 360) + 360) % 360;
+    inspected.media_box = box_numbers(page.getAttribute("/MediaBox", false));
+    inspected.crop_box = box_numbers(page.getAttribute("/CropBox", false));
+    for (auto& [name, image] : page.getImages()) {
+      QPDFObjectHandle filter = image.getDict().getKey("/Filter");
+      auto data = image.getRawStreamData();
+      inspected.images.push_back({filter.isName() ? filter.getName() : "",
+                                  std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize())});
+    }
     pages.push_back(std::move(inspected));
   }
   return pages;

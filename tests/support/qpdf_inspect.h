@@ -12,6 +12,17 @@ struct InspectedPage {
   std::string text;
   // The page's /Rotate, inherited values included, taken into 0..270.
   int rotate = 0;
+  // The page's /MediaBox and /CropBox (inherited values included) as
+  // written; empty when absent.
+  std::vector<double> media_box;
+  std::vector<double> crop_box;
+  // The image XObjects of the page's resources: their /Filter name (empty
+  // for none) and their stored data.
+  struct Image {
+    std::string filter;
+    std::string data;
+  };
+  std::vector<Image> images;
 };
 
 // Every page of the file in order. Throws when qpdf cannot read the file.

@@ -185,6 +185,20 @@ export const appWindow = {
   close: () => shell("plugin:window|close"),
   destroy: () => shell("plugin:window|destroy"),
   /**
+   * Files dragged from the desktop over the window: the handler receives
+   * {type: "enter", position}, {type: "drop", paths, position} (local paths in
+   * drop order) or {type: "leave"}; positions {x, y} are in CSS pixels.
+   * Resolves with the function that stops listening.
+   */
+  async onDragDropEvent(dragHandler) {
+    const stops = await Promise.all(
+      ["enter", "drop", "leave"].map((type) =>
+        listen(`window://drag-${type}`, ({ payload }) => dragHandler({ type, ...(payload ?? {}) })),
+      ),
+    );
+    return () => stops.forEach((stop) => stop());
+  },
+  /**
    * The handler runs when the user closes the window; calling
    * event.preventDefault() keeps it open. Resolves with the remover.
    */

@@ -6,9 +6,11 @@
 
 #include "pdf/engine/pdfium_types.h"
 
+#include "pdf/engine/pdfium_functions_content.inc"
 #include "pdf/engine/pdfium_functions_core.inc"
 #include "pdf/engine/pdfium_functions_edit.inc"
 #include "pdf/engine/pdfium_functions_navigation.inc"
+#include "pdf/engine/pdfium_functions_pages.inc"
 #include "pdf/engine/pdfium_functions_render.inc"
 #include "pdf/engine/pdfium_functions_text.inc"
 
@@ -17,7 +19,9 @@
   QV_PDFIUM_RENDER_FUNCTIONS(X)    \
   QV_PDFIUM_TEXT_FUNCTIONS(X)      \
   QV_PDFIUM_NAVIGATION_FUNCTIONS(X) \
-  QV_PDFIUM_EDIT_FUNCTIONS(X)
+  QV_PDFIUM_EDIT_FUNCTIONS(X)      \
+  QV_PDFIUM_CONTENT_FUNCTIONS(X)   \
+  QV_PDFIUM_PAGES_FUNCTIONS(X)
 
 struct PdfiumApi {
 #define QV_DECLARE_PDFIUM_POINTER(name, result, params) result(*name) params = nullptr;

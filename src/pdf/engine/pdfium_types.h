@@ -73,6 +73,13 @@ typedef struct FPDF_FILEWRITE_ {
   int (*WriteBlock)(struct FPDF_FILEWRITE_* pThis, const void* pData, unsigned long size);
 } FPDF_FILEWRITE;
 
+// A reader PDFium pulls bytes from (FPDFImageObj_LoadJpegFileInline).
+typedef struct FPDF_FILEACCESS_ {
+  unsigned long m_FileLen;
+  int (*m_GetBlock)(void* param, unsigned long position, unsigned char* pBuf, unsigned long size);
+  void* m_Param;
+} FPDF_FILEACCESS;
+
 // The form-fill information block. The program passes version 2 with every
 // callback left null; every member of the real layout is a pointer or an int
 // padded to pointer size, so a zeroed block of generous size stands in for it.
@@ -91,3 +98,10 @@ inline constexpr unsigned long kFpdfErrFormat = 3;
 inline constexpr unsigned long kFpdfErrPassword = 4;
 inline constexpr unsigned long kFpdfErrSecurity = 5;
 inline constexpr unsigned long kFpdfErrPage = 6;
+
+// Font types of FPDFText_LoadFont.
+inline constexpr int kFpdfFontTrueType = 2;
+
+// Page object types of FPDFPageObj_GetType.
+inline constexpr int kFpdfPageObjText = 1;
+inline constexpr int kFpdfPageObjImage = 3;

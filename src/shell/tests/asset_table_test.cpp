@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "shell/asset_table.h"
 
@@ -23,18 +24,38 @@ std::string as_string(const ByteBuffer& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-TEST(AssetTable, EveryTestPageFileReadsBackExactly) {
-  const std::filesystem::path dir = QV_TESTPAGE_DIR;
+TEST(AssetTable, EveryInterfaceFileReadsBackExactly) {
+  const std::filesystem::path dir = QV_UI_DIR;
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const std::string key = "/" + entry.path().filename().string();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string key = "/" + entry.path().lexically_relative(dir).generic_string();
     auto bytes = find_asset(key);
     ASSERT_TRUE(bytes) << key;
     EXPECT_EQ(as_string(*bytes), read_file(entry.path())) << key;
     ++files;
   }
   EXPECT_GT(files, 0);
-  EXPECT_TRUE(find_asset("/bridge.js"));
+}
+
+TEST(AssetTable, PageNamesItsEarlyThemeScriptAndHashedBundle) {
+  auto page = find_asset("/index.html");
+  ASSERT_TRUE(page);
+  const std::string html = as_string(*page);
+  EXPECT_NE(html.find("<script src=\"/theme-init.js\"></script>"), std::string::npos);
+  EXPECT_TRUE(find_asset("/theme-init.js"));
+  // The script and the style sheet under their hashed names, each present in the table.
+  std::vector<std::string> bundle;
+  for (auto at = html.find("\"/assets/index-"); at != std::string::npos; at = html.find("\"/assets/index-", at + 1)) {
+    const std::string key = html.substr(at + 1, html.find('"', at + 1) - at - 1);
+    EXPECT_TRUE(find_asset(key)) << key;
+    bundle.push_back(key.substr(key.rfind('.')));
+  }
+  EXPECT_EQ(bundle, (std::vector<std::string>{".js", ".css"}));
+  // No inline script: every script element has a source.
+  for (auto at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1)) {
+    EXPECT_NE(html.substr(at, html.find('>', at) - at).find("src="), std::string::npos);
+  }
 }
 
 TEST(AssetTable, KeysMatchExactly) {

@@ -142,7 +142,8 @@ class App:
         options.set_capability("browserName", PRODUCT_NAME)
         self.driver = webdriver.Remote(command_executor=self.service.service_url, options=options)
         self.driver.set_script_timeout(30)
-        self.wait_for("window.bridgeReady === true")
+        # The interface loads its whole script before it is ready: allow for a busy machine.
+        self.wait_for("window.bridgeReady === true", timeout=60.0)
         return self
 
     def quit(self):

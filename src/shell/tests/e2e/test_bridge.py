@@ -29,10 +29,8 @@ class BridgeTest(DisplayTestCase):
         # First start: 1320 x 880, centred on the 1920 x 1200 screen.
         self.assertEqual(app.driver.get_window_size(), {"width": 1320, "height": 880})
         self.assertEqual(app.driver.get_window_position(), {"x": 300, "y": 160})
-        # Something is drawn into a canvas, so the screenshot shows real pixels.
-        app.js("const c = document.getElementById('page').getContext('2d');"
-               "c.fillStyle = '#e03131'; c.fillRect(20, 20, 120, 80);")
-        app.wait_for("document.getElementById('status').textContent === 'Bridge ready'")
+        # The real interface: its home screen is up.
+        app.wait_for("document.querySelector('[data-home]:not([data-home=loading])') !== null")
         app.js("return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))")
         shot = app.screenshot("window-main")
         png = shot.read_bytes()
@@ -110,13 +108,23 @@ class BridgeTest(DisplayTestCase):
                     reply = self.app.call("pdf_render", {"doc": doc, **render})
                     self.assertEqual(reply["bytes"]["length"], len(data))
                     self.assertEqual(reply["bytes"]["sha256"], sha256(data))
-            # The small render drawn on the page's canvas, for the screenshot.
+            # The small render drawn on a canvas over the page, for the screenshot.
             self.app.js_async("""
                 const [doc, done] = arguments;
-                window.quorvane.invoke("pdf_render", {doc, page: 0, scale: 0.4, format: "rgba"})
-                  .then((bytes) => { window.drawRgba(bytes); requestAnimationFrame(() => done(true)); });
+                window.quorvane.invoke("pdf_render", {doc, page: 0, scale: 0.4, format: "rgba"}).then((bytes) => {
+                  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+                  const [width, height] = [view.getUint32(0, true), view.getUint32(4, true)];
+                  const canvas = document.createElement("canvas");
+                  Object.assign(canvas, {id: "render-check", width, height});
+                  canvas.style.cssText = "position:fixed;left:16px;bottom:16px;z-index:9999";
+                  document.body.appendChild(canvas);
+                  const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset + 8, width * height * 4);
+                  canvas.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
+                  requestAnimationFrame(() => done(true));
+                });
             """, doc)
             self.app.screenshot("window-main-render")
+            self.app.js("document.getElementById('render-check').remove()")
         finally:
             self.app.call("pdf_close", {"doc": doc})
 

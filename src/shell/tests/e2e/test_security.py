@@ -1,9 +1,12 @@
 """What the page may not do: unlisted shell operations, URLs the opener does
 not accept, inline script, other origins, new windows, unknown files."""
 
+import time
 import unittest
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 from harness import App, DisplayTestCase, fresh_dir, wait_until
 
@@ -80,11 +83,40 @@ class SecurityTest(DisplayTestCase):
         self.assertEqual(sorted(self.opened_urls.read_text().splitlines()), sorted(accepted))
         self.assertEqual(len(self.app.driver.window_handles), 1)
 
+    def test_z_links_clicked_with_ctrl_or_shift_go_to_the_opener_and_with_alt_or_meta_do_not(self):
+        # Runs last: it adds to the URLs the other opener test counts.
+        cases = [(Keys.CONTROL, True), (Keys.SHIFT, True), (Keys.ALT, False), (Keys.META, False)]
+        for number, (key, opens) in enumerate(cases):
+            self.app.js("""
+                const link = document.createElement("a");
+                link.id = "modlink" + arguments[1]; link.href = arguments[0]; link.textContent = "link";
+                document.body.appendChild(link);
+            """, f"https://example.org/modified/{number}", number)
+            link = self.app.driver.find_element(By.ID, f"modlink{number}")
+            ActionChains(self.app.driver).key_down(key).click(link).key_up(key).perform()
+        expected = [f"https://example.org/modified/{n}" for n, (_, opens) in enumerate(cases) if opens]
+        wait_until(lambda: self.opened_urls.exists() and
+                   all(url in self.opened_urls.read_text().splitlines() for url in expected),
+                   message="the system's URL handler")
+        time.sleep(1.0)  # time for a wrongly opened link to show up
+        opened = self.opened_urls.read_text().splitlines()
+        for n, (_, opens) in enumerate(cases):
+            self.assertEqual(f"https://example.org/modified/{n}" in opened, opens, cases[n])
+        self.assertEqual(len(self.app.driver.window_handles), 1)
+        # The page stayed on the interface.
+        self.assertTrue(self.app.js("return location.pathname === '/' || location.pathname === '/index.html'"))
+
     def test_inline_script_is_blocked_by_the_policy(self):
         app = self.app
-        # The page's own inline script never ran; its script file did.
-        self.assertIsNone(app.js("return window.__inlineScriptRan"))
-        self.assertTrue(app.js("return window.__externalScriptRan"))
+        # The page carries no inline script: every script element names its file.
+        page = app.js_async("""
+            const done = arguments[arguments.length - 1];
+            fetch("/index.html").then((r) => r.text()).then(done);
+        """)
+        scripts = page.split("<script")[1:]
+        self.assertGreaterEqual(len(scripts), 2)
+        for script in scripts:
+            self.assertIn(" src=", script.split(">")[0])
         violations = app.js_async("""
             const done = arguments[arguments.length - 1];
             const script = document.createElement("script");
@@ -115,10 +147,10 @@ class SecurityTest(DisplayTestCase):
     def test_unknown_files_answer_404(self):
         statuses = self.app.js_async("""
             const done = arguments[arguments.length - 1];
-            Promise.all(["/missing.js", "/assets/", "/bridge.js", "/index.html"].map(
+            Promise.all(["/missing.js", "/assets/", "/bridge.js", "/index.html", "/theme-init.js"].map(
                 (path) => fetch(path).then((r) => r.status))).then(done);
         """)
-        self.assertEqual(statuses, [404, 404, 200, 200])
+        self.assertEqual(statuses, [404, 404, 404, 200, 200])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,13 @@
+#pragma once
+// The view-space rectangle of a PDFium page object. Engine thread only.
+
+#include "lib/command_error.h"
+#include "lib/rect.h"
+#include "pdf/engine/pdfium_api.h"
+#include "pdf/view/page_matrix.h"
+
+// Text and image objects by their rotated quadrilateral
+// (FPDFPageObj_GetRotatedBounds), every other object by its box
+// (FPDFPageObj_GetBounds); the axis-aligned box around the corners mapped
+// with the page's view matrix. "PDFIUM_ERROR" when PDFium gives no bounds.
+Result<Rect> page_object_view_bounds(const PdfiumApi& api, FPDF_PAGEOBJECT object, const PageMatrix& view_matrix);

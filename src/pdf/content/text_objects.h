@@ -1,0 +1,53 @@
+#pragma once
+// Text drawn as PDFium text objects in embedded subsets of the system fonts,
+// and the check that a text object reads back as expected. Engine thread
+// only.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "lib/command_error.h"
+#include "pdf/content/content_inputs.h"
+#include "pdf/engine/pdfium_api.h"
+#include "pdf/fonts/font_family.h"
+#include "pdf/fonts/font_runs.h"
+#include "pdf/objects/matrix.h"
+
+struct TextObjectsRequest {
+  uint32_t page = 0;
+  // Where the first object goes among the page's objects; the k-th run goes
+  // to insert_at + k, or on top when the page has fewer objects than that.
+  // None: every object goes on top.
+  std::optional<uint32_t> insert_at;
+  std::string_view text;  // UTF-8
+  FontFamily family = FontFamily::sans;
+  float size = 12;
+  RgbaBytes color;
+  // Places the text: its baseline origin at (e, f), one text-space unit per
+  // matrix unit.
+  AffineMatrix matrix;
+};
+
+// Splits the text into font runs (system_font_runs) and adds one text object
+// per run to the page, each in a subset of its run's font (glyph ids kept,
+// loaded as a CID TrueType font), filled with the colour and placed by the
+// matrix, each run starting where the previous one's advance ends along the
+// matrix's x axis. The page content is regenerated after each insertion, and
+// the page is closed before returning.
+// Errors: "FONT_UNAVAILABLE", "FONT_MISSING_GLYPHS" (nothing changed),
+// "FONT_INVALID", "PDFIUM_ERROR" with a description of the step. Objects
+// already inserted stay on the page: the caller restores the document (the
+// edit protocol does).
+Status create_text_objects(const PdfiumApi& api, FPDF_DOCUMENT document, const TextObjectsRequest& request);
+
+// The same over a given run list (tests and callers that split text
+// themselves).
+Status create_text_objects_from_runs(const PdfiumApi& api, FPDF_DOCUMENT document, const TextObjectsRequest& request,
+                                     const std::vector<FontRun>& runs);
+
+// None without an object; otherwise whether the object's text as PDFium
+// extracts it with the page's text page equals text, both trimmed of white
+// space at both ends.
+std::optional<bool> text_reads_back(const PdfiumApi& api, FPDF_TEXTPAGE text_page,
+                                    std::optional<FPDF_PAGEOBJECT> object, std::string_view text);

@@ -1,0 +1,12 @@
+export { Button } from "./Button";
+export { Dialog } from "./Dialog";
+export { EmptyState, EmptyStateAction } from "./EmptyState";
+export { FieldRow } from "./FieldRow";
+export { IconButton } from "./IconButton";
+export { Illustration, type Scene } from "./Illustration";
+export { JobProgress } from "./JobProgress";
+export { MenuButton, type MenuItem } from "./MenuButton";
+export { SelectMenu } from "./SelectMenu";
+export { Spinner } from "./Spinner";
+export { Switch } from "./Switch";
+export { Toast } from "./Toast";

@@ -1,0 +1,23 @@
+// Decoded thumbnail bitmaps shared by every list: at most 400, the least
+// recently used dropped (and released) first.
+const LIMIT = 400;
+const bitmaps = new Map<string, ImageBitmap>();
+
+export function cachedBitmap(key: string): ImageBitmap | undefined {
+  const bitmap = bitmaps.get(key);
+  if (bitmap) {
+    bitmaps.delete(key);
+    bitmaps.set(key, bitmap);
+  }
+  return bitmap;
+}
+
+export function storeBitmap(key: string, bitmap: ImageBitmap): void {
+  bitmaps.delete(key);
+  bitmaps.set(key, bitmap);
+  while (bitmaps.size > LIMIT) {
+    const oldest = bitmaps.keys().next().value as string;
+    bitmaps.get(oldest)?.close();
+    bitmaps.delete(oldest);
+  }
+}

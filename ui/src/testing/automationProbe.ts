@@ -1,0 +1,49 @@
+// Under WebDriver (navigator.webdriver) the page keeps what end-to-end tests
+// read: the bridge module, policy violations, files taken from the opened
+// files queue, and a flag once the first screen is painted. Nothing of it
+// exists in a normal run.
+import * as bridge from "../../bridge/quorvane-bridge.js";
+import { useDocumentStore } from "../documents/documentStore";
+import type { IntakeObserver } from "../documents/openedFilesIntake";
+
+interface ProbeWindow {
+  quorvane?: typeof bridge;
+  cspViolations?: { directive: string; blocked: string }[];
+  openedFiles?: unknown[];
+  bridgeReady?: boolean;
+  /** Wall-clock milliseconds since 1970 of the first frame showing the home screen (or a document). */
+  firstScreenPaintedAt?: number;
+  /** Opens files as the open dialog does (benchmarks time it). */
+  openPaths?: (paths: string[]) => Promise<void>;
+  /** The document store, for tests that change a document behind the interface. */
+  documentStore?: typeof useDocumentStore;
+  /** Whether the page was already dark before the interface script ran. */
+  darkBeforeInterface?: boolean;
+}
+
+const probe = window as unknown as ProbeWindow;
+
+export const automationActive = typeof navigator !== "undefined" && navigator.webdriver === true;
+
+export function installAutomationProbe(): IntakeObserver | undefined {
+  if (!automationActive) return undefined;
+  probe.darkBeforeInterface = document.documentElement.classList.contains("dark");
+  probe.quorvane = bridge;
+  probe.openPaths = (paths) => useDocumentStore.getState().openPaths(paths);
+  probe.documentStore = useDocumentStore;
+  probe.cspViolations = [];
+  probe.openedFiles = [];
+  document.addEventListener("securitypolicyviolation", (event) => {
+    probe.cspViolations!.push({ directive: event.violatedDirective, blocked: event.blockedURI });
+  });
+  return (reason, outcome) => probe.openedFiles!.push({ reason, ...outcome });
+}
+
+/** Called in the first animation frame that shows the first screen. */
+export function markFirstScreenPainted(): void {
+  if (automationActive) probe.firstScreenPaintedAt = performance.timeOrigin + performance.now();
+}
+
+export function markReady(): void {
+  if (automationActive) probe.bridgeReady = true;
+}

@@ -1,0 +1,26 @@
+// Under WebDriver the page counts its page-image requests and cancels and
+// notes when each page is first drawn, for end-to-end tests and the
+// open-to-first-page benchmark. Nothing of it exists in a normal run.
+interface ViewerProbe {
+  requested: number;
+  cancelled: number;
+  painted: { doc: number; page: number; at: number }[];
+}
+
+const active = typeof navigator !== "undefined" && navigator.webdriver === true;
+const probe: ViewerProbe | null = active ? { requested: 0, cancelled: 0, painted: [] } : null;
+if (probe) (window as unknown as { viewerProbe: ViewerProbe }).viewerProbe = probe;
+
+export function noteRenderRequested(): void {
+  if (probe) probe.requested++;
+}
+
+export function noteRendersCancelled(count: number): void {
+  if (probe) probe.cancelled += count;
+}
+
+export function notePagePainted(doc: number, page: number): void {
+  if (probe && !probe.painted.some((p) => p.doc === doc && p.page === page)) {
+    probe.painted.push({ doc, page, at: performance.now() });
+  }
+}

@@ -1,0 +1,78 @@
+// Page images from the back end: numbered requests, cancelled in batches, and
+// the raw RGBA reply painted into a canvas.
+import { pdfRender, pdfRenderCancel } from "../client/commands";
+import type { DocumentId, Rect, RenderPriority } from "../client/types";
+import { noteRenderRequested, noteRendersCancelled } from "../testing/viewerProbe";
+
+export interface PageImage {
+  width: number;
+  height: number;
+  data: Uint8ClampedArray<ArrayBuffer>;
+}
+
+export interface RenderHandle {
+  promise: Promise<PageImage>;
+  cancel(): void;
+}
+
+export const CANCELLED = "CANCELLED";
+
+let lastTicket = 0;
+let pendingCancels: number[] = [];
+
+/** Reads [u32 LE width][u32 LE height][RGBA…] without copying the pixels. */
+export function decodeRgba(bytes: Uint8Array): PageImage {
+  if (bytes.length < 8) throw new Error("short page image");
+  const view = new DataView(bytes.buffer, bytes.byteOffset, 8);
+  const width = view.getUint32(0, true);
+  const height = view.getUint32(4, true);
+  if (bytes.length - 8 < width * height * 4) throw new Error("short page image");
+  return { width, height, data: new Uint8ClampedArray(bytes.buffer as ArrayBuffer, bytes.byteOffset + 8, width * height * 4) };
+}
+
+function queueCancel(ticket: number) {
+  if (pendingCancels.length === 0) {
+    setTimeout(() => {
+      const tickets = pendingCancels;
+      pendingCancels = [];
+      noteRendersCancelled(tickets.length);
+      void pdfRenderCancel(tickets).catch(() => undefined);
+    }, 0);
+  }
+  pendingCancels.push(ticket);
+}
+
+export function requestRender(
+  doc: DocumentId,
+  page: number,
+  scale: number,
+  tile: Rect | null,
+  priority: RenderPriority,
+): RenderHandle {
+  const ticket = ++lastTicket;
+  noteRenderRequested();
+  let settled = false;
+  let rejectCancelled: (reason: unknown) => void = () => undefined;
+  const cancelled = new Promise<never>((_, reject) => (rejectCancelled = reject));
+  const reply = pdfRender({ doc, page, scale, tile, ticket, priority, format: "rgba" }).then(decodeRgba);
+  const promise = Promise.race([reply, cancelled]).finally(() => (settled = true));
+  promise.catch(() => undefined);
+  return {
+    promise,
+    cancel() {
+      if (settled) return;
+      settled = true;
+      queueCancel(ticket);
+      rejectCancelled(CANCELLED);
+    },
+  };
+}
+
+/** Sizes the canvas to the image when they differ and writes the pixels at the origin. */
+export function paintBitmap(canvas: HTMLCanvasElement, image: PageImage): void {
+  if (canvas.width !== image.width) canvas.width = image.width;
+  if (canvas.height !== image.height) canvas.height = image.height;
+  const context = canvas.getContext("2d");
+  if (!context || image.width === 0 || image.height === 0) return;
+  context.putImageData(new ImageData(image.data, image.width, image.height), 0, 0);
+}
