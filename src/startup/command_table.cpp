@@ -23,6 +23,7 @@
 #include "pdf/security/security_commands.h"
 #include "pdf/text/text_commands.h"
 #include "pdf/view/view_commands.h"
+#include "updater/update_commands.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ constexpr CommandList kCommandLists[] = {
     document_commands, view_commands,   history_commands, save_commands,   page_commands,
     opened_files_commands, app_commands, library_commands, text_commands, search_commands,
     job_commands,      render_commands, security_commands, sanitize_commands, insert_commands,
-    geometry_commands, split_merge_commands,
-    ocr_commands,
+    geometry_commands, split_merge_commands, ocr_commands, update_commands,
 };
 
 std::vector<CommandRow> gather_rows() {
