@@ -12,30 +12,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_command_error(const DriverJson& reply) {
-  return reply.contains("err") && reply["err"].is_object() && reply["err"]["code"].is_string();
-}
-
 void sanitize_and_protect_every_corpus_file(const DriverOptions& options, const std::string& name) {
-  const auto files = corpus_pdfs();
-  if (files.empty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";
+  if (corpus_pdfs().empty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";
   const fs::path dir = fresh_test_dir(name);
-
-  // A first run finds the files that open, so that in the second the k-th
-  // of them gets id k.
-  std::vector<DriverJson> opens;
-  for (size_t k = 0; k < files.size(); ++k) opens.push_back(request(k, "pdf_open", {{"path", files[k].string()}}));
-  const auto first = run_driver(opens, options);
-  ASSERT_EQ(first.exit_code, 0);
+  const auto files = corpus_pdfs_that_open(options);
 
   const DriverJson everything = {{"metadata", true},      {"attachments", true}, {"scripts", true},
                                  {"annotationAuthors", true}, {"hiddenLayers", true}};
   const DriverJson protection = {{"openPassword", "open"}, {"permissionsPassword", "owner"}, {"allowCopy", false}};
   std::vector<DriverJson> requests;
-  int doc = 0;
   for (size_t k = 0; k < files.size(); ++k) {
-    if (!first.reply(k).contains("ok")) continue;
-    ++doc;
+    const int doc = static_cast<int>(k) + 1;
     const std::string key = std::to_string(k);
     requests.push_back(request("open-" + key, "pdf_open", {{"path", files[k].string()}}));
     requests.push_back(request("info-" + key, "pdf_redact_hidden_info", {{"doc", doc}}));
@@ -44,7 +31,7 @@ void sanitize_and_protect_every_corpus_file(const DriverOptions& options, const 
     requests.push_back(request("save-" + key, "pdf_save_as", {{"doc", doc}, {"path", (dir / (key + ".pdf")).string()}}));
     requests.push_back(request("close-" + key, "pdf_close", {{"doc", doc}}));
   }
-  ASSERT_GT(doc, 50);
+  ASSERT_GT(files.size(), 50u);
   const auto second = run_driver(requests, options);
   ASSERT_EQ(second.exit_code, 0) << "the driver went down sanitising or protecting the corpus";
   size_t protected_files = 0;

@@ -9,27 +9,16 @@
 
 namespace {
 
-bool is_command_error(const DriverJson& reply) {
-  return reply.contains("err") && reply["err"].is_object() && reply["err"]["code"].is_string();
-}
-
 void stamp_every_corpus_file(const DriverOptions& options) {
-  const auto files = corpus_pdfs();
-  if (files.empty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";
-
-  // A first run finds the files that open; in the second the k-th of them
-  // gets id k and is stamped and closed in turn.
-  std::vector<DriverJson> opens;
-  for (size_t k = 0; k < files.size(); ++k) opens.push_back(request(k, "pdf_open", {{"path", files[k].string()}}));
-  const auto first = run_driver(opens, options);
-  ASSERT_EQ(first.exit_code, 0);
+  if (corpus_pdfs().empty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";
+  // Each file that opens is opened, stamped and closed in turn.
+  const auto files = corpus_pdfs_that_open(options);
 
   const DriverJson numbers = {{"kind", "pageNumber"},
                               {"items", {{{"slot", "bottomCenter"}, {"text", "Page {n} of {total}"}}}}};
   std::vector<DriverJson> requests;
   int doc = 0;
   for (size_t k = 0; k < files.size(); ++k) {
-    if (!first.reply(k).contains("ok")) continue;
     ++doc;
     const std::string key = std::to_string(k);
     requests.push_back(request("open-" + key, "pdf_open", {{"path", files[k].string()}}));

@@ -4,6 +4,7 @@
 #include "pdf/pages/new_documents.h"
 #include "pdf/rewrite/object_document.h"
 #include "pdf/rewrite/object_layer_call.h"
+#include "pdf/rewrite/page_tree_check.h"
 #include "pdf/pages/page_list.h"
 
 std::string page_range_text(std::span<const uint32_t> sorted_pages) {
@@ -34,10 +35,8 @@ Result<SharedBytes> export_pages(Engine& engine, DocumentId id, std::span<const 
   if (!source) return fail(std::move(source.error()));
   ObjectDocument fresh = new_pdf_document();
   auto copied = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
-    if (source->qpdf().getAllPages().size() != (*document)->page_count()) {
-      return fail(error_from_object_layer("PDF_REWRITE_FAILED",
-                                          "the page tree does not hold the pages PDFium counts"));
-    }
+    const size_t pages_read = source->qpdf().getAllPages().size();
+    if (auto same = check_same_page_count(pages_read, (*document)->page_count()); !same) return same;
     copy_foreign_pages(fresh.qpdf(), source->qpdf(), *list);
     return {};
   });

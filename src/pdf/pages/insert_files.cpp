@@ -125,11 +125,7 @@ Result<Json> insert_pages(Engine& engine, DocumentId id, uint32_t at, const std:
     }
     return object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
       const std::vector<QPDFObjectHandle> originals = qpdf.getAllPages();
-      if (originals.size() != page_count) {
-        return fail(error_from_object_layer(
-            "PDF_REWRITE_FAILED", "the page tree holds " + std::to_string(originals.size()) +
-                                      " pages where PDFium counts " + std::to_string(page_count)));
-      }
+      if (auto same = check_same_page_count(originals.size(), page_count); !same) return same;
       std::vector<QPDFObjectHandle> added;
       for (ObjectDocument& source : loaded) {
         auto copies = copy_foreign_pages(qpdf, source.qpdf(), {});

@@ -1,6 +1,7 @@
 #include "pdf/stamp/stamp_pages.h"
 
 #include "pdf/document/documents.h"
+#include "pdf/rewrite/page_tree_check.h"
 
 Result<uint32_t> open_page_count(Engine& engine, DocumentId id) {
   auto document = get_document(engine, id);
@@ -10,11 +11,7 @@ Result<uint32_t> open_page_count(Engine& engine, DocumentId id) {
 
 Result<std::vector<QPDFObjectHandle>> stamp_page_list(QPDF& qpdf, uint32_t expected) {
   std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
-  if (pages.size() != expected) {
-    return fail(error_from_object_layer("PDF_REWRITE_FAILED", "the page tree holds " + std::to_string(pages.size()) +
-                                                                  " pages where PDFium counts " +
-                                                                  std::to_string(expected)));
-  }
+  if (auto same = check_same_page_count(pages.size(), expected); !same) return fail(std::move(same.error()));
   return pages;
 }
 
