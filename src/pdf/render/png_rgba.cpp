@@ -7,6 +7,8 @@
 #include <string>
 #include <zlib.h>
 
+#include "lib/rounding.h"
+
 namespace {
 
 // Everything libpng's callbacks reach. libpng reports errors by jumping out
@@ -40,7 +42,7 @@ void on_flush(png_structp) {}
 void on_warning(png_structp, png_const_charp) {}
 
 // Returns false with sink->error set when libpng failed.
-bool write_png(PngSink* sink, uint32_t width, uint32_t height, const uint8_t* pixels) {
+bool write_png(PngSink* sink, uint32_t width, uint32_t height, const uint8_t* pixels, uint32_t ppm) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, on_error, on_warning);
   if (!png) {
     sink->error = "PNG encoder could not start";
@@ -59,6 +61,7 @@ bool write_png(PngSink* sink, uint32_t width, uint32_t height, const uint8_t* pi
   png_set_write_fn(png, sink, on_write, on_flush);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (ppm) png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
   png_set_compression_level(png, Z_BEST_SPEED);
   png_write_info(png, info);
@@ -73,13 +76,16 @@ bool write_png(PngSink* sink, uint32_t width, uint32_t height, const uint8_t* pi
 
 }  // namespace
 
-Result<SharedBytes> encode_png_rgba(uint32_t width, uint32_t height, std::span<const uint8_t> pixels) {
+uint32_t pixels_per_metre(double dpi) { return round_to_u32(dpi / 0.0254); }
+
+Result<SharedBytes> encode_png_rgba(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
+                                    std::optional<double> dpi) {
   if (pixels.size() != static_cast<size_t>(width) * height * 4) {
     return fail(error_with_message("ENCODE_FAILED", "pixel buffer does not match the image size"));
   }
   PngSink sink;
   sink.out.reserve(pixels.size() / 4 + 1024);
-  if (!write_png(&sink, width, height, pixels.data())) {
+  if (!write_png(&sink, width, height, pixels.data(), dpi ? pixels_per_metre(*dpi) : 0)) {
     return fail(error_with_message("ENCODE_FAILED", std::move(sink.error)));
   }
   return SharedBytes(std::make_shared<ByteBuffer>(ByteBuffer::copy_of(sink.out)));
