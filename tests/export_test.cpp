@@ -175,6 +175,22 @@ TEST(Export, CancelledExportLeavesNoFiles) {
   EXPECT_EQ(run.reply("after")["ok"], false);
 }
 
+TEST(Export, ClosingTheDocumentEndsTheExport) {
+  const fs::path dir = fresh_test_dir("export-close");
+  const fs::path pdf = write_fixture(dir / "long.pdf", make_lettered_pdf(40));
+  fs::create_directories(dir / "out");
+  const auto run = run_driver({
+      request("open", "pdf_open", {{"path", pdf.string()}}),
+      export_request("export", 1, {{"kind", "jpg"}, {"dpi", 300}}, dir / "out" / "a.jpg", 1),
+      request("close", "pdf_close", {{"doc", 1}}),
+      wait_for(1),
+  });
+  EXPECT_EQ(run.reply("close")["ok"], true);
+  EXPECT_EQ(last_event(run, 1).dump(), R"({"type":"failed","code":"DOCUMENT_NOT_FOUND"})");
+  // The pages written before the close stay, each one whole.
+  for (const auto& name : files_in(dir / "out")) EXPECT_EQ(name.front(), 'a') << name;
+}
+
 TEST(Export, TextMatchesPdftotextWords) {
   const fs::path dir = fresh_test_dir("export-text");
   const fs::path pdf = write_fixture(

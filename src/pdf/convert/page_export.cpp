@@ -60,7 +60,7 @@ float bounded_export_scale(const PageSize& size, float scale) {
   return saturate_to_f32(std::sqrt(kMaxExportPixels / pixels) * scale);
 }
 
-Result<PageImage> render_page_rgba(Engine& engine, DocumentId doc, uint32_t page_index, float scale) {
+Result<PageImage> render_page_rgba(Engine& engine, DocumentId doc, uint32_t page_index, float scale, Bytes buffer) {
   auto found = get_document(engine, doc);
   if (!found) return fail(std::move(found.error()));
   const OpenDocument& document = **found;
@@ -73,6 +73,7 @@ Result<PageImage> render_page_rgba(Engine& engine, DocumentId doc, uint32_t page
   if (!page) return fail(std::move(page.error()));
 
   PageImage image;
+  image.pixels = std::move(buffer);
   image.width = static_cast<uint32_t>(size.width);
   image.height = static_cast<uint32_t>(size.height);
   const uint64_t stride = uint64_t{image.width} * 4;

@@ -43,9 +43,12 @@ struct ImageSettings {
 ImageSettings resolve_image_settings(std::optional<uint32_t> dpi, std::optional<uint8_t> quality);
 
 // The page drawn at scale (lowered when the page would pass
-// kMaxExportPixels), as R, G, B, A pixels in PageImage. Engine thread only.
+// kMaxExportPixels), as R, G, B, A pixels in PageImage. The pixels go into
+// buffer, whose memory is reused when it is large enough (an export hands
+// back the buffers of pages it has encoded, so that each page does not
+// fault in fresh memory). Engine thread only.
 // Errors: "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "PDFIUM_ERROR".
-Result<PageImage> render_page_rgba(Engine& engine, DocumentId doc, uint32_t page, float scale);
+Result<PageImage> render_page_rgba(Engine& engine, DocumentId doc, uint32_t page, float scale, Bytes buffer = {});
 
 // The scale render_page_rgba draws a page of that size at.
 float bounded_export_scale(const PageSize& size, float scale);
