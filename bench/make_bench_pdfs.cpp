@@ -1,5 +1,6 @@
 // Writes the documents of the render benchmark into a folder:
 //   text.pdf      40 Letter pages of dense text in the standard fonts
+//   columns.pdf   40 Letter pages of two columns of 8.5 pt text
 //   vector.pdf    30 pages of stroked and filled paths (about 3,000 a page)
 //   scanned.pdf   20 pages, each one 300 dpi grayscale JPEG of a "scan"
 //   thousand.pdf  1,000 pages of short text, in a two-level page tree
@@ -143,6 +144,25 @@ std::string text_page(int number, int lines) {
   return s.str();
 }
 
+// Two columns of 8.5 pt Times on 10 pt leading, as in a journal article,
+// with a bold heading every 20 lines.
+std::string columns_page(int number) {
+  std::ostringstream s;
+  s << "BT /F2 12 Tf 54 750 Td (" << number << ". " << words_line(60) << ") Tj ET\n";
+  for (const int left : {54, 315}) {
+    s << "BT /F1 8.5 Tf 10 TL " << left << " 730 Td\n";
+    for (int i = 0; i < 67; ++i) {
+      if (i % 20 == 19) {
+        s << "/F2 8.5 Tf (" << words_line(50) << ") Tj T* /F1 8.5 Tf\n";
+      } else {
+        s << "(" << words_line(62) << ") Tj T*\n";
+      }
+    }
+    s << "ET\n";
+  }
+  return s.str();
+}
+
 std::string vector_page() {
   std::ostringstream s;
   s.setf(std::ios::fixed);
@@ -266,5 +286,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> thousand;
   for (int i = 0; i < 1000; ++i) thousand.push_back(text_page(i + 1, 18));
   write_document(out / "thousand.pdf", thousand, kFonts);
+
+  // Last, so that the documents above keep their bytes.
+  std::vector<std::string> columns;
+  for (int i = 0; i < 40; ++i) columns.push_back(columns_page(i + 1));
+  write_document(out / "columns.pdf", columns, kFonts);
   return 0;
 }

@@ -11,7 +11,7 @@ measures at 150 dpi (scale 150/72):
   command path: quorvane-cmd --pipeline, "pdf_open", then one "pdf_render"
   (raw RGBA) per page, replies included; against `mutool draw` (PAM) and
   `pdftoppm` (PPM), each single-threaded, writing to /dev/null. Every tool
-  is timed from process start to exit, best of N interleaved runs;
+  is timed from process start to exit, median of N interleaved runs;
 - the same for the text document once the render cache is full (steady
   state: each render reuses the memory of the reply it evicts);
 - a warm cache hit of a 150 dpi page, in bytes per second through the driver;
@@ -23,6 +23,7 @@ import argparse
 import json
 import os
 import platform
+import resource
 import statistics
 import subprocess
 import sys
@@ -32,8 +33,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 SCALE = 150 / 72
-SETS = ["text", "vector", "scanned", "thousand"]
-GOALS = {"text": 1.0, "vector": 2.0}  # minimum ratio to mutool draw
+SETS = ["text", "columns", "vector", "scanned", "thousand"]
+GOALS = {"text": 1.0, "columns": 1.0, "vector": 2.0}  # minimum ratio to mutool draw
 
 
 def run(command, **kwargs):
@@ -41,6 +42,10 @@ def run(command, **kwargs):
 
 
 def prepare(build: Path) -> Path:
+    # From a clean clone: the packages and PDFium (scripts/setup is a no-op
+    # when they are present), then the build folder.
+    run([str(ROOT / "scripts" / "setup")], stdout=subprocess.DEVNULL)
+    run(["cmake", "-S", str(ROOT), "-B", str(build), "-G", "Ninja"], stdout=subprocess.DEVNULL)
     run(["cmake", "--build", str(build), "--target", "quorvane-cmd", "make_bench_pdfs"],
         stdout=subprocess.DEVNULL)
     generator = build / "bench" / "make_bench_pdfs"
@@ -68,11 +73,18 @@ def render_requests(pdf: Path, pages: int) -> str:
     return "".join(json.dumps(line) + "\n" for line in lines)
 
 
-def time_quorvane(build: Path, requests_file: Path, pages: int) -> float:
+def children_cpu() -> float:
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def time_quorvane(build: Path, requests_file: Path, pages: int, cpu: list) -> float:
     with open(requests_file) as requests, tempfile.TemporaryFile() as out:
+        cpu_start = children_cpu()
         start = time.perf_counter()
         run(driver_command(build), stdin=requests, stdout=out)
         elapsed = time.perf_counter() - start
+        cpu.append(children_cpu() - cpu_start)
         out.seek(0)
         replies = [json.loads(line) for line in out.read().decode().splitlines()]
     rendered = sum(1 for reply in replies if "bytes" in reply)
@@ -82,30 +94,37 @@ def time_quorvane(build: Path, requests_file: Path, pages: int) -> float:
     return elapsed
 
 
-def time_tool(command) -> float:
+def time_tool(command, cpu: list) -> float:
+    cpu_start = children_cpu()
     start = time.perf_counter()
     run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.perf_counter() - start
+    elapsed = time.perf_counter() - start
+    cpu.append(children_cpu() - cpu_start)
+    return elapsed
 
 
 def measure_sets(build: Path, data: Path, sets, runs: int):
     results = {}
+    requests_folder = build / "bench-tools"
+    requests_folder.mkdir(parents=True, exist_ok=True)
     for name in sets:
         pdf = data / f"{name}.pdf"
         pages = page_count(build, pdf)
-        requests_file = build / "bench-tools" / f"{name}.jsonl"
+        requests_file = requests_folder / f"{name}.jsonl"
         requests_file.write_text(render_requests(pdf, pages))
         times = {"quorvane": [], "mutool": [], "pdftoppm": []}
+        cpu = {"quorvane": [], "mutool": [], "pdftoppm": []}
         for _ in range(runs):
-            times["quorvane"].append(time_quorvane(build, requests_file, pages))
+            times["quorvane"].append(time_quorvane(build, requests_file, pages, cpu["quorvane"]))
             times["mutool"].append(time_tool(["mutool", "draw", "-q", "-r", "150", "-F", "pam",
-                                              "-o", "/dev/null", str(pdf)]))
-            times["pdftoppm"].append(time_tool(["pdftoppm", "-r", "150", str(pdf)]))
+                                              "-o", "/dev/null", str(pdf)], cpu["mutool"]))
+            times["pdftoppm"].append(time_tool(["pdftoppm", "-r", "150", str(pdf)], cpu["pdftoppm"]))
         results[name] = {"pages": pages, "best": {tool: min(t) for tool, t in times.items()},
-                         "median": {tool: statistics.median(t) for tool, t in times.items()}}
-        best = results[name]["best"]
-        print(f"  {name}: {pages} pages, best of {runs}: quorvane {best['quorvane']:.3f} s, "
-              f"mutool {best['mutool']:.3f} s, pdftoppm {best['pdftoppm']:.3f} s", flush=True)
+                         "median": {tool: statistics.median(t) for tool, t in times.items()},
+                         "cpu": {tool: statistics.median(t) for tool, t in cpu.items()}}
+        median = results[name]["median"]
+        print(f"  {name}: {pages} pages, median of {runs}: quorvane {median['quorvane']:.3f} s, "
+              f"mutool {median['mutool']:.3f} s, pdftoppm {median['pdftoppm']:.3f} s", flush=True)
     return results
 
 
@@ -216,21 +235,30 @@ def main():
     results = measure_sets(build, data, sets, options.runs)
 
     print()
+    print(f"medians of {options.runs} interleaved runs (best-of ratio to mutool in brackets)")
     print(f"{'set':<10}{'pages':>7}{'quorvane p/s':>14}{'mutool p/s':>12}{'pdftoppm p/s':>14}"
           f"{'vs mutool':>11}{'vs pdftoppm':>13}  goal")
     for name, result in results.items():
-        rate = {tool: result["pages"] / seconds for tool, seconds in result["best"].items()}
+        rate = {tool: result["pages"] / seconds for tool, seconds in result["median"].items()}
         ratio_mutool = rate["quorvane"] / rate["mutool"]
         ratio_pdftoppm = rate["quorvane"] / rate["pdftoppm"]
+        best_ratio = result["best"]["mutool"] / result["best"]["quorvane"]
         goal = ""
         if name in GOALS:
             goal = f">= {GOALS[name]:.0f}x mutool: {'met' if ratio_mutool >= GOALS[name] else 'MISSED'}"
         print(f"{name:<10}{result['pages']:>7}{rate['quorvane']:>14.1f}{rate['mutool']:>12.1f}"
-              f"{rate['pdftoppm']:>14.1f}{ratio_mutool:>10.2f}x{ratio_pdftoppm:>12.2f}x  {goal}")
+              f"{rate['pdftoppm']:>14.1f}{ratio_mutool:>10.2f}x{ratio_pdftoppm:>12.2f}x  {goal} [{best_ratio:.2f}x]")
+    # On a machine shared with other work the processor time of each process
+    # says more than the wall clock: the median seconds of user and system time.
+    print("processor time (user + system), median:")
+    for name, result in results.items():
+        cpu = result["cpu"]
+        print(f"  {name}: quorvane {cpu['quorvane']:.3f} s, mutool {cpu['mutool']:.3f} s, "
+              f"pdftoppm {cpu['pdftoppm']:.3f} s; mutool / quorvane {cpu['mutool'] / cpu['quorvane']:.2f}x")
 
     if "text" in results:
         steady = measure_steady_state(build, data / "text.pdf", results["text"]["pages"], options.runs)
-        mutool = results["text"]["pages"] / results["text"]["best"]["mutool"]
+        mutool = results["text"]["pages"] / results["text"]["median"]["mutool"]
         print(f"text with the render cache already full: {steady:.1f} pages/s ({steady / mutool:.2f}x mutool)")
 
     hit = measure_cache_hit(build, data / "text.pdf")

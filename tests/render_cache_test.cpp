@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "pdf/document/documents.h"
 #include "pdf/render/render_page.h"
@@ -22,6 +23,25 @@ bool same_bytes(const SharedBytes& a, const SharedBytes& b) {
 }
 
 RenderKey key_of_page(uint32_t page) { return RenderKey{1, 1, page, 1000, std::nullopt, false}; }
+
+// Content drawing random colours over the whole Letter page, two by two
+// pixels at scale 1: pixels that do not pack.
+std::string colour_noise_image() {
+  constexpr int kWidth = 306;
+  constexpr int kHeight = 396;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string data;
+  data.reserve(kWidth * kHeight * 6 + 1);
+  uint32_t state = 2024;
+  for (int i = 0; i < kWidth * kHeight * 3; ++i) {
+    state = state * 1103515245u + 12345u;
+    const uint8_t value = static_cast<uint8_t>(state >> 16);
+    data += kHex[value >> 4];
+    data += kHex[value & 15];
+  }
+  return "q 612 0 0 792 0 0 cm BI /W " + std::to_string(kWidth) + " /H " + std::to_string(kHeight) +
+         " /CS /RGB /BPC 8 /F /AHx ID " + data + "> EI Q";
+}
 
 }  // namespace
 
@@ -71,7 +91,10 @@ TEST(RenderCache, RepeatedRendersAreServedFromTheCache) {
   const RenderRequest page{doc, 0, 1.0f};
   const SharedBytes first = render(page);
   ASSERT_TRUE(first);
-  EXPECT_EQ(cache.used, first->size());
+  // The cache keeps the page packed, a small share of its pixel bytes.
+  ASSERT_EQ(cache.entries.size(), 1u);
+  EXPECT_EQ(cache.used, cache.entries.begin()->second.bytes->size());
+  EXPECT_LT(cache.used, first->size() / 10);
   // The very same buffer comes back: no render and no copy.
   EXPECT_EQ(render(page).get(), first.get());
   // Scales equal to the thousandth share the entry.
@@ -119,38 +142,80 @@ TEST(RenderCache, RepeatedRendersAreServedFromTheCache) {
   EXPECT_TRUE(close_document(engine, doc));
   EXPECT_EQ(cache.used, used_before - closing);
   ASSERT_EQ(cache.entries.size(), 1u);
-  EXPECT_EQ(cache.entries.begin()->second.bytes.get(), kept.get());
+  EXPECT_EQ(cache.entries.begin()->first.doc, other);
+  EXPECT_EQ(render({other, 0, 1.0f}).get(), kept.get());
 }
 
-TEST(RenderCache, EvictedBuffersServeLaterRendersOnlyOnceNothingHoldsThem) {
+TEST(RenderCache, RepliesAreDrawnIntoFramesThatOnlyIdleOnesReuse) {
   Engine engine = make_test_engine();
   std::vector<FixturePage> pages(3);
   pages[0].text = "A";
   pages[1].text = "B";
   pages[2].text = "C";
   const DocumentId doc = open_test_document(engine, make_pdf(pages));
-  engine.render_cache = RenderCache(8 + 612 * 792 * 4);  // room for one page
+  RenderCache& cache = engine.render_cache;
 
   auto render = [&](uint32_t page) {
     auto bytes = render_page(engine, {doc, page, 1.0f});
     EXPECT_TRUE(bytes);
     return bytes ? *bytes : nullptr;
   };
-  // A reply still being delivered keeps its pixels, even once evicted.
+  // A reply still being delivered keeps its pixels while later pages render.
   SharedBytes held = render(0);
   const ByteBuffer before = ByteBuffer::copy_of(held->span());
-  const uint8_t* held_memory = held->data();
-  SharedBytes second = render(1);  // evicts page 0
-  SharedBytes third = render(2);   // evicts page 1
-  EXPECT_NE(third->data(), held_memory);
-  EXPECT_TRUE(std::ranges::equal(held->span(), before.span()));
-
-  // Once nothing but the cache holds it, an evicted buffer's memory serves
-  // the next render.
-  const uint8_t* third_memory = third->data();
+  SharedBytes second = render(1);
+  EXPECT_NE(second->data(), held->data());
+  const ByteBuffer page_one = ByteBuffer::copy_of(second->span());
   second.reset();
+  SharedBytes third = render(2);  // reuses the memory of page 1, now idle
+  EXPECT_TRUE(std::ranges::equal(held->span(), before.span()));
+  EXPECT_EQ(cache.frames.size(), 2u);
+
+  // Page 1's frame now holds page 2: its hit is unpacked into an idle frame
+  // and equals what was drawn; page 0's hit is page 0's own frame.
+  const uint8_t* third_memory = third->data();
   third.reset();
-  SharedBytes again = render(0);  // evicts page 2, whose memory is now free
-  SharedBytes next = render(1);
-  EXPECT_EQ(next->data(), third_memory);
+  SharedBytes again = render(1);
+  EXPECT_EQ(again->data(), third_memory);
+  EXPECT_TRUE(std::ranges::equal(again->span(), page_one.span()));
+  EXPECT_EQ(render(0).get(), held.get());
+
+  // The frames count in the budget, and closing the last document lets the
+  // idle ones go.
+  EXPECT_LE(cache.used + cache.frame_bytes + cache.pack_scratch.size(), cache.budget);
+  EXPECT_GT(cache.frame_bytes, 0u);
+  held.reset();
+  again.reset();
+  EXPECT_TRUE(close_document(engine, doc));
+  EXPECT_EQ(cache.frame_bytes, 0u);
+  EXPECT_TRUE(cache.frames.empty());
+}
+
+TEST(RenderCache, PixelsThatDoNotPackAreKeptAsTheReplyAndTheirMemoryReused) {
+  Engine engine = make_test_engine();
+  std::vector<FixturePage> pages(2);
+  for (auto& page : pages) page.extra_content = colour_noise_image();
+  const DocumentId doc = open_test_document(engine, make_pdf(pages));
+  const size_t page_bytes = 8 + 612 * 792 * 4;
+  // Room for one page, the packing scratch and one more frame, not for two
+  // pages.
+  engine.render_cache = RenderCache(page_bytes * 2 + page_bytes / 4);
+  RenderCache& cache = engine.render_cache;
+
+  auto render = [&](uint32_t page) {
+    auto bytes = render_page(engine, {doc, page, 1.0f});
+    EXPECT_TRUE(bytes);
+    return bytes ? *bytes : nullptr;
+  };
+  SharedBytes first = render(0);
+  ASSERT_EQ(cache.entries.size(), 1u);
+  EXPECT_EQ(cache.entries.begin()->second.bytes.get(), first.get());
+  EXPECT_FALSE(cache.entries.begin()->second.packed);
+  const uint8_t* first_memory = first->data();
+  first.reset();
+  // Rendering page 1 evicts page 0, whose buffer nothing else holds: its
+  // memory is drawn into again.
+  SharedBytes second = render(1);
+  EXPECT_EQ(second->data(), first_memory);
+  EXPECT_LE(cache.used + cache.frame_bytes + cache.pack_scratch.size(), cache.budget);
 }

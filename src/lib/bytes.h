@@ -14,7 +14,7 @@
 class ByteBuffer {
  public:
   ByteBuffer() = default;
-  explicit ByteBuffer(size_t size) : data_(new uint8_t[size]), size_(size) {}
+  explicit ByteBuffer(size_t size) : data_(new uint8_t[size]), size_(size), capacity_(size) {}
   static ByteBuffer copy_of(std::span<const uint8_t> bytes) {
     ByteBuffer buffer(bytes.size());
     if (!bytes.empty()) std::memcpy(buffer.data(), bytes.data(), bytes.size());
@@ -24,6 +24,11 @@ class ByteBuffer {
   uint8_t* data() { return data_.get(); }
   const uint8_t* data() const { return data_.get(); }
   size_t size() const { return size_; }
+  // The bytes allocated; size() is less after set_length.
+  size_t capacity() const { return capacity_; }
+  // Makes the buffer length bytes long (at most capacity()) over the same
+  // memory, whose contents stay: for reusing a buffer nothing else holds.
+  void set_length(size_t length) { size_ = length <= capacity_ ? length : capacity_; }
   bool empty() const { return size_ == 0; }
   std::span<const uint8_t> span() const { return {data_.get(), size_}; }
   std::span<uint8_t> span() { return {data_.get(), size_}; }
@@ -31,6 +36,7 @@ class ByteBuffer {
  private:
   std::unique_ptr<uint8_t[]> data_;
   size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 using SharedBytes = std::shared_ptr<const ByteBuffer>;

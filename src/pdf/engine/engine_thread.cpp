@@ -11,6 +11,8 @@ namespace {
 [[noreturn]] void run_engine(PdfiumSearch search, std::shared_ptr<EngineQueue> queue) {
   pthread_setname_np(pthread_self(), "pdf-engine");
   Engine engine;
+  // Written while PDFium loads and the first document opens.
+  engine.render_cache.warm = WarmBuffer::start();
   const PdfiumLoad& load = load_pdfium_once(search);
   engine.pdfium = load.api;
   engine.pdfium_error = load.error;

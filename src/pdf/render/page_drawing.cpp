@@ -1,6 +1,7 @@
 #include "pdf/render/page_drawing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "lib/rounding.h"
@@ -43,8 +44,16 @@ void draw_page(const PdfiumDocument& pdf, const PdfiumPage& page, const PdfiumBi
   const int64_t page_bottom = int64_t{origin_y} + page_height;
   if (origin_x > 0 || origin_y > 0 || page_right < bitmap_width || page_bottom < bitmap_height) {
     api.FPDFBitmap_FillRect(bitmap.get(), 0, 0, bitmap_width, bitmap_height, 0x00000000);
+    api.FPDFBitmap_FillRect(bitmap.get(), origin_x, origin_y, page_width, page_height, 0xFFFFFFFF);
+  } else if (auto* pixels = static_cast<uint8_t*>(api.FPDFBitmap_GetBuffer(bitmap.get()))) {
+    // The page covers the whole bitmap: opaque white is every byte 0xFF, in
+    // either byte order, and one memset writes it several times faster than
+    // PDFium's pixel loop.
+    std::memset(pixels, 0xFF, static_cast<size_t>(api.FPDFBitmap_GetStride(bitmap.get())) *
+                                  static_cast<size_t>(bitmap_height));
+  } else {
+    api.FPDFBitmap_FillRect(bitmap.get(), origin_x, origin_y, page_width, page_height, 0xFFFFFFFF);
   }
-  api.FPDFBitmap_FillRect(bitmap.get(), origin_x, origin_y, page_width, page_height, 0xFFFFFFFF);
 
   const int flags = kFpdfAnnot | extra_flags;
   api.FPDF_RenderPageBitmap(bitmap.get(), page.get(), origin_x, origin_y, page_width, page_height, 0, flags);

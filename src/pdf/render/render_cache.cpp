@@ -1,7 +1,10 @@
 #include "pdf/render/render_cache.h"
 
 #include <atomic>
+#include <cstring>
 #include <functional>
+
+#include "pdf/render/compact_pixels.h"
 
 namespace {
 
@@ -40,36 +43,142 @@ size_t RenderKeyHash::operator()(const RenderKey& key) const {
   return seed;
 }
 
-std::optional<SharedBytes> lookup_render(RenderCache& cache, const RenderKey& key) {
-  ++cache.tick;
-  auto found = cache.entries.find(key);
-  if (found == cache.entries.end()) return std::nullopt;
-  found->second.stamp = cache.tick;
-  return found->second.bytes;
+namespace {
+
+// Raw replies smaller than this are plain buffers of their own: they cost
+// few page faults, and packing them would gain little.
+constexpr size_t kFrameMinBytes = 256 * 1024;
+constexpr size_t kHeaderBytes = 8;
+
+uint64_t frame_share(const RenderCache& cache) { return cache.budget / RenderCache::kFrameShare; }
+
+// Everything the budget covers.
+uint64_t held_total(const RenderCache& cache) { return cache.used + cache.frame_bytes + cache.pack_scratch.size(); }
+
+void drop_frame(RenderCache& cache, size_t index) {
+  cache.frame_bytes -= cache.frames[index].buffer->capacity();
+  cache.frames.erase(cache.frames.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-void cache_render(RenderCache& cache, const RenderKey& key, SharedBytes bytes) {
+// Removes the least recently used entry. When take_length is given and the
+// entry held a raw buffer of that length that nothing else holds, the
+// buffer is handed back for reuse instead of being freed.
+std::shared_ptr<ByteBuffer> evict_oldest(RenderCache& cache, std::optional<size_t> take_length = {}) {
+  auto oldest = cache.entries.begin();
+  for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
+    if (it->second.stamp < oldest->second.stamp) oldest = it;
+  }
+  SharedBytes bytes = std::move(oldest->second.bytes);
+  const bool packed = oldest->second.packed;
+  cache.used -= length_of(bytes);
+  cache.entries.erase(oldest);
+  // Every raw reply was made writable, and held by the cache alone no reply
+  // still reads it.
+  if (take_length && !packed && bytes && bytes->size() == *take_length && held_alone(bytes)) {
+    return std::const_pointer_cast<ByteBuffer>(std::move(bytes));
+  }
+  return nullptr;
+}
+
+void fit_budget(RenderCache& cache) {
+  while (held_total(cache) > cache.budget && !cache.entries.empty()) evict_oldest(cache);
+}
+
+void insert_entry(RenderCache& cache, const RenderKey& key, SharedBytes bytes, bool packed) {
   const uint64_t length = length_of(bytes);
   if (length > cache.budget) return;
   ++cache.tick;
   auto [entry, inserted] = cache.entries.try_emplace(key);
   if (!inserted) cache.used -= length_of(entry->second.bytes);
-  entry->second = {std::move(bytes), cache.tick};
+  entry->second = {std::move(bytes), packed, cache.tick};
   cache.used += length;
+  fit_budget(cache);
+}
 
-  while (cache.used > cache.budget && !cache.entries.empty()) {
-    auto oldest = cache.entries.begin();
-    for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
-      if (it->second.stamp < oldest->second.stamp) oldest = it;
-    }
-    cache.used -= length_of(oldest->second.bytes);
-    // Held by the cache alone: no reply still reads it, and every render
-    // buffer was made writable, so its memory can serve the next render.
-    if (held_alone(oldest->second.bytes)) {
-      cache.spare = std::const_pointer_cast<ByteBuffer>(std::move(oldest->second.bytes));
-    }
-    cache.entries.erase(oldest);
+RenderCache::Frame* frame_of(RenderCache& cache, const ByteBuffer* buffer) {
+  for (auto& frame : cache.frames) {
+    if (frame.buffer.get() == buffer) return &frame;
   }
+  return nullptr;
+}
+
+void hold(RenderCache& cache, RenderCache::Frame& holder, const RenderKey& key) {
+  for (auto& frame : cache.frames) {
+    if (frame.holds == key) frame.holds.reset();
+  }
+  holder.holds = key;
+}
+
+// The reply for a packed entry: the frame that still holds it, or the
+// pixels unpacked into a fresh take. None when the packed bytes are damaged.
+std::optional<SharedBytes> unpack_entry(RenderCache& cache, const RenderKey& key, SharedBytes packed) {
+  for (auto& frame : cache.frames) {
+    if (frame.holds == key) {
+      frame.stamp = cache.tick;
+      return SharedBytes(frame.buffer);
+    }
+  }
+  if (packed->size() < kHeaderBytes) return std::nullopt;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  for (int i = 3; i >= 0; --i) {
+    width = (width << 8) | packed->data()[i];
+    height = (height << 8) | packed->data()[4 + i];
+  }
+  const size_t length = kHeaderBytes + size_t{width} * size_t{height} * 4;
+  auto reply = take_render_buffer(cache, length);
+  std::memcpy(reply->data(), packed->data(), kHeaderBytes);
+  if (!unpack_pixels(packed->span().subspan(kHeaderBytes), reply->span().subspan(kHeaderBytes))) {
+    return std::nullopt;
+  }
+  if (auto* frame = frame_of(cache, reply.get())) hold(cache, *frame, key);
+  return SharedBytes(std::move(reply));
+}
+
+}  // namespace
+
+std::optional<SharedBytes> lookup_render(RenderCache& cache, const RenderKey& key) {
+  ++cache.tick;
+  auto found = cache.entries.find(key);
+  if (found == cache.entries.end()) return std::nullopt;
+  found->second.stamp = cache.tick;
+  if (!found->second.packed) return found->second.bytes;
+  // Held here too, in case making room for the unpacked reply evicts it.
+  SharedBytes packed = found->second.bytes;
+  auto reply = unpack_entry(cache, key, std::move(packed));
+  if (!reply) {
+    auto damaged = cache.entries.find(key);
+    if (damaged != cache.entries.end()) {
+      cache.used -= length_of(damaged->second.bytes);
+      cache.entries.erase(damaged);
+    }
+  }
+  return reply;
+}
+
+void cache_render(RenderCache& cache, const RenderKey& key, SharedBytes bytes) {
+  insert_entry(cache, key, std::move(bytes), false);
+}
+
+void cache_raw_reply(RenderCache& cache, const RenderKey& key, const std::shared_ptr<ByteBuffer>& reply) {
+  RenderCache::Frame* frame = frame_of(cache, reply.get());
+  if (!frame || reply->size() < kHeaderBytes) return cache_render(cache, key, reply);
+
+  const auto pixels = reply->span().subspan(kHeaderBytes);
+  // Packing pays when it saves two thirds of the memory or more.
+  const size_t limit = pixels.size() / 3;
+  if (cache.pack_scratch.size() < limit) cache.pack_scratch = ByteBuffer(limit);
+  const auto packed_length = pack_pixels(pixels, cache.pack_scratch.span().first(limit));
+  if (!packed_length) {
+    // Kept as it is: the buffer now belongs to the entry.
+    drop_frame(cache, static_cast<size_t>(frame - cache.frames.data()));
+    return cache_render(cache, key, reply);
+  }
+  auto packed = std::make_shared<ByteBuffer>(kHeaderBytes + *packed_length);
+  std::memcpy(packed->data(), reply->data(), kHeaderBytes);
+  std::memcpy(packed->data() + kHeaderBytes, cache.pack_scratch.data(), *packed_length);
+  hold(cache, *frame, key);
+  insert_entry(cache, key, std::move(packed), true);
 }
 
 void purge_document_renders(RenderCache& cache, DocumentId doc) {
@@ -78,15 +187,69 @@ void purge_document_renders(RenderCache& cache, DocumentId doc) {
     cache.used -= length_of(item.second.bytes);
     return true;
   });
+  for (auto& frame : cache.frames) {
+    if (frame.holds && frame.holds->doc == doc) frame.holds.reset();
+  }
+  if (!cache.entries.empty()) return;
   // Nothing left to render for soon: give the memory back.
-  if (cache.entries.empty()) cache.spare.reset();
+  for (size_t i = cache.frames.size(); i-- > 0;) {
+    if (held_alone(cache.frames[i].buffer)) drop_frame(cache, i);
+  }
+  cache.pack_scratch = ByteBuffer();
 }
 
 std::shared_ptr<ByteBuffer> take_render_buffer(RenderCache& cache, size_t length) {
-  if (cache.spare && cache.spare->size() == length) return std::move(cache.spare);
-  return std::make_shared<ByteBuffer>(length);
-}
+  if (length < kFrameMinBytes || length > frame_share(cache)) return std::make_shared<ByteBuffer>(length);
 
-void recycle_render_buffer(RenderCache& cache, std::shared_ptr<ByteBuffer> buffer) {
-  if (buffer && held_alone(buffer)) cache.spare = std::move(buffer);
+  // The idle frame that fits closest, the least recently used among equals.
+  // A frame serves lengths down to a quarter of its capacity.
+  RenderCache::Frame* idle = nullptr;
+  for (auto& frame : cache.frames) {
+    const size_t capacity = frame.buffer->capacity();
+    if (capacity < length || capacity / 4 > length || !held_alone(frame.buffer)) continue;
+    if (!idle || capacity < idle->buffer->capacity() ||
+        (capacity == idle->buffer->capacity() && frame.stamp < idle->stamp)) {
+      idle = &frame;
+    }
+  }
+  if (idle) {
+    idle->holds.reset();
+    idle->stamp = cache.tick;
+    idle->buffer->set_length(length);
+    return idle->buffer;
+  }
+
+  // A new frame: first let go of idle frames of other lengths that are in
+  // the way, oldest first.
+  auto over_share = [&] {
+    return cache.frames.size() >= RenderCache::kMaxFrames || cache.frame_bytes + length > frame_share(cache);
+  };
+  while (over_share()) {
+    std::optional<size_t> oldest;
+    for (size_t i = 0; i < cache.frames.size(); ++i) {
+      if (held_alone(cache.frames[i].buffer) &&
+          (!oldest || cache.frames[i].stamp < cache.frames[*oldest].stamp)) {
+        oldest = i;
+      }
+    }
+    if (!oldest) break;
+    drop_frame(cache, *oldest);
+  }
+  if (over_share()) return std::make_shared<ByteBuffer>(length);
+
+  // Room in the budget, taken from the oldest entries; a raw one of this
+  // length lends its memory.
+  std::shared_ptr<ByteBuffer> buffer;
+  while (held_total(cache) + length > cache.budget && !cache.entries.empty()) {
+    auto reused = evict_oldest(cache, buffer ? std::nullopt : std::optional<size_t>(length));
+    if (reused) buffer = std::move(reused);
+  }
+  if (!buffer && cache.warm) {
+    buffer = cache.warm->take(length);
+    if (buffer) cache.warm.reset();
+  }
+  if (!buffer) buffer = std::make_shared<ByteBuffer>(length);
+  cache.frames.push_back({buffer, std::nullopt, cache.tick});
+  cache.frame_bytes += buffer->capacity();
+  return buffer;
 }

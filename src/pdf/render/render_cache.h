@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "lib/bytes.h"
 #include "pdf/document/open_document.h"
+#include "pdf/render/warm_buffer.h"
 
 // A rectangle of the full-page image at the requested scale, in pixels, from
 // the image's top-left corner, y downwards.
@@ -44,10 +46,31 @@ struct RenderKeyHash {
 
 struct RenderCache {
   static constexpr uint64_t kDefaultBudget = 201'326'592;  // 192 MiB
+  // Reply frames take at most this share of the budget, and at most this
+  // many of them are kept.
+  static constexpr uint64_t kFrameShare = 2;
+  static constexpr size_t kMaxFrames = 6;
 
   struct Entry {
+    // The reply bytes; when packed, the reply's 8-byte header followed by
+    // its pixels packed by pack_pixels.
     SharedBytes bytes;
+    bool packed = false;
     // The tick of the entry's last use.
+    uint64_t stamp = 0;
+  };
+
+  // A reply buffer kept for the next renders. Memory the process has
+  // written before is cheap to write again, while fresh memory costs a page
+  // fault and the zeroing of every 4 KiB on first touch, more than drawing
+  // a page of text; so raw replies are drawn into frames that stay resident,
+  // and the cache keeps a packed copy. A frame is written again only once
+  // no reply still holds it.
+  struct Frame {
+    std::shared_ptr<ByteBuffer> buffer;
+    // The render whose reply the frame holds, if any: a hit on that key's
+    // packed entry answers with the frame itself.
+    std::optional<RenderKey> holds;
     uint64_t stamp = 0;
   };
 
@@ -59,28 +82,38 @@ struct RenderCache {
   uint64_t used = 0;
   // Raised by every lookup and every insertion.
   uint64_t tick = 0;
-  // The buffer of the last evicted entry that nothing else still held, kept
-  // for the next render of the same length: reused memory is ready, while
-  // fresh memory costs a page fault every 4 KiB on first touch. Released
-  // when a purge leaves the cache empty.
-  std::shared_ptr<ByteBuffer> spare;
+  std::vector<Frame> frames;
+  // Sum of the capacities of the frames.
+  uint64_t frame_bytes = 0;
+  // Memory written ahead for the first large render, taken as a frame.
+  std::shared_ptr<WarmBuffer> warm;
+  // Where a reply is packed before the packed bytes get a buffer of their
+  // exact length. The budget covers the entries, the frames and this.
+  ByteBuffer pack_scratch;
 };
 
 // The cached bytes for key, which become the most recently used; none on a
-// miss. Every call advances the tick.
+// miss. Every call advances the tick. A packed entry is unpacked into a
+// frame (or answered with the frame that still holds it).
 std::optional<SharedBytes> lookup_render(RenderCache& cache, const RenderKey& key);
 
 // Stores bytes under key (replacing an entry with the same key), then
-// evicts the least recently used entries until the cache is within its
-// budget. A buffer longer than the whole budget is not stored.
+// evicts the least recently used entries until the entries and the frames
+// fit the budget. A buffer longer than the whole budget is not stored.
 void cache_render(RenderCache& cache, const RenderKey& key, SharedBytes bytes);
 
-// Drops every entry of the document (after it changed or closed).
+// Stores a raw reply drawn into a frame of this cache: packed when that
+// pays, with the frame remembering the key; else the reply itself, and the
+// frame's buffer leaves the frames.
+void cache_raw_reply(RenderCache& cache, const RenderKey& key, const std::shared_ptr<ByteBuffer>& reply);
+
+// Drops every entry of the document (after it changed or closed); with no
+// entry left, the idle frames are released too.
 void purge_document_renders(RenderCache& cache, DocumentId doc);
 
-// A writable buffer of exactly length bytes for a new render: the spare one
-// when its length matches, else a new (uninitialised) one.
+// A writable buffer of exactly length bytes that nothing else holds: an
+// idle frame whose capacity fits it (the closest fit, then the least
+// recently used), or a new frame when the frames' share of the budget
+// allows, evicting entries to make room (the warm buffer when it fits);
+// else a new buffer outside the frames. The contents are unspecified.
 std::shared_ptr<ByteBuffer> take_render_buffer(RenderCache& cache, size_t length);
-
-// Keeps a buffer nobody else holds as the spare (a render's scratch pixels).
-void recycle_render_buffer(RenderCache& cache, std::shared_ptr<ByteBuffer> buffer);

@@ -81,7 +81,6 @@ Result<SharedBytes> render_page(Engine& engine, const RenderRequest& request) {
   if (auto cached = lookup_render(engine.render_cache, key)) return std::move(*cached);
 
   const size_t pixel_bytes = static_cast<size_t>(target->width) * static_cast<size_t>(target->height) * 4;
-  SharedBytes reply;
   RenderCache& cache = engine.render_cache;
   if (request.png) {
     auto pixels = take_render_buffer(cache, pixel_bytes);
@@ -89,21 +88,17 @@ Result<SharedBytes> render_page(Engine& engine, const RenderRequest& request) {
     Result<SharedBytes> png = drawn ? encode_png_rgba(static_cast<uint32_t>(target->width),
                                                       static_cast<uint32_t>(target->height), pixels->span())
                                     : fail(std::move(drawn.error()));
-    recycle_render_buffer(cache, std::move(pixels));
+    pixels.reset();
     if (!png) return fail(std::move(png.error()));
-    reply = std::move(*png);
-  } else {
-    // Allocated once at its final length; PDFium draws straight after the header.
-    auto buffer = take_render_buffer(cache, kHeaderBytes + pixel_bytes);
-    put_u32_le(buffer->data(), static_cast<uint32_t>(target->width));
-    put_u32_le(buffer->data() + 4, static_cast<uint32_t>(target->height));
-    auto drawn = draw_target(document, request.page, request.scale, *target, buffer->data() + kHeaderBytes);
-    if (!drawn) {
-      recycle_render_buffer(cache, std::move(buffer));
-      return fail(std::move(drawn.error()));
-    }
-    reply = std::move(buffer);
+    cache_render(cache, key, *png);
+    return std::move(*png);
   }
-  cache_render(cache, key, reply);
-  return reply;
+  // At its final length; PDFium draws straight after the header.
+  auto buffer = take_render_buffer(cache, kHeaderBytes + pixel_bytes);
+  put_u32_le(buffer->data(), static_cast<uint32_t>(target->width));
+  put_u32_le(buffer->data() + 4, static_cast<uint32_t>(target->height));
+  auto drawn = draw_target(document, request.page, request.scale, *target, buffer->data() + kHeaderBytes);
+  if (!drawn) return fail(std::move(drawn.error()));
+  cache_raw_reply(cache, key, buffer);
+  return SharedBytes(std::move(buffer));
 }
