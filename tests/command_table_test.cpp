@@ -14,6 +14,7 @@ TEST(CommandTable, EveryNameIsClaimedOnceAndEveryBodyIsSet) {
     EXPECT_TRUE(seen.insert(row.name).second) << "claimed twice: " << row.name;
     EXPECT_NE(row.body, nullptr) << row.name;
   }
-  for (std::string_view name : {"pdf_open", "pdf_render", "pdf_search_start", "library_recent", "print_window"})
+  for (std::string_view name : {"pdf_open", "pdf_render", "pdf_search_start", "library_recent", "print_window", "update_check",
+                                "update_download", "update_install"})
     EXPECT_TRUE(seen.contains(name)) << name;
 }

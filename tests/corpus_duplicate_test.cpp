@@ -20,10 +20,6 @@ namespace {
 
 constexpr size_t kFilesPerDriver = 12;
 
-bool is_command_error(const DriverJson& reply) {
-  return reply.contains("err") && reply["err"].is_object() && reply["err"]["code"].is_string();
-}
-
 bool answered(const DriverJson& reply) {
   return reply.contains("ok") || reply.contains("bytes") || is_command_error(reply);
 }

@@ -12,30 +12,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_command_error(const DriverJson& reply) {
-  return reply.contains("err") && reply["err"].is_object() && reply["err"]["code"].is_string();
-}
-
 void extract_and_merge_every_corpus_file(const DriverOptions& options, const std::string& name) {
-  const auto files = corpus_pdfs();
-  if (files.empty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";
+  if (corpus_pdfs().empty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";
   const fs::path dir = fresh_test_dir(name);
   const fs::path clean = write_fixture(dir / "clean.pdf", make_lettered_pdf(2));
-
-  // A first run finds the files that open; in the second, the k-th of them
-  // gets id k, so each is opened, extracted from and closed in turn. Merges
-  // come last: they open documents of their own, which no request names.
-  std::vector<DriverJson> opens;
-  for (size_t k = 0; k < files.size(); ++k) opens.push_back(request(k, "pdf_open", {{"path", files[k].string()}}));
-  const auto first = run_driver(opens, options);
-  ASSERT_EQ(first.exit_code, 0);
+  // Each file that opens is opened, extracted from and closed in turn.
+  // Merges come last: they open documents of their own, which no request
+  // names.
+  const auto files = corpus_pdfs_that_open(options);
 
   std::vector<DriverJson> requests;
   std::vector<DriverJson> merges;
-  int doc = 0;
   for (size_t k = 0; k < files.size(); ++k) {
-    if (!first.reply(k).contains("ok")) continue;
-    ++doc;
+    const int doc = static_cast<int>(k) + 1;
     const std::string key = std::to_string(k);
     requests.push_back(request("open-" + key, "pdf_open", {{"path", files[k].string()}}));
     requests.push_back(request("extract-" + key, "pdf_pages_extract",
@@ -44,7 +33,7 @@ void extract_and_merge_every_corpus_file(const DriverOptions& options, const std
     merges.push_back(request("merge-" + key, "pdf_merge_files",
                              {{"paths", {files[k].string(), clean.string()}}, {"path", (dir / "merged.pdf").string()}}));
   }
-  ASSERT_GT(doc, 50);
+  ASSERT_GT(files.size(), 50u);
   requests.insert(requests.end(), merges.begin(), merges.end());
   const auto second = run_driver(requests, options);
   ASSERT_EQ(second.exit_code, 0) << "the driver went down extracting or merging the corpus";

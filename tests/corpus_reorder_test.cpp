@@ -9,10 +9,6 @@
 
 namespace {
 
-bool is_command_error(const DriverJson& reply) {
-  return reply.contains("err") && reply["err"].is_object() && reply["err"]["code"].is_string();
-}
-
 void reverse_every_corpus_file(const DriverOptions& options) {
   const auto files = corpus_pdfs();
   if (files.empty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";

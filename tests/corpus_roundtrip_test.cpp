@@ -11,10 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_command_error(const DriverJson& reply) {
-  return reply.contains("err") && reply["err"].is_object() && reply["err"]["code"].is_string();
-}
-
 }  // namespace
 
 TEST(Corpus, EveryFileThatOpensSurvivesRotateSaveAsAndReopen) {

@@ -201,3 +201,46 @@ TEST(PageDuplicate, CopiesOfAnnotatedPagesSurviveEveryLaterStep) {
     EXPECT_EQ(original.problems, std::vector<std::string>{});
   }
 }
+
+// Pages that come from another file (inserted, extracted, merged) bring their
+// annotations and form fields along; the driver saves what it made (the
+// earlier page import crashed that save once the other file was closed).
+TEST(PageCopiesFromOtherFiles, AnnotationsAndFieldsComeAlongIntoEveryResult) {
+  const fs::path dir = fresh_test_dir("pages-foreign-annotated");
+  const fs::path plain = write_fixture(dir / "plain.pdf", make_lettered_pdf(2));
+  const fs::path widget = write_fixture(dir / "widget.pdf", make_kid_widget_pdf());
+  const fs::path popup = write_fixture(dir / "popup.pdf", make_popup_pdf());
+  const fs::path inserted = dir / "inserted.pdf";
+  const fs::path extracted = dir / "extracted.pdf";
+  const fs::path merged = dir / "merged.pdf";
+  const auto run = run_driver({
+      request("open", "pdf_open", {{"path", plain.string()}}),
+      request("insert", "pdf_pages_insert_files",
+              {{"doc", 1}, {"at", 1}, {"paths", {widget.string(), popup.string()}}}),
+      request("render", "pdf_render", {{"doc", 1}, {"page", 1}, {"scale", 1}}),
+      request("save", "pdf_save_as", {{"doc", 1}, {"path", inserted.string()}}),
+      request("extract", "pdf_pages_extract", {{"doc", 1}, {"pages", {1, 2}}, {"path", extracted.string()}}),
+      request("merge", "pdf_merge_files", {{"paths", {popup.string(), widget.string()}}, {"path", merged.string()}}),
+      request("undo", "pdf_undo", {{"doc", 1}}),
+  });
+  ASSERT_EQ(run.exit_code, 0) << "the driver went down";
+  for (const char* id : {"insert", "render", "save", "extract", "merge", "undo"}) {
+    EXPECT_FALSE(run.reply(id).contains("err")) << id << ": " << run.reply(id).dump();
+  }
+  EXPECT_EQ(run.reply("insert")["ok"]["inserted"], 2);
+  EXPECT_EQ(run.reply("undo")["ok"]["pageCount"], 2);
+
+  struct Expected {
+    fs::path file;
+    size_t pages;
+    std::vector<size_t> widget_pages;
+  };
+  for (const auto& e : std::vector<Expected>{{inserted, 4, {1}}, {extracted, 2, {0}}, {merged, 2, {1}}}) {
+    SCOPED_TRACE(e.file.filename().string());
+    EXPECT_EQ(run_qpdf_tool("--check '" + e.file.string() + "'").exit_code, 0);
+    const AnnotationSurvey survey = survey_annotations(e.file);
+    EXPECT_EQ(survey.pages, e.pages);
+    EXPECT_EQ(survey.problems, std::vector<std::string>{});
+    EXPECT_EQ(survey.widget_pages_by_field, (std::map<std::string, std::vector<size_t>>{{"name", e.widget_pages}}));
+  }
+}

@@ -36,7 +36,8 @@ MainWindow::MainWindow(ShellApp& app)
     : app_(app),
       label_(app.context().main_window.label),
       page_(PageLink::create(app.main_queue())),
-      host_(page_, [this](ReplyHandle reply) { print(std::move(reply)); }),
+      host_(page_, [this](ReplyHandle reply) { print(std::move(reply)); },
+            [&app](int status) { app.request_quit(status); }),
       commands_{app.services().states, host_, app.services().runtime},
       state_file_(app.data_dir() / kWindowStateFileName) {
   const WindowConfig& config = app.context().main_window;

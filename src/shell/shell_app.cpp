@@ -69,7 +69,16 @@ int ShellApp::run(int argc, char** argv) {
       return G_SOURCE_CONTINUE;
     }, this);
   }
-  return g_application_run(G_APPLICATION(app_), argc, argv);
+  const int status = g_application_run(G_APPLICATION(app_), argc, argv);
+  return status != 0 ? status : exit_status_.load();
+}
+
+void ShellApp::request_quit(int status) {
+  exit_status_.store(status);
+  main_queue_->post([this] {
+    if (window_) window_->save_state();
+    g_application_quit(G_APPLICATION(app_));
+  });
 }
 
 void ShellApp::setup() {

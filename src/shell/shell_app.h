@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -55,6 +56,10 @@ class ShellApp {
   // announces "pdf://opened-files" and presents the window.
   void deliver_opened_files(std::span<const std::string> arguments, const std::filesystem::path& working_dir);
 
+  // Any thread: ends the event loop with the exit status (after an installed
+  // update), keeping the window state first.
+  void request_quit(int status);
+
  private:
   static void on_startup(GApplication* app, gpointer self);
   static int on_command_line(GApplication* app, GApplicationCommandLine* command_line, gpointer self);
@@ -75,6 +80,7 @@ class ShellApp {
   std::filesystem::path data_dir_;
   MainWindow* window_ = nullptr;
   bool first_command_line_ = true;
+  std::atomic<int> exit_status_{0};
 };
 
 // Prints "Failed to setup app: error encountered during setup hook: <text>"

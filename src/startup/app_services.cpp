@@ -4,6 +4,7 @@
 #include "files/opened_files.h"
 #include "lib/app_paths.h"
 #include "pdf/engine/engine_handle.h"
+#include "updater/updater_state.h"
 
 Result<std::unique_ptr<AppServices>> start_app_services(const AppServiceOptions& options) {
   auto services = std::make_unique<AppServices>();
@@ -18,6 +19,7 @@ Result<std::unique_ptr<AppServices>> start_app_services(const AppServiceOptions&
   if (!data_dir) return fail(std::move(data_dir.error()));
   const auto library_file = *data_dir / kLibraryFileName;
   services->states.put(std::make_shared<LibraryState>(library_file, load_library(library_file)));
+  services->states.put(std::make_shared<UpdaterState>());
 
   auto opened_files = std::make_shared<OpenedFilesQueue>();
   opened_files->add_arguments(options.arguments, options.working_dir);

@@ -34,8 +34,9 @@ struct AppServices {
 // Starts the engine and registers every shared state, in order: the engine
 // handle, the application's resources, the library (read from
 // "library.json" in the application data folder; a missing or damaged file
-// gives an empty library and is left alone) and the opened-files queue
-// (filled from options.arguments). The data folder is resolved, not created.
+// gives an empty library and is left alone), the updater's state (nothing
+// downloaded, no manifest, no flag set) and the opened-files queue (filled
+// from options.arguments). The data folder is resolved, not created.
 // Errors, after which the caller ends the process: "INTERNAL" with
 // "failed to start the PDF engine thread"; "DATA_DIR_UNAVAILABLE" when no
 // application data folder can be named.

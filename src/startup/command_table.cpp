@@ -13,6 +13,7 @@
 #include "pdf/document/save_commands.h"
 #include "pdf/history/history_commands.h"
 #include "pdf/jobs/job_commands.h"
+#include "pdf/ocr/ocr_commands.h"
 #include "pdf/pages/geometry_commands.h"
 #include "pdf/pages/insert_commands.h"
 #include "pdf/pages/page_commands.h"
@@ -23,6 +24,7 @@
 #include "pdf/security/security_commands.h"
 #include "pdf/text/text_commands.h"
 #include "pdf/view/view_commands.h"
+#include "updater/update_commands.h"
 
 namespace {
 
@@ -32,7 +34,8 @@ constexpr CommandList kCommandLists[] = {
     document_commands, view_commands,   history_commands, save_commands,   page_commands,
     opened_files_commands, app_commands, library_commands, text_commands, search_commands,
     job_commands,      render_commands, security_commands, sanitize_commands, insert_commands,
-    geometry_commands, split_merge_commands, convert_commands,
+    geometry_commands, split_merge_commands, ocr_commands, update_commands,
+    convert_commands,
 };
 
 std::vector<CommandRow> gather_rows() {

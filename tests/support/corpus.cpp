@@ -17,3 +17,15 @@ std::vector<fs::path> corpus_pdfs() {
   std::sort(files.begin(), files.end());
   return files;
 }
+
+std::vector<fs::path> corpus_pdfs_that_open(const DriverOptions& options) {
+  const std::vector<fs::path> files = corpus_pdfs();
+  std::vector<DriverJson> opens;
+  for (size_t k = 0; k < files.size(); ++k) opens.push_back(request(k, "pdf_open", {{"path", files[k].string()}}));
+  const DriverRun run = run_driver(opens, options);
+  std::vector<fs::path> opened;
+  for (size_t k = 0; k < files.size(); ++k) {
+    if (run.reply(k).contains("ok")) opened.push_back(files[k]);
+  }
+  return opened;
+}

@@ -4,6 +4,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "support/driver.h"
+
 // Every .pdf file under the corpus folder, sorted; empty when the corpus is
 // not beside the checkout.
 std::vector<std::filesystem::path> corpus_pdfs();
+
+// The corpus files the driver opens, found by one run that opens them all,
+// in corpus order: a later run that opens them one at a time, closing each
+// before the next, gives the k-th of them document id k + 1.
+std::vector<std::filesystem::path> corpus_pdfs_that_open(const DriverOptions& options);

@@ -82,3 +82,7 @@ std::optional<DriverOptions> sanitized_driver_options() {
   return std::nullopt;
 #endif
 }
+
+bool is_command_error(const DriverJson& reply) {
+  return reply.contains("err") && reply["err"].is_object() && reply["err"]["code"].is_string();
+}

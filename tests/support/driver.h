@@ -45,6 +45,9 @@ std::filesystem::path driver_data_dir(const std::filesystem::path& home);
 std::optional<DriverOptions> sanitized_driver_options();
 
 DriverRun run_driver(const std::vector<DriverJson>& requests, const DriverOptions& options = {});
+
+// True for an answer that is a CommandError: {"err": {"code": "...", ...}}.
+bool is_command_error(const DriverJson& reply);
 DriverRun run_driver_text(const std::string& input, const DriverOptions& options = {});
 
 // One request line.

@@ -22,11 +22,7 @@ Result<Json> duplicate_pages(Engine& engine, DocumentId id, std::span<const uint
     if (auto checked = check_page_tree(qpdf, "PDF_REWRITE_FAILED"); !checked) return checked;
     return object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
       const std::vector<QPDFObjectHandle> originals = qpdf.getAllPages();
-      if (originals.size() != page_count) {
-        return fail(error_from_object_layer(
-            "PDF_REWRITE_FAILED", "the page tree holds " + std::to_string(originals.size()) +
-                                      " pages where PDFium counts " + std::to_string(page_count)));
-      }
+      if (auto same = check_same_page_count(originals.size(), page_count); !same) return same;
       std::vector<QPDFObjectHandle> sequence;
       sequence.reserve(originals.size() + list->size());
       auto next_copy = list->begin();

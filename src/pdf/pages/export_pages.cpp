@@ -1,6 +1,10 @@
 #include "pdf/document/documents.h"
 #include "files/pdf_file.h"
+#include "pdf/pages/foreign_pages.h"
 #include "pdf/pages/new_documents.h"
+#include "pdf/rewrite/object_document.h"
+#include "pdf/rewrite/object_layer_call.h"
+#include "pdf/rewrite/page_tree_check.h"
 #include "pdf/pages/page_list.h"
 
 std::string page_range_text(std::span<const uint32_t> sorted_pages) {
@@ -19,19 +23,25 @@ std::string page_range_text(std::span<const uint32_t> sorted_pages) {
 Result<SharedBytes> export_pages(Engine& engine, DocumentId id, std::span<const uint32_t> pages) {
   auto list = validate_page_list(engine, id, pages);
   if (!list) return fail(std::move(list.error()));
-  auto api = require_pdfium(engine);
-  if (!api) return fail(std::move(api.error()));
+  if (auto api = require_pdfium(engine); !api) return fail(std::move(api.error()));
   auto document = get_document(engine, id);
   if (!document) return fail(std::move(document.error()));
 
-  FPDF_DOCUMENT created = (*api)->FPDF_CreateNewDocument();
-  if (!created) return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not create a document"));
-  PdfiumDocument fresh(**api, created, nullptr);
-  const std::string ranges = page_range_text(*list);
-  if (!(*api)->FPDF_ImportPages(fresh.get(), (*document)->pdf.get(), ranges.c_str(), 0)) {
-    return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not copy the pages"));
-  }
-  return document_bytes(fresh);
+  // The pages as they are now, unsaved changes included, copied at the
+  // object level into a new document.
+  auto snapshot = document_bytes((*document)->pdf);
+  if (!snapshot) return fail(std::move(snapshot.error()));
+  auto source = load_for_rewrite(std::move(*snapshot), (*document)->password);
+  if (!source) return fail(std::move(source.error()));
+  ObjectDocument fresh = new_pdf_document();
+  auto copied = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
+    const size_t pages_read = source->qpdf().getAllPages().size();
+    if (auto same = check_same_page_count(pages_read, (*document)->page_count()); !same) return same;
+    copy_foreign_pages(fresh.qpdf(), source->qpdf(), *list);
+    return {};
+  });
+  if (!copied) return fail(std::move(copied.error()));
+  return save_after_rewrite(fresh);
 }
 
 Result<Json> extract_pages(Engine& engine, DocumentId id, std::span<const uint32_t> pages,

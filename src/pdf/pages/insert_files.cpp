@@ -7,7 +7,12 @@
 #include "pdf/history/edit_protocol.h"
 #include "pdf/images/image_object.h"
 #include "pdf/images/loaded_image.h"
+#include "pdf/pages/flat_page_tree.h"
+#include "pdf/pages/foreign_pages.h"
 #include "pdf/pages/insert_pages.h"
+#include "pdf/rewrite/object_layer_call.h"
+#include "pdf/rewrite/page_tree_check.h"
+#include "pdf/rewrite/rewrite_round_trip.h"
 
 namespace {
 
@@ -31,41 +36,54 @@ Result<std::vector<InsertSource>> prepare_sources(const std::vector<std::string>
   return sources;
 }
 
-// Inserts every page of a PDF at index; answers how many.
-Result<uint32_t> insert_pdf(const Engine& engine, OpenDocument& target, const SharedBytes& bytes, int index,
-                            const std::optional<std::string>& password) {
-  auto source = load_pdfium_document(engine, bytes, password);
-  if (!source) return fail(std::move(source.error()));
-  const PdfiumApi& api = target.pdf.api();
-  const int count = api.FPDF_GetPageCount(source->get());
-  if (count <= 0) return 0u;
-  std::vector<int> indices(static_cast<size_t>(count));
-  std::iota(indices.begin(), indices.end(), 0);
-  if (!api.FPDF_ImportPagesByIndex(target.pdf.get(), source->get(), indices.data(),
-                                   static_cast<unsigned long>(count), index)) {
-    return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not copy the pages"));
-  }
-  return static_cast<uint32_t>(count);
-}
-
-// Inserts a page at index that the image fills.
-Status insert_image_page(OpenDocument& target, const LoadedImage& image, int index) {
-  const PdfiumApi& api = target.pdf.api();
+// A one-page PDF of its own that the image fills, made in a fresh PDFium
+// document: the insertion copies it like the pages of any other file.
+Result<SharedBytes> image_page_pdf(const PdfiumApi& api, const LoadedImage& image) {
+  FPDF_DOCUMENT created = api.FPDF_CreateNewDocument();
+  if (!created) return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not create a document"));
+  PdfiumDocument fresh(api, created, nullptr);
   const ImagePageSize size = image_page_size(image.width, image.height);
   {
-    PdfiumPage created(api, api.FPDFPage_New(target.pdf.get(), index, size.width, size.height));
-    if (!created) return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not create the page"));
+    PdfiumPage made(api, api.FPDFPage_New(fresh.get(), 0, size.width, size.height));
+    if (!made) return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not create the page"));
   }
-  auto object = create_image_object(target.pdf, image);
+  auto object = create_image_object(fresh, image);
   if (!object) return fail(std::move(object.error()));
   api.FPDFPageObj_Transform(object->get(), size.width, 0, 0, size.height, 0, 0);
-  PdfiumPage page(api, api.FPDF_LoadPage(target.pdf.get(), index));
+  PdfiumPage page(api, api.FPDF_LoadPage(fresh.get(), 0));
   if (!page) return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not load the new page"));
   api.FPDFPage_InsertObject(page.get(), object->release());
   if (!api.FPDFPage_GenerateContent(page.get())) {
     return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not write the page content"));
   }
-  return {};
+  return document_bytes(fresh);
+}
+
+// One file's pages as PDF bytes, with the password to read them.
+struct PagesSource {
+  SharedBytes bytes;
+  std::optional<std::string> password;
+};
+
+// Every source as PDF bytes, each PDF first opened once in PDFium so that
+// its opening errors (a password, a damaged file) are the ones users know.
+Result<std::vector<PagesSource>> pdf_sources(const Engine& engine, const PdfiumApi& api,
+                                             const std::vector<InsertSource>& sources,
+                                             const std::optional<std::string>& password) {
+  std::vector<PagesSource> pdfs;
+  pdfs.reserve(sources.size());
+  for (const InsertSource& source : sources) {
+    if (const auto* bytes = std::get_if<SharedBytes>(&source)) {
+      auto opened = load_pdfium_document(engine, *bytes, password);
+      if (!opened) return fail(std::move(opened.error()));
+      pdfs.push_back({*bytes, password});
+    } else {
+      auto made = image_page_pdf(api, std::get<LoadedImage>(source));
+      if (!made) return fail(std::move(made.error()));
+      pdfs.push_back({std::move(*made), std::nullopt});
+    }
+  }
+  return pdfs;
 }
 
 }  // namespace
@@ -84,24 +102,41 @@ Result<Json> insert_pages(Engine& engine, DocumentId id, uint32_t at, const std:
   if (!document) return fail(std::move(document.error()));
   if (at > (*document)->page_count()) return fail(command_error("PAGE_OUT_OF_RANGE"));
   if (paths.empty()) return fail(command_error("NO_FILES"));
-  if (auto api = require_pdfium(engine); !api) return fail(std::move(api.error()));
+  auto api = require_pdfium(engine);
+  if (!api) return fail(std::move(api.error()));
   auto sources = prepare_sources(paths);
   if (!sources) return fail(std::move(sources.error()));
 
+  auto pdfs = pdf_sources(engine, **api, *sources, password);
+  if (!pdfs) return fail(std::move(pdfs.error()));
+  const uint32_t page_count = (*document)->page_count();
+
+  // The pages are copied at the object level; the loaded sources stay alive
+  // until the document is written, which reads their stream data.
+  std::vector<ObjectDocument> loaded;
   uint32_t inserted = 0;
-  auto state = apply_pdfium_edit(engine, id, "insert_pages", [&](OpenDocument& target, const SharedBytes&) -> Status {
-    for (const InsertSource& source : *sources) {
-      const int index = static_cast<int>(at + inserted);
-      if (const auto* bytes = std::get_if<SharedBytes>(&source)) {
-        auto count = insert_pdf(engine, target, *bytes, index, password);
-        if (!count) return fail(std::move(count.error()));
-        inserted += *count;
-      } else {
-        if (auto placed = insert_image_page(target, std::get<LoadedImage>(source), index); !placed) return placed;
-        inserted += 1;
-      }
+  auto state = apply_rewrite_edit(engine, id, "insert_pages", [&](ObjectDocument& objects) -> Status {
+    QPDF& qpdf = objects.qpdf();
+    if (auto checked = check_page_tree(qpdf, "PDF_REWRITE_FAILED"); !checked) return checked;
+    for (const PagesSource& source : *pdfs) {
+      auto source_objects = load_for_rewrite(source.bytes, source.password);
+      if (!source_objects) return fail(std::move(source_objects.error()));
+      loaded.push_back(std::move(*source_objects));
     }
-    return {};
+    return object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
+      const std::vector<QPDFObjectHandle> originals = qpdf.getAllPages();
+      if (auto same = check_same_page_count(originals.size(), page_count); !same) return same;
+      std::vector<QPDFObjectHandle> added;
+      for (ObjectDocument& source : loaded) {
+        auto copies = copy_foreign_pages(qpdf, source.qpdf(), {});
+        added.insert(added.end(), copies.begin(), copies.end());
+      }
+      std::vector<QPDFObjectHandle> sequence(originals.begin(), originals.begin() + at);
+      sequence.insert(sequence.end(), added.begin(), added.end());
+      sequence.insert(sequence.end(), originals.begin() + at, originals.end());
+      inserted = static_cast<uint32_t>(added.size());
+      return write_flat_page_tree(qpdf, sequence);
+    });
   });
   if (!state) return fail(std::move(state.error()));
   Json answer = Json::object();

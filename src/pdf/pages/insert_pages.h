@@ -37,10 +37,13 @@ ImagePageSize image_page_size(uint32_t width_pixels, uint32_t height_pixels);
 
 // Inserts, in the order of paths, every page of each PDF file (opened with
 // password when one is given) and one page per PNG or JPEG file, the first
-// at index at. Every file is read before the document is touched. Undo
-// label "insert_pages". Answers {"state": DocumentState, "inserted": n}.
+// at index at. Every file is read before the document is touched; the
+// pages are copied at the object level with their annotations and form
+// fields (an image becomes a one-page PDF first). Undo label
+// "insert_pages". Answers {"state": DocumentState, "inserted": n}.
 // Errors, in this order: "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE",
-// "NO_FILES", "PDFIUM_UNAVAILABLE", the first file's reading error, then the
-// opening errors of a PDF file and "PDFIUM_ERROR" (the document restored).
+// "NO_FILES", "PDFIUM_UNAVAILABLE", the first file's reading error, the
+// opening errors of a PDF file, "PDFIUM_ERROR" (an image page), then
+// "PDF_REWRITE_FAILED" (the document unchanged).
 Result<Json> insert_pages(Engine& engine, DocumentId id, uint32_t at, const std::vector<std::string>& paths,
                           const std::optional<std::string>& password);

@@ -1,28 +1,28 @@
-#include <numeric>
-
 #include "files/pdf_file.h"
 #include "pdf/document/documents.h"
 #include "pdf/pages/new_documents.h"
 
+#include "pdf/pages/foreign_pages.h"
+#include "pdf/rewrite/object_document.h"
+#include "pdf/rewrite/object_layer_call.h"
+
 namespace {
 
-// Appends every page of the PDF file at path to the end of merged.
-Status append_file(const Engine& engine, PdfiumDocument& merged, const std::string& path) {
+// Reads the PDF file at path for merging: opened once in PDFium for the
+// errors users know (a password, a damaged file, no pages), then at the
+// object level.
+Result<ObjectDocument> load_merge_input(const Engine& engine, const std::string& path) {
   auto bytes = read_pdf_file(path);
   if (!bytes) return fail(std::move(bytes.error()));
-  auto input = load_pdfium_document(engine, std::move(*bytes), std::nullopt);
-  if (!input) return fail(std::move(input.error()));
-  const PdfiumApi& api = merged.api();
-  // An input without pages is given [0], which PDFium refuses: such a file
-  // fails the merge instead of vanishing from it.
-  std::vector<int> indices(std::max(api.FPDF_GetPageCount(input->get()), 1));
-  std::iota(indices.begin(), indices.end(), 0);
-  if (!api.FPDF_ImportPagesByIndex(merged.get(), input->get(), indices.data(),
-                                   static_cast<unsigned long>(indices.size()),
-                                   api.FPDF_GetPageCount(merged.get()))) {
-    return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not copy the pages of " + path));
+  {
+    auto input = load_pdfium_document(engine, *bytes, std::nullopt);
+    if (!input) return fail(std::move(input.error()));
+    // An input without pages fails the merge instead of vanishing from it.
+    if (input->api().FPDF_GetPageCount(input->get()) <= 0) {
+      return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not copy the pages of " + path));
+    }
   }
-  return {};
+  return load_for_rewrite(std::move(*bytes), std::nullopt);
 }
 
 }  // namespace
@@ -33,18 +33,22 @@ Result<Json> merge_files(Engine& engine, const std::vector<std::string>& inputs,
   auto api = require_pdfium(engine);
   if (!api) return fail(std::move(api.error()));
 
-  SharedBytes bytes;
-  {
-    FPDF_DOCUMENT created = (*api)->FPDF_CreateNewDocument();
-    if (!created) return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not create a document"));
-    PdfiumDocument merged(**api, created, nullptr);
-    for (const std::string& path : inputs) {
-      if (auto appended = append_file(engine, merged, path); !appended) return fail(std::move(appended.error()));
-    }
-    auto saved = document_bytes(merged);
-    if (!saved) return fail(std::move(saved.error()));
-    bytes = std::move(*saved);
+  // Every input stays loaded until the merged document is written, which
+  // reads their stream data.
+  std::vector<ObjectDocument> loaded;
+  for (const std::string& path : inputs) {
+    auto input = load_merge_input(engine, path);
+    if (!input) return fail(std::move(input.error()));
+    loaded.push_back(std::move(*input));
   }
-  if (auto written = write_file_atomic(output, bytes->span()); !written) return fail(std::move(written.error()));
-  return open_document(engine, bytes, output, document_display_name(output), std::nullopt);
+  ObjectDocument merged = new_pdf_document();
+  auto copied = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
+    for (ObjectDocument& input : loaded) copy_foreign_pages(merged.qpdf(), input.qpdf(), {});
+    return {};
+  });
+  if (!copied) return fail(std::move(copied.error()));
+  auto bytes = save_after_rewrite(merged);
+  if (!bytes) return fail(std::move(bytes.error()));
+  if (auto written = write_file_atomic(output, (*bytes)->span()); !written) return fail(std::move(written.error()));
+  return open_document(engine, *bytes, output, document_display_name(output), std::nullopt);
 }

@@ -104,3 +104,11 @@ Status check_open_page_tree(Engine& engine, DocumentId id, std::string_view code
   if (view.error().code == "PDF_PARSE_FAILED") return {};
   return fail(std::move(view.error()));
 }
+
+Status check_same_page_count(size_t object_level_pages, uint32_t pdfium_pages) {
+  if (object_level_pages == pdfium_pages) return {};
+  return fail(error_from_object_layer("PDF_REWRITE_FAILED", "the page tree holds " +
+                                                                std::to_string(object_level_pages) +
+                                                                " pages where PDFium counts " +
+                                                                std::to_string(pdfium_pages)));
+}

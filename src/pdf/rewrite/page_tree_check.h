@@ -30,6 +30,11 @@ inline constexpr int kMaxPageTreeDepth = 1024;
 // at fault; qpdf's exceptions become the same code. Read-only.
 Status check_page_tree(QPDF& qpdf, std::string_view code);
 
+// "PDF_REWRITE_FAILED" unless the object level sees as many pages as PDFium
+// counts for the open document (they can differ on a damaged page tree
+// that one of them repairs differently).
+Status check_same_page_count(size_t object_level_pages, uint32_t pdfium_pages);
+
 // check_page_tree on the open document's current state, read through its
 // shared object view (load_object_view), for edits made through PDFium.
 // A document the object level cannot read at all ("PDF_PARSE_FAILED", in

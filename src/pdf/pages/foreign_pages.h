@@ -1,0 +1,24 @@
+#pragma once
+// Copying pages from one document into another at the object level, for
+// inserting, extracting and merging. Every object a copied page uses comes
+// across with new numbers of the receiving document; nothing of the copy
+// refers back into the document it came from. (PDFium's page import leaves
+// the "/Parent" of a copied form widget pointing into the source document,
+// which crashes the next save once that document is closed and writes a
+// reference to an unrelated object while it is open.)
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+
+// Appends copies of source's pages at the indices (all of them when
+// indices is empty) to target's page tree, in that order, and answers the
+// new page objects. Inherited attributes are taken onto each copy;
+// annotations are the copy's own; form fields come along into target's
+// AcroForm, renamed where a name is taken there. The copies' stream data is
+// read into memory, so nothing of target depends on source afterwards.
+// Throws qpdf's exceptions (callers run it inside object_layer_call).
+std::vector<QPDFObjectHandle> copy_foreign_pages(QPDF& target, QPDF& source,
+                                                 std::span<const uint32_t> indices);
