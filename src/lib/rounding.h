@@ -17,6 +17,18 @@ inline int32_t round_to_i32(double value) {
   return static_cast<int32_t>(rounded);
 }
 
+// Rounds half away from zero and converts to a 32-bit unsigned integer,
+// saturating at 0 and its maximum; NaN gives 0.
+inline uint32_t round_to_u32(double value) {
+  if (std::isnan(value)) return 0;
+  const double rounded = std::round(value);
+  if (rounded <= 0) return 0;
+  if (rounded >= static_cast<double>(std::numeric_limits<uint32_t>::max())) {
+    return std::numeric_limits<uint32_t>::max();
+  }
+  return static_cast<uint32_t>(rounded);
+}
+
 // A double as a 32-bit float: NaN gives 0, values beyond the float's range
 // clamp to its largest finite value of the same sign (infinities included),
 // everything else rounds to the nearest float. Every number read from

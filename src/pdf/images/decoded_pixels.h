@@ -23,10 +23,14 @@ struct DecodedPixels {
 // decoder keeps may take kPngDecoderMemoryLimit bytes.
 // Errors: "UNSUPPORTED_IMAGE" with the decoder's text when the header or the
 // picture does not decode; "IMAGE_TOO_LARGE" when width x height is above
-// max_pixels, found from the header before the picture is allocated.
-Result<DecodedPixels> decode_png(std::span<const uint8_t> file, uint64_t max_pixels = kMaxImagePixels);
+// max_pixels, or the decoded samples would take more than max_bytes, found
+// from the header before the picture is allocated.
+Result<DecodedPixels> decode_png(std::span<const uint8_t> file, uint64_t max_pixels = kMaxImagePixels,
+                                 uint64_t max_bytes = UINT64_MAX);
 
 // A WebP file as RGB, or RGBA when it has alpha.
 // Errors: "UNSUPPORTED_IMAGE" with the decoder's text; "IMAGE_TOO_LARGE"
-// when width x height is above max_pixels (checked before decoding).
-Result<DecodedPixels> decode_webp(std::span<const uint8_t> file, uint64_t max_pixels = kMaxImagePixels);
+// when width x height is above max_pixels or the decoded samples would take
+// more than max_bytes (both checked from the header, before decoding).
+Result<DecodedPixels> decode_webp(std::span<const uint8_t> file, uint64_t max_pixels = kMaxImagePixels,
+                                  uint64_t max_bytes = UINT64_MAX);

@@ -39,36 +39,6 @@ class OpenFile {
   int fd_;
 };
 
-// The whole file, at most kMaxImageFileBytes: a file that grew past the limit
-// since its size was checked is refused the same way.
-Result<std::vector<uint8_t>> read_image_file(const std::filesystem::path& path) {
-  struct stat info{};
-  if (::stat(path.c_str(), &info) != 0) return fail(command_error("FILE_NOT_FOUND"));
-  if (static_cast<uint64_t>(info.st_size) > kMaxImageFileBytes) return fail(command_error("FILE_TOO_LARGE"));
-
-  OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return fail(error_from_io("READ_FAILED", errno));
-  // One byte more than announced, so that one read shows whether it grew.
-  std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size) + 1);
-  size_t filled = 0;
-  while (true) {
-    if (filled == bytes.size()) {
-      if (bytes.size() >= kMaxImageFileBytes + 1) return fail(command_error("FILE_TOO_LARGE"));
-      bytes.resize(std::min<size_t>(std::max<size_t>(bytes.size() * 2, 4096), kMaxImageFileBytes + 1));
-    }
-    const ssize_t count = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return fail(error_from_io("READ_FAILED", errno));
-    }
-    if (count == 0) break;
-    filled += static_cast<size_t>(count);
-  }
-  if (filled > kMaxImageFileBytes) return fail(command_error("FILE_TOO_LARGE"));
-  bytes.resize(filled);
-  return bytes;
-}
-
 Result<LoadedImage> jpeg_image(std::vector<uint8_t> file) {
   auto frame = find_jpeg_frame(file);
   if (!frame) return fail(std::move(frame.error()));
@@ -93,9 +63,37 @@ Result<LoadedImage> png_image(const std::vector<uint8_t>& file) {
 
 }  // namespace
 
+Result<std::vector<uint8_t>> read_image_file(const std::filesystem::path& path, uint64_t max_bytes) {
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0) return fail(command_error("FILE_NOT_FOUND"));
+  if (static_cast<uint64_t>(info.st_size) > max_bytes) return fail(command_error("FILE_TOO_LARGE"));
+
+  OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return fail(error_from_io("READ_FAILED", errno));
+  // One byte more than announced, so that one read shows whether it grew.
+  std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size) + 1);
+  size_t filled = 0;
+  while (true) {
+    if (filled == bytes.size()) {
+      if (bytes.size() >= max_bytes + 1) return fail(command_error("FILE_TOO_LARGE"));
+      bytes.resize(static_cast<size_t>(std::min<uint64_t>(std::max<size_t>(bytes.size() * 2, 4096), max_bytes + 1)));
+    }
+    const ssize_t count = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return fail(error_from_io("READ_FAILED", errno));
+    }
+    if (count == 0) break;
+    filled += static_cast<size_t>(count);
+  }
+  if (filled > max_bytes) return fail(command_error("FILE_TOO_LARGE"));
+  bytes.resize(filled);
+  return bytes;
+}
+
 Result<LoadedImage> load_image_file(const std::filesystem::path& path) {
   if (!has_image_extension(path)) return fail(command_error("UNSUPPORTED_IMAGE"));
-  auto file = read_image_file(path);
+  auto file = read_image_file(path, kMaxImageFileBytes);
   if (!file) return fail(std::move(file.error()));
   return load_image_bytes(std::move(*file));
 }

@@ -39,5 +39,10 @@ struct LoadedImage {
 // before the pixels are allocated). Any thread; touches no document.
 Result<LoadedImage> load_image_file(const std::filesystem::path& path);
 
+// The whole file, at most max_bytes: "FILE_NOT_FOUND" (no metadata),
+// "FILE_TOO_LARGE" (larger than max_bytes, also when it grew past the limit
+// since its size was checked), "READ_FAILED" (with the system's text).
+Result<std::vector<uint8_t>> read_image_file(const std::filesystem::path& path, uint64_t max_bytes);
+
 // The same reading for bytes already in memory (the content test onwards).
 Result<LoadedImage> load_image_bytes(std::vector<uint8_t> file);

@@ -86,7 +86,7 @@ CommandError decoder_error(const PngSource& source) {
 
 }  // namespace
 
-Result<DecodedPixels> decode_png(std::span<const uint8_t> file, uint64_t max_pixels) {
+Result<DecodedPixels> decode_png(std::span<const uint8_t> file, uint64_t max_pixels, uint64_t max_bytes) {
   PngSource source;
   source.data = file.data();
   source.size = file.size();
@@ -110,7 +110,8 @@ Result<DecodedPixels> decode_png(std::span<const uint8_t> file, uint64_t max_pix
     return fail(error_with_message("UNSUPPORTED_IMAGE", "PNG colour model not supported"));
   }
   const uint64_t row_bytes = uint64_t{width} * static_cast<uint64_t>(channels);
-  if (png_get_rowbytes(png, info) != row_bytes || row_bytes * height > SIZE_MAX) {
+  if (png_get_rowbytes(png, info) != row_bytes || row_bytes * height > SIZE_MAX ||
+      row_bytes * height > max_bytes) {
     return fail(command_error("IMAGE_TOO_LARGE"));
   }
 

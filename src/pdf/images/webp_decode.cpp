@@ -21,7 +21,7 @@ std::string status_text(VP8StatusCode status) {
 
 }  // namespace
 
-Result<DecodedPixels> decode_webp(std::span<const uint8_t> file, uint64_t max_pixels) {
+Result<DecodedPixels> decode_webp(std::span<const uint8_t> file, uint64_t max_pixels, uint64_t max_bytes) {
   WebPBitstreamFeatures features{};
   const VP8StatusCode status = WebPGetFeatures(file.data(), file.size(), &features);
   if (status != VP8_STATUS_OK) return fail(error_with_message("UNSUPPORTED_IMAGE", status_text(status)));
@@ -38,6 +38,7 @@ Result<DecodedPixels> decode_webp(std::span<const uint8_t> file, uint64_t max_pi
   pixels.channels = features.has_alpha ? 4 : 3;
   const uint64_t stride = uint64_t{width} * pixels.channels;
   if (stride > INT32_MAX) return fail(error_with_message("UNSUPPORTED_IMAGE", "WebP row too long"));
+  if (stride * height > max_bytes) return fail(command_error("IMAGE_TOO_LARGE"));
   pixels.samples.assign(static_cast<size_t>(stride * height), 0);
   const uint8_t* decoded =
       features.has_alpha

@@ -1,0 +1,26 @@
+#include "files/output_path.h"
+
+#include "lib/unicode_text.h"
+
+std::string lower_extension(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  if (extension.size() < 2) return {};  // none, or a bare dot
+  extension.erase(0, 1);
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return extension;
+}
+
+std::filesystem::path ensure_extension(const std::filesystem::path& path, std::string_view wanted) {
+  const std::string extension = lower_extension(path);
+  if (extension == wanted || (wanted == "jpg" && extension == "jpeg")) return path;
+  std::filesystem::path extended = path;
+  extended += ".";
+  extended += std::string(wanted);
+  return extended;
+}
+
+std::string path_text(const std::filesystem::path& path) {
+  return lossy_utf8(path.native());
+}

@@ -1,0 +1,260 @@
+#include "pdf/convert/export_document.h"
+
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+
+#include "files/output_path.h"
+#include "files/pdf_file.h"
+#include "pdf/convert/export_paths.h"
+#include "pdf/engine/engine_call.h"
+#include "pdf/render/page_selection.h"
+
+namespace {
+
+using Outputs = std::vector<std::filesystem::path>;
+
+// Pages encoded and written at the same time, besides the one the engine
+// draws, and the pixel bytes they may hold together (the first page in
+// flight is always admitted, however large).
+constexpr size_t kMaxPagesInFlight = 4;
+constexpr size_t kMaxBytesInFlight = 256u << 20;
+// Pages the engine is asked to draw before the worker needs them; only
+// one only for pages larger than kLargePageBytes.
+constexpr uint32_t kRendersAhead = 2;
+constexpr size_t kLargePageBytes = 64u << 20;
+
+
+// Pixel buffers of encoded pages, handed back for the next renders.
+class BufferPool {
+ public:
+  Bytes take() {
+    std::lock_guard lock(mutex_);
+    if (free_.empty()) return {};
+    Bytes buffer = std::move(free_.back());
+    free_.pop_back();
+    return buffer;
+  }
+  void give(Bytes buffer) {
+    std::lock_guard lock(mutex_);
+    if (free_.size() < kMaxPagesInFlight + kRendersAhead + 1) free_.push_back(std::move(buffer));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Bytes> free_;
+};
+
+// Queues the render of one page and returns at once; the answer arrives on
+// the future ("CANCELLED" when the engine drops the job unrun).
+std::future<Result<PageImage>> queue_render(EngineQueue& queue, DocumentId doc, uint32_t page, float scale,
+                                            Bytes buffer) {
+  std::promise<Result<PageImage>> promise;
+  auto answer = promise.get_future();
+  submit_engine_task<PageImage>(
+      queue, kPriorityBackground, std::nullopt,
+      [doc, page, scale, buffer = std::move(buffer)](Engine& engine) mutable {
+        return render_page_rgba(engine, doc, page, scale, std::move(buffer));
+      },
+      [promise = std::move(promise)](Result<PageImage> image) mutable { promise.set_value(std::move(image)); });
+  return answer;
+}
+
+// The pages after the drawn ones: each is encoded and written on a thread of
+// its own, and they are settled (outputs and progress) in selection order, so
+// the events and the files are those of a page-by-page export.
+class PageWriters {
+ public:
+  PageWriters(JobContext& job, uint32_t total) : job_(job), total_(total) {}
+  PageWriters(const PageWriters&) = delete;
+  PageWriters& operator=(const PageWriters&) = delete;
+  // Waits for every page still in flight; their files stay.
+  ~PageWriters() { settle_all(); }
+
+  bool has_room(size_t bytes) const {
+    return in_flight_.empty() || (in_flight_.size() < kMaxPagesInFlight && bytes_ + bytes <= kMaxBytesInFlight);
+  }
+
+  void start(std::function<Result<std::filesystem::path>()> write, size_t bytes) {
+    in_flight_.push_back({std::async(std::launch::async, std::move(write)), bytes});
+    bytes_ += bytes;
+  }
+
+  // Settles the oldest page: its output and progress event, or its error.
+  Status settle_front() {
+    Flight flight = std::move(in_flight_.front());
+    in_flight_.pop_front();
+    bytes_ -= flight.bytes;
+    auto written = flight.result.get();
+    if (!written) return fail(std::move(written.error()));
+    outputs_.push_back(std::move(*written));
+    job_.progress(static_cast<uint32_t>(outputs_.size()), total_);
+    return {};
+  }
+
+  // Settles every page in flight in order; the first error among them, the
+  // files of the pages after it deleted.
+  Status settle_all() {
+    Status first;
+    while (!in_flight_.empty()) {
+      Flight flight = std::move(in_flight_.front());
+      in_flight_.pop_front();
+      bytes_ -= flight.bytes;
+      auto written = flight.result.get();
+      if (!first) {
+        if (written) remove_outputs({*written});
+        continue;
+      }
+      if (!written) {
+        first = fail(std::move(written.error()));
+        continue;
+      }
+      outputs_.push_back(std::move(*written));
+      job_.progress(static_cast<uint32_t>(outputs_.size()), total_);
+    }
+    return first;
+  }
+
+  // After an error: waits for the pages in flight and deletes their files,
+  // which belong to pages after the failed one.
+  void abandon() {
+    while (!in_flight_.empty()) {
+      auto written = in_flight_.front().result.get();
+      in_flight_.pop_front();
+      if (written) remove_outputs({*written});
+    }
+    bytes_ = 0;
+  }
+
+  Outputs& outputs() { return outputs_; }
+
+ private:
+  struct Flight {
+    std::future<Result<std::filesystem::path>> result;
+    size_t bytes = 0;
+  };
+  JobContext& job_;
+  uint32_t total_;
+  std::deque<Flight> in_flight_;
+  size_t bytes_ = 0;
+  Outputs outputs_;
+};
+
+// A write that failed deletes every file of the export; an encoding that
+// failed keeps the pages before it.
+Result<Outputs> end_with(PageWriters& writers, CommandError error) {
+  writers.abandon();
+  if (error.code == "WRITE_FAILED") remove_outputs(writers.outputs());
+  return fail(std::move(error));
+}
+
+Result<Outputs> export_images(JobContext& job, const ExportRequest& request, const std::vector<uint32_t>& pages,
+                              uint32_t page_count, const std::filesystem::path& export_path) {
+  const ImageSettings settings = resolve_image_settings(request.dpi, request.quality);
+  const float scale = static_cast<float>(settings.dpi) / 72.0f;
+  const int width = page_number_width(page_count);
+  const auto total = static_cast<uint32_t>(pages.size());
+  const ExportKind kind = request.kind;
+  const std::string_view extension = export_extension(kind);
+
+  auto buffers = std::make_shared<BufferPool>();
+  PageWriters writers(job, total);
+  // Renders queued ahead, in selection order, so that the engine always has
+  // the next page to draw while the pages before it are encoded.
+  std::deque<std::future<Result<PageImage>>> renders;
+  uint32_t queued = 0;
+  auto queue_ahead = [&](uint32_t until) {
+    for (; queued < total && queued <= until; ++queued) {
+      renders.push_back(queue_render(job.queue(), request.doc, pages[queued], scale, buffers->take()));
+    }
+  };
+  for (uint32_t k = 0; k < total; ++k) {
+    if (job.cancel_requested()) {
+      writers.settle_all();
+      remove_outputs(writers.outputs());
+      return fail(command_error("CANCELLED"));
+    }
+    queue_ahead(k);
+    Result<PageImage> image = renders.front().get();
+    renders.pop_front();
+    if (!image) {
+      // The pages before this one finish as they would have one by one.
+      if (auto earlier = writers.settle_all(); !earlier) return end_with(writers, std::move(earlier.error()));
+      return fail(std::move(image.error()));
+    }
+    const size_t bytes = image->pixels.size();
+    if (!job.cancel_requested()) queue_ahead(k + (bytes > kLargePageBytes ? 1 : kRendersAhead));
+    while (!writers.has_room(bytes)) {
+      if (auto settled = writers.settle_front(); !settled) return end_with(writers, std::move(settled.error()));
+    }
+    auto path = page_image_path(export_path, pages.size(), pages[k], width, extension);
+    writers.start(
+        [kind, settings, path = std::move(path), buffers,
+         image = std::make_shared<PageImage>(std::move(*image))]() mutable -> Result<std::filesystem::path> {
+          auto file = encode_page_image(kind, *image, settings);
+          buffers->give(std::move(image->pixels));
+          image.reset();
+          if (!file) return fail(std::move(file.error()));
+          if (auto written = write_error(write_file_atomic(path, (*file)->span())); !written) {
+            return fail(std::move(written.error()));
+          }
+          return path;
+        },
+        bytes);
+  }
+  if (auto settled = writers.settle_all(); !settled) return end_with(writers, std::move(settled.error()));
+  return std::move(writers.outputs());
+}
+
+Result<Outputs> export_text(JobContext& job, const ExportRequest& request, const std::vector<uint32_t>& pages,
+                            const std::filesystem::path& export_path) {
+  const auto total = static_cast<uint32_t>(pages.size());
+  std::string text;
+  for (uint32_t k = 0; k < total; ++k) {
+    if (auto cancelled = job.check_cancelled(); !cancelled) return fail(std::move(cancelled.error()));
+    const DocumentId doc = request.doc;
+    const uint32_t page = pages[k];
+    auto page_text = run_on_engine(job.queue(), kPriorityBackground,
+                                   [doc, page](Engine& engine) { return export_page_text(engine, doc, page); });
+    if (!page_text) return fail(std::move(page_text.error()));
+    append_page_text(text, *page_text, k == 0);
+    job.progress(k + 1, total);
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  if (auto written = write_error(write_file_atomic(export_path, {bytes, text.size()})); !written) {
+    return fail(std::move(written.error()));
+  }
+  return Outputs{export_path};
+}
+
+}  // namespace
+
+void remove_outputs(const std::vector<std::filesystem::path>& paths) {
+  for (const auto& path : paths) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+}
+
+Result<std::vector<std::filesystem::path>> export_document(JobContext& job, const ExportRequest& request) {
+  auto page_count = worker_page_count(job.queue(), request.doc);
+  if (!page_count) return fail(std::move(page_count.error()));
+  auto pages = select_pages(request.pages, *page_count);
+  if (!pages) return fail(std::move(pages.error()));
+  const auto export_path = ensure_extension(request.path, export_extension(request.kind));
+  job.progress(0, static_cast<uint32_t>(pages->size()));
+
+  if (is_image_kind(request.kind)) return export_images(job, request, *pages, *page_count, export_path);
+  if (request.kind == ExportKind::txt) return export_text(job, request, *pages, export_path);
+  // DOCX, Markdown and HTML rebuild the page layout first; not offered yet.
+  return fail(error_with_message("UNSUPPORTED_EXPORT", "this export kind is not available yet"));
+}
+
+Result<Json> export_job(JobContext& job, const ExportRequest& request) {
+  auto outputs = export_document(job, request);
+  if (!outputs) return fail(std::move(outputs.error()));
+  FileOutcome outcome;
+  for (const auto& path : *outputs) outcome.outputs.push_back(path_text(path));
+  return file_outcome_json(outcome);
+}

@@ -1,0 +1,141 @@
+#include "pdf/convert/page_export.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "lib/rounding.h"
+#include "lib/unicode_text.h"
+#include "pdf/convert/images/jpeg_encode.h"
+#include "pdf/convert/images/webp_encode.h"
+#include "pdf/document/documents.h"
+#include "pdf/render/page_drawing.h"
+#include "pdf/render/png_rgba.h"
+#include "pdf/text/page_text.h"
+
+namespace {
+
+struct KindRow {
+  std::string_view text;
+  ExportKind kind;
+  std::string_view extension;
+};
+
+constexpr KindRow kKinds[] = {
+    {"png", ExportKind::png, "png"},    {"jpg", ExportKind::jpg, "jpg"},   {"webp", ExportKind::webp, "webp"},
+    {"txt", ExportKind::txt, "txt"},    {"docx", ExportKind::docx, "docx"}, {"md", ExportKind::md, "md"},
+    {"html", ExportKind::html, "html"},
+};
+
+}  // namespace
+
+std::optional<ExportKind> export_kind_from_text(std::string_view text) {
+  for (const KindRow& row : kKinds) {
+    if (row.text == text) return row.kind;
+  }
+  return std::nullopt;
+}
+
+std::string_view export_extension(ExportKind kind) {
+  for (const KindRow& row : kKinds) {
+    if (row.kind == kind) return row.extension;
+  }
+  return {};
+}
+
+bool is_image_kind(ExportKind kind) {
+  return kind == ExportKind::png || kind == ExportKind::jpg || kind == ExportKind::webp;
+}
+
+ImageSettings resolve_image_settings(std::optional<uint32_t> dpi, std::optional<uint8_t> quality) {
+  ImageSettings settings;
+  if (dpi) settings.dpi = std::clamp(*dpi, kMinExportDpi, kMaxExportDpi);
+  if (quality) settings.quality = std::clamp<int>(*quality, kMinJpegQuality, kMaxJpegQuality);
+  return settings;
+}
+
+float bounded_export_scale(const PageSize& size, float scale) {
+  const double pixels = (double{size.height} * scale) * (double{size.width} * scale);
+  if (!(pixels > kMaxExportPixels)) return scale;
+  return saturate_to_f32(std::sqrt(kMaxExportPixels / pixels) * scale);
+}
+
+Result<PageImage> render_page_rgba(Engine& engine, DocumentId doc, uint32_t page_index, float scale, Bytes buffer) {
+  auto found = get_document(engine, doc);
+  if (!found) return fail(std::move(found.error()));
+  const OpenDocument& document = **found;
+  if (page_index >= document.page_count()) return fail(command_error("PAGE_OUT_OF_RANGE"));
+
+  const PageSize& page_size = document.page_sizes[page_index];
+  scale = bounded_export_scale(page_size, scale);
+  const PixelSize size = page_pixel_size(page_size, scale);
+  auto page = load_page(document.pdf, page_index);
+  if (!page) return fail(std::move(page.error()));
+
+  PageImage image;
+  image.pixels = std::move(buffer);
+  image.width = static_cast<uint32_t>(size.width);
+  image.height = static_cast<uint32_t>(size.height);
+  const uint64_t stride = uint64_t{image.width} * 4;
+  if (stride > INT32_MAX) {
+    return fail(error_from_pdfium("PDFIUM_ERROR", "the page image is too wide for PDFium"));
+  }
+  try {
+    image.pixels.resize(static_cast<size_t>(stride * image.height));
+  } catch (const std::bad_alloc&) {
+    return fail(error_from_pdfium("PDFIUM_ERROR", "out of memory for the page image"));
+  }
+  // PDFium draws straight into our buffer, in R, G, B, A order.
+  auto bitmap = create_bitmap(document.pdf.api(), size.width, size.height, image.pixels.data(),
+                              static_cast<int32_t>(stride));
+  if (!bitmap) return fail(std::move(bitmap.error()));
+  draw_page(document.pdf, *page, *bitmap, size.width, size.height, 0, 0, scale, kFpdfReverseByteOrder);
+  return image;
+}
+
+namespace {
+
+Result<SharedBytes> shared(Result<Bytes> bytes) {
+  if (!bytes) return fail(std::move(bytes.error()));
+  return SharedBytes(std::make_shared<ByteBuffer>(ByteBuffer::copy_of(*bytes)));
+}
+
+}  // namespace
+
+Result<SharedBytes> encode_page_image(ExportKind kind, const PageImage& image, const ImageSettings& settings) {
+  switch (kind) {
+    case ExportKind::png: return encode_png_rgba(image.width, image.height, image.pixels, settings.dpi);
+    case ExportKind::jpg:
+      if (image.width > kMaxJpegSide || image.height > kMaxJpegSide) {
+        return fail(command_error("RENDER_TOO_LARGE"));
+      }
+      return shared(encode_jpeg_rgba(image.width, image.height, image.pixels,
+                                     static_cast<uint16_t>(settings.dpi), settings.quality));
+    case ExportKind::webp:
+      if (image.width > kMaxWebpSide || image.height > kMaxWebpSide) {
+        return fail(command_error("RENDER_TOO_LARGE"));
+      }
+      return shared(encode_webp_lossless_rgb(image.width, image.height, image.pixels));
+    default: return fail(error_with_message("ENCODE_FAILED", "not an image kind"));
+  }
+}
+
+Result<std::string> export_page_text(Engine& engine, DocumentId doc, uint32_t page) {
+  auto text = page_text(engine, doc, page);
+  if (!text) return fail(std::move(text.error()));
+  std::string utf8;
+  utf8.reserve((*text)->chars.size());
+  for (char32_t c : (*text)->chars) {
+    if (c == 0 || c == U'\r') continue;
+    append_utf8(utf8, c);
+  }
+  return utf8;
+}
+
+void append_page_text(std::string& file, std::string_view page_text, bool first_page) {
+  if (!first_page) file += "\n\n";
+  std::u32string chars = decode_utf8(page_text);
+  while (!chars.empty() && is_white_space(chars.back())) chars.pop_back();
+  file += encode_utf8(chars);
+  file += '\n';
+}
