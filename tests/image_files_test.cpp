@@ -120,18 +120,18 @@ TEST(ImageFiles, JpegSizeComesFromTheFrameHeader) {
 TEST(ImageFiles, PngDecodesToEightBitRgba) {
   struct Case {
     std::string name;
-    PngSpec spec;
+    PngRecipe recipe;
     std::vector<uint8_t> rgba;
   };
-  PngSpec gray{2, 1, PNG_COLOR_TYPE_GRAY, 8, {10, 200}};
-  PngSpec gray_alpha{1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {50, 128}};
-  PngSpec rgb16{1, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0xFF}};
-  PngSpec rgba{1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4}};
-  PngSpec palette{3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}};
+  PngRecipe gray{2, 1, PNG_COLOR_TYPE_GRAY, 8, {10, 200}};
+  PngRecipe gray_alpha{1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {50, 128}};
+  PngRecipe rgb16{1, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0xFF}};
+  PngRecipe rgba{1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4}};
+  PngRecipe palette{3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}};
   palette.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
   palette.palette_alpha = {0, 100};  // the third entry stays opaque
-  PngSpec gray2bit{4, 1, PNG_COLOR_TYPE_GRAY, 2, {0b00011011}};
-  PngSpec interlaced{3, 3, PNG_COLOR_TYPE_GRAY, 8, {0, 1, 2, 3, 4, 5, 6, 7, 8}};
+  PngRecipe gray2bit{4, 1, PNG_COLOR_TYPE_GRAY, 2, {0b00011011}};
+  PngRecipe interlaced{3, 3, PNG_COLOR_TYPE_GRAY, 8, {0, 1, 2, 3, 4, 5, 6, 7, 8}};
   interlaced.interlaced = true;
   const std::vector<Case> cases = {
       {"gray", gray, {10, 10, 10, 255, 200, 200, 200, 255}},
@@ -144,10 +144,10 @@ TEST(ImageFiles, PngDecodesToEightBitRgba) {
                                   5, 5, 5, 255, 6, 6, 6, 255, 7, 7, 7, 255, 8, 8, 8, 255}},
   };
   for (const auto& c : cases) {
-    const auto loaded = load_image_bytes(bytes_of(encode_test_png(c.spec)));
+    const auto loaded = load_image_bytes(bytes_of(encode_test_png(c.recipe)));
     ASSERT_TRUE(loaded) << c.name << ": " << loaded.error().message;
-    EXPECT_EQ(loaded->width, c.spec.width) << c.name;
-    EXPECT_EQ(loaded->height, c.spec.height) << c.name;
+    EXPECT_EQ(loaded->width, c.recipe.width) << c.name;
+    EXPECT_EQ(loaded->height, c.recipe.height) << c.name;
     EXPECT_EQ(rgba_of(*loaded).pixels, c.rgba) << c.name;
   }
 }
@@ -176,7 +176,7 @@ TEST(ImageFiles, OversizedOrBrokenPngIsRefusedBeforeItsPixels) {
 }
 
 TEST(ImageFiles, DecodersKeepTheChannelsOfTheFile) {
-  PngSpec gray_alpha{2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {1, 2, 3, 4}};
+  PngRecipe gray_alpha{2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {1, 2, 3, 4}};
   const auto png = decode_png(bytes_of(encode_test_png(gray_alpha)));
   ASSERT_TRUE(png);
   EXPECT_EQ(png->channels, 2);

@@ -69,14 +69,14 @@ std::string webp_claiming_size(uint32_t width, uint32_t height) {
 }
 
 std::string rgba_png(uint32_t width, uint32_t height, uint8_t alpha_of_first) {
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.color_type = 6;
+  PngRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.color_type = 6;
   for (uint32_t i = 0; i < width * height; ++i) {
-    spec.samples.insert(spec.samples.end(), {200, 30, 30, static_cast<uint8_t>(i == 0 ? alpha_of_first : 255)});
+    recipe.samples.insert(recipe.samples.end(), {200, 30, 30, static_cast<uint8_t>(i == 0 ? alpha_of_first : 255)});
   }
-  return encode_test_png(spec);
+  return encode_test_png(recipe);
 }
 
 }  // namespace
@@ -230,7 +230,7 @@ TEST(ImagesToPdfRules, JpegColourModels) {
   }
   // A grey PNG stays one byte a pixel; a palette with transparency is RGB
   // with a mask.
-  PngSpec grey;
+  PngRecipe grey;
   grey.width = 3;
   grey.height = 1;
   grey.color_type = 0;
@@ -241,7 +241,7 @@ TEST(ImagesToPdfRules, JpegColourModels) {
   EXPECT_NE(grey_prepared->image.entries.find("/DeviceGray"), std::string::npos);
   EXPECT_EQ(*grey_prepared->image.data, (Bytes{0, 128, 255}));
   EXPECT_FALSE(grey_prepared->soft_mask);
-  PngSpec palette;
+  PngRecipe palette;
   palette.width = 2;
   palette.height = 1;
   palette.color_type = 3;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "lib/unicode_text.h"
+#include "support/tools.h"
 #include "support/driver.h"
 #include "support/fixtures.h"
 #include "support/image_files.h"
@@ -16,17 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string run_tool(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return output;
-  char chunk[4096];
-  size_t count = 0;
-  while ((count = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, count);
-  ::pclose(pipe);
-  return output;
-}
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -99,7 +89,7 @@ TEST(StampCommands, PageAndBatesNumbersCountTheSelectedPagesAndAreFoundByReaders
   EXPECT_FALSE(has_ink(*image, 0, 765, 612, 792));
 
   EXPECT_EQ(run_qpdf_tool("--check " + saved.string()).exit_code, 0);
-  const std::string poppler = run_tool("pdftotext " + saved.string() + " -");
+  const std::string poppler = run_tool("pdftotext " + saved.string() + " -").output;
   for (const char* text : {"Page 1 of 2", "Page 2 of 2", "ABC001000", "ABC001001"}) {
     EXPECT_TRUE(contains(poppler, text)) << text << "\n" << poppler;
   }
@@ -180,7 +170,7 @@ TEST(StampCommands, TranslucentTextWatermarkUsesAGraphicsStateWithItsOpacity) {
   EXPECT_TRUE(contains(qdf, "/CA .25")) << qdf.substr(0, 2000);
   EXPECT_TRUE(contains(qdf, "/ca .25"));
   EXPECT_TRUE(contains(qdf, "/QvGS"));
-  EXPECT_TRUE(contains(run_tool("pdftotext " + saved.string() + " -"), "DRAFT"));
+  EXPECT_TRUE(contains(run_tool("pdftotext " + saved.string() + " -").output, "DRAFT"));
 
   // Black text at a quarter opacity is a light grey near the page centre.
   const auto image = parse_rgba_reply(read_file_bytes(dir / "render.bin"));
@@ -294,7 +284,7 @@ TEST(StampCommands, RemovalEmptiesTheListDropsTheStreamsAndUndoRestoresEachStep)
   for (const char* gone : {"/QvStamp", "/Artifact", "/QvLayer", "0.9725 0.8824 rg"}) {
     EXPECT_FALSE(contains(qdf, gone)) << gone;
   }
-  const std::string text = run_tool("pdftotext " + removed.string() + " -");
+  const std::string text = run_tool("pdftotext " + removed.string() + " -").output;
   EXPECT_FALSE(contains(text, "Confidential")) << text;
 
   const char* expected[] = {
@@ -325,7 +315,7 @@ TEST(StampCommands, EncryptedDocumentsStayEncryptedWithTheSamePasswords) {
   EXPECT_EQ(run_qpdf_tool("--password=user --check " + saved.string()).exit_code, 0);
   EXPECT_EQ(run_qpdf_tool("--password=owner --check " + saved.string()).exit_code, 0);
   EXPECT_NE(run_qpdf_tool("--password=wrong --check " + saved.string()).exit_code, 0);
-  EXPECT_TRUE(contains(run_tool("pdftotext -upw user " + saved.string() + " -"), "Page 2 of 2"));
+  EXPECT_TRUE(contains(run_tool("pdftotext -upw user " + saved.string() + " -").output, "Page 2 of 2"));
 }
 
 // A second program run stamps a file the first one saved: both stamps keep
@@ -344,7 +334,7 @@ TEST(StampCommands, StampsOfTwoProgramRunsBothReadBack) {
   };
   stamp_and_save(source, first, "topCenter", "Kilo 123");
   stamp_and_save(first, second, "bottomCenter", "Zulu xyz");
-  const std::string text = run_tool("pdftotext " + second.string() + " -");
+  const std::string text = run_tool("pdftotext " + second.string() + " -").output;
   EXPECT_TRUE(contains(text, "Kilo 123")) << text;
   EXPECT_TRUE(contains(text, "Zulu xyz")) << text;
 }

@@ -10,23 +10,13 @@
 
 #include "pdf/document/documents.h"
 #include "pdf/stamp/stamp_edits.h"
+#include "support/tools.h"
 #include "support/fixtures.h"
 #include "support/test_engine.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string run_tool(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return output;
-  char chunk[4096];
-  size_t count = 0;
-  while ((count = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, count);
-  ::pclose(pipe);
-  return output;
-}
 
 TextStamp header(const std::string& text, StampSlot slot) {
   TextStamp stamp;
@@ -68,7 +58,7 @@ TEST(StampResourceNames, ARestartedCounterNeverReplacesAnEarlierStampsFont) {
   QPDFObjectHandle fonts = page.getKey("/Resources").getKey("/Font");
   EXPECT_TRUE(fonts.hasKey("/QvF42420"));
   EXPECT_TRUE(fonts.hasKey("/QvF42421"));
-  const std::string text = run_tool("pdftotext " + file.string() + " -");
+  const std::string text = run_tool("pdftotext " + file.string() + " -").output;
   EXPECT_NE(text.find("Kilo 123"), std::string::npos) << text;
   EXPECT_NE(text.find("Zulu xyz"), std::string::npos) << text;
 }

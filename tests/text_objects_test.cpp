@@ -14,6 +14,7 @@
 #include "pdf/fonts/font_metrics.h"
 #include "pdf/history/edit_protocol.h"
 #include "pdf/text/pdfium_text_page.h"
+#include "support/tools.h"
 #include "support/driver.h"
 #include "support/fixtures.h"
 #include "support/raster.h"
@@ -22,17 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string run_tool(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return output;
-  char chunk[4096];
-  size_t count = 0;
-  while ((count = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, count);
-  ::pclose(pipe);
-  return output;
-}
 
 Status draw_text(DocumentId doc, TextObjectsRequest request) {
   auto outcome = on_test_engine([doc, request](Engine& engine) {
@@ -124,7 +114,7 @@ TEST(TextObjects, MixedScriptsReadBackAndRender) {
                                request(3, "pdf_render", {{"doc", 1}, {"page", 0}, {"scale", 1}})},
                               {.bytes_dir = dir});
   EXPECT_EQ(run.reply(2)["ok"], text) << run.reply(2).dump();
-  const std::string poppler = run_tool("pdftotext " + file.string() + " -");
+  const std::string poppler = run_tool("pdftotext " + file.string() + " -").output;
   EXPECT_EQ(collapse_white_space(poppler), text) << poppler;
 
   const auto image = parse_rgba_reply(read_file_bytes(dir / "3.bin"));

@@ -15,6 +15,7 @@
 #include "pdf/fonts/sfnt_tables.h"
 #include "pdf/fonts/truetype_subset.h"
 #include "pdf/fonts/type0_font.h"
+#include "support/tools.h"
 #include "support/fixtures.h"
 #include "support/font_files.h"
 #include "support/object_documents.h"
@@ -64,17 +65,6 @@ std::vector<uint32_t> glyphs_with_outlines(const Bytes& subset) {
 std::string tag_text(uint32_t tag) {
   return {static_cast<char>(tag >> 24), static_cast<char>(tag >> 16), static_cast<char>(tag >> 8),
           static_cast<char>(tag)};
-}
-
-std::string run_tool(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return output;
-  char chunk[4096];
-  size_t count = 0;
-  while ((count = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, count);
-  ::pclose(pipe);
-  return output;
 }
 
 }  // namespace
@@ -261,7 +251,7 @@ TEST(Type0Font, EmbeddedFontsReadBackInOtherReaders) {
   ASSERT_TRUE(saved);
 
   const fs::path file = write_fixture(fresh_test_dir("type0-font") / "fonts.pdf", bytes_text(*saved));
-  const std::string fonts_listing = run_tool("pdffonts " + file.string());
+  const std::string fonts_listing = run_tool("pdffonts " + file.string()).output;
   EXPECT_NE(fonts_listing.find("+LiberationSans"), std::string::npos) << fonts_listing;
   EXPECT_NE(fonts_listing.find("+DejaVuSans"), std::string::npos) << fonts_listing;
   // name, type "CID TrueType", encoding, emb, sub, uni: all yes.
@@ -274,7 +264,7 @@ TEST(Type0Font, EmbeddedFontsReadBackInOtherReaders) {
     }
   }
   EXPECT_EQ(embedded_subsets, 2u) << fonts_listing;
-  const std::string text = run_tool("pdftotext -layout " + file.string() + " -");
+  const std::string text = run_tool("pdftotext -layout " + file.string() + " -").output;
   EXPECT_NE(text.find(latin), std::string::npos) << text;
   EXPECT_NE(text.find(mixed), std::string::npos) << text;
   EXPECT_EQ(fonts_listing.find("Error"), std::string::npos) << fonts_listing;

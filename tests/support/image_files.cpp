@@ -13,15 +13,15 @@ void append_to_string(png_structp png, png_bytep data, png_size_t length) {
   static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
 }
 
-int bits_per_pixel(const PngSpec& spec) {
+int bits_per_pixel(const PngRecipe& recipe) {
   int channels = 1;
-  switch (spec.color_type) {
+  switch (recipe.color_type) {
     case PNG_COLOR_TYPE_RGB: channels = 3; break;
     case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
     case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
     default: break;
   }
-  return channels * spec.bit_depth;
+  return channels * recipe.bit_depth;
 }
 
 void put_u32(std::string& out, uint32_t value) {
@@ -37,7 +37,7 @@ void put_chunk(std::string& out, const std::string& type, const std::string& dat
 
 }  // namespace
 
-std::string encode_test_png(const PngSpec& spec) {
+std::string encode_test_png(const PngRecipe& recipe) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -46,21 +46,21 @@ std::string encode_test_png(const PngSpec& spec) {
     throw std::runtime_error("libpng could not write the test image");
   }
   png_set_write_fn(png, &out, append_to_string, nullptr);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.color_type,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, recipe.width, recipe.height, recipe.bit_depth, recipe.color_type,
+               recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
-  for (size_t i = 0; i + 2 < spec.palette.size(); i += 3) {
-    palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+  for (size_t i = 0; i + 2 < recipe.palette.size(); i += 3) {
+    palette.push_back({recipe.palette[i], recipe.palette[i + 1], recipe.palette[i + 2]});
   }
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  if (!spec.palette_alpha.empty()) {
-    png_set_tRNS(png, info, spec.palette_alpha.data(), static_cast<int>(spec.palette_alpha.size()), nullptr);
+  if (!recipe.palette_alpha.empty()) {
+    png_set_tRNS(png, info, recipe.palette_alpha.data(), static_cast<int>(recipe.palette_alpha.size()), nullptr);
   }
   png_write_info(png, info);
-  const size_t row_bytes = (static_cast<size_t>(spec.width) * bits_per_pixel(spec) + 7) / 8;
-  std::vector<png_bytep> rows(spec.height);
-  for (uint32_t y = 0; y < spec.height; ++y) rows[y] = const_cast<png_bytep>(spec.samples.data() + y * row_bytes);
+  const size_t row_bytes = (static_cast<size_t>(recipe.width) * bits_per_pixel(recipe) + 7) / 8;
+  std::vector<png_bytep> rows(recipe.height);
+  for (uint32_t y = 0; y < recipe.height; ++y) rows[y] = const_cast<png_bytep>(recipe.samples.data() + y * row_bytes);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -68,12 +68,12 @@ std::string encode_test_png(const PngSpec& spec) {
 }
 
 std::string encode_rgb_png(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb) {
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.color_type = PNG_COLOR_TYPE_RGB;
-  spec.samples = rgb;
-  return encode_test_png(spec);
+  PngRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.color_type = PNG_COLOR_TYPE_RGB;
+  recipe.samples = rgb;
+  return encode_test_png(recipe);
 }
 
 std::string png_claiming_size(uint32_t width, uint32_t height) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct PngSpec {
+struct PngRecipe {
   uint32_t width = 1;
   uint32_t height = 1;
   // libpng's PNG_COLOR_TYPE_* value and bit depth.
@@ -21,7 +21,7 @@ struct PngSpec {
   bool interlaced = false;
 };
 
-std::string encode_test_png(const PngSpec& spec);
+std::string encode_test_png(const PngRecipe& recipe);
 
 // A PNG of 8-bit RGB pixels, width x height x 3 bytes.
 std::string encode_rgb_png(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb);
