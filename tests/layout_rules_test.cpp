@@ -19,7 +19,7 @@ constexpr float kPageWidth = 612;
 // Characters laid out left to right from (x, y): each size/2 wide and size
 // high. A blank in text is a space glyph with a box; '\x01' stands for a
 // generated blank (a zero box) and '\n' for a generated line end.
-struct Run {
+struct GlyphRun {
   std::string text;
   float x = 72;
   float y = 100;
@@ -29,12 +29,12 @@ struct Run {
   uint16_t font = 0;
 };
 
-PageContent page_of(const std::vector<Run>& runs, std::vector<std::string> fonts = {"Helvetica"}) {
+PageContent page_of(const std::vector<GlyphRun>& runs, std::vector<std::string> fonts = {"Helvetica"}) {
   PageContent page;
   page.width = kPageWidth;
   page.height = 792;
   page.fonts = std::move(fonts);
-  for (const Run& run : runs) {
+  for (const GlyphRun& run : runs) {
     float x = run.x;
     for (char32_t c : decode_utf8(run.text)) {
       LayoutGlyph glyph{.ch = c, .rect = {}, .size = run.size, .font = run.font, .bold = run.bold, .italic = run.italic};
@@ -76,7 +76,7 @@ const std::string kFull = "Lorem ipsum dolor sit amet consectetur adipiscing";
 TEST(LayoutRules, LinesAndParagraphsFromCharacters) {
   struct Case {
     const char* name;
-    std::vector<Run> runs;
+    std::vector<GlyphRun> runs;
     std::vector<std::string> blocks;
   };
   const std::vector<Case> cases = {
@@ -176,9 +176,9 @@ TEST(LayoutRules, PicturesComeBeforeTheFirstBlockTheyStartAbove) {
   const PageLayout layout = build_page_layout(page);
   EXPECT_EQ(block_texts(layout),
             (std::vector<std::string>{"[picture]", "[picture]", "first", "[picture]", "second", "[picture]"}));
-  EXPECT_EQ(std::get<PageImage>(layout.items[0]).rect.y, 50);
-  EXPECT_EQ(std::get<PageImage>(layout.items[1]).rect.y, 100);
-  EXPECT_EQ(std::get<PageImage>(layout.items[5]).rect.y, 700);
+  EXPECT_EQ(std::get<PagePicture>(layout.items[0]).rect.y, 50);
+  EXPECT_EQ(std::get<PagePicture>(layout.items[1]).rect.y, 100);
+  EXPECT_EQ(std::get<PagePicture>(layout.items[5]).rect.y, 700);
 
   const PageLayout empty = build_page_layout(page_of({}));
   EXPECT_TRUE(empty.items.empty());

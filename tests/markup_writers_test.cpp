@@ -26,8 +26,8 @@ TextBlock block(std::vector<TextSpan> spans, bool centred = false) {
                    .centred = centred};
 }
 
-PageImage picture(float w, float h, std::string bytes = "PNG") {
-  return PageImage{.png = std::make_shared<const ByteBuffer>(ByteBuffer::copy_of(
+PagePicture picture(float w, float h, std::string bytes = "PNG") {
+  return PagePicture{.png = std::make_shared<const ByteBuffer>(ByteBuffer::copy_of(
                        {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()})),
                    .rect = {72, 72, w, h},
                    .width = 10,

@@ -246,12 +246,12 @@ PageLayout build_page_layout(const PageContent& content) {
     families.push_back(family.empty() ? FontName{} : FontName{std::move(family)});
   }
 
-  std::vector<PageImage> images;
+  std::vector<PagePicture> images;
   images.reserve(content.images.size());
   for (const ExtractedImage& image : content.images) {
     images.push_back({.png = image.png, .rect = image.rect, .width = image.width, .height = image.height});
   }
-  std::ranges::stable_sort(images, [](const PageImage& a, const PageImage& b) {
+  std::ranges::stable_sort(images, [](const PagePicture& a, const PagePicture& b) {
     return std::strong_order(a.rect.y, b.rect.y) < 0;
   });
 

@@ -129,7 +129,8 @@ PdfiumBitmap draw_picture(const PdfiumApi& api, const OpenDocument& document, FP
   const int height = api.FPDFBitmap_GetHeight(first.get());
   if (width <= 0 || height <= 0) return first;
   if (static_cast<uint32_t>(width) == target.width && static_cast<uint32_t>(height) == target.height) return first;
-  api.FPDFPageObj_Transform(object, double{target.width} / width, 0, 0, double{target.height} / height, 0, 0);
+  api.FPDFPageObj_Transform(object, static_cast<double>(target.width) / width, 0, 0,
+                            static_cast<double>(target.height) / height, 0, 0);
   return PdfiumBitmap(api, api.FPDFImageObj_GetRenderedBitmap(document.pdf.get(), page, object));
 }
 

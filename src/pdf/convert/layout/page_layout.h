@@ -34,7 +34,7 @@ struct TextBlock {
   bool centred = false;
 };
 
-struct PageImage {
+struct PagePicture {
   SharedBytes png;
   // Placement on the page in view space.
   Rect rect;
@@ -42,7 +42,7 @@ struct PageImage {
   uint32_t height = 0;
 };
 
-using LayoutItem = std::variant<TextBlock, PageImage>;
+using LayoutItem = std::variant<TextBlock, PagePicture>;
 
 struct PageLayout {
   std::vector<LayoutItem> items;

@@ -146,7 +146,7 @@ struct PictureArea {
   double height;
 };
 
-void append_picture_paragraph(std::string& xml, const PageImage& image, size_t n, PictureArea area) {
+void append_picture_paragraph(std::string& xml, const PagePicture& image, size_t n, PictureArea area) {
   const double w = std::max(double{image.rect.w}, 1.0);
   const double h = std::max(double{image.rect.h}, 1.0);
   const double s = std::min({area.width / w, area.height / h, 1.0});
@@ -179,14 +179,14 @@ Result<Bytes> write_docx(const std::vector<PageLayout>& pages, float body) {
   document += "<w:document xmlns:w=\"" + std::string(kWordNs) + "\" xmlns:r=\"" + std::string(kRelationshipsNs) +
               "\" xmlns:wp=\"" + std::string(kDrawingNs) + "\" xmlns:a=\"" + std::string(kDrawingMainNs) +
               "\" xmlns:pic=\"" + std::string(kPictureNs) + "\"><w:body>";
-  std::vector<const PageImage*> pictures;
+  std::vector<const PagePicture*> pictures;
   for (size_t p = 0; p < pages.size(); ++p) {
     if (p > 0) document += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
     for (const LayoutItem& item : pages[p].items) {
       if (const auto* block = std::get_if<TextBlock>(&item)) {
         append_text_paragraph(document, *block, body, body_half_points);
       } else {
-        const auto& image = std::get<PageImage>(item);
+        const auto& image = std::get<PagePicture>(item);
         pictures.push_back(&image);
         append_picture_paragraph(document, image, pictures.size(), area);
       }

@@ -1,7 +1,8 @@
 #include "pdf/convert/markup/html_writer.h"
 
+#include <algorithm>
 #include <cmath>
-#include <format>
+#include <cstdio>
 
 #include "lib/base64.h"
 #include "lib/rounding.h"
@@ -14,12 +15,18 @@ namespace {
 // CSS pixels per point.
 uint64_t css_pixels(float points) { return uint64_t{round_to_u32(points)} * 4 / 3; }
 
-std::string one_decimal(float value) { return std::format("{:.1f}", value); }
+std::string one_decimal(float value) {
+  const int length = std::snprintf(nullptr, 0, "%.1f", double{value});
+  std::string text(static_cast<size_t>(std::max(length, 0)), '\0');
+  std::snprintf(text.data(), text.size() + 1, "%.1f", double{value});
+  return text;
+}
 
-void append_picture(std::string& out, const PageImage& image) {
+void append_picture(std::string& out, const PagePicture& image) {
   out += "<img src=\"data:image/png;base64,";
   if (image.png) out += base64_encode(image.png->span());
-  out += std::format("\" width=\"{}\" height=\"{}\" alt=\"\">\n", css_pixels(image.rect.w), css_pixels(image.rect.h));
+  out += "\" width=\"" + std::to_string(css_pixels(image.rect.w)) + "\" height=\"" +
+         std::to_string(css_pixels(image.rect.h)) + "\" alt=\"\">\n";
 }
 
 void append_block(std::string& out, const TextBlock& block, float body) {
@@ -62,7 +69,7 @@ std::string write_html(const std::vector<PageLayout>& pages, std::string_view ti
     out += "<section>\n";
     for (const LayoutItem& item : page.items) {
       if (const auto* block = std::get_if<TextBlock>(&item)) append_block(out, *block, body);
-      else append_picture(out, std::get<PageImage>(item));
+      else append_picture(out, std::get<PagePicture>(item));
     }
     out += "</section>\n";
   }

@@ -1,6 +1,5 @@
 #include "pdf/convert/markup/markdown_writer.h"
 
-#include <format>
 
 #include "lib/unicode_text.h"
 #include "pdf/convert/layout/layout_rules.h"
@@ -21,6 +20,13 @@ std::string trim_end(std::string_view text) {
   std::u32string chars = decode_utf8(text);
   while (!chars.empty() && is_white_space(chars.back())) chars.pop_back();
   return encode_utf8(chars);
+}
+
+// "image-" and the number with at least three digits.
+std::string picture_file_name(size_t n) {
+  std::string number = std::to_string(n);
+  if (number.size() < 3) number.insert(0, 3 - number.size(), '0');
+  return "image-" + number + ".png";
 }
 
 }  // namespace
@@ -51,8 +57,8 @@ MarkdownExport write_markdown(const std::vector<PageLayout>& pages, std::string_
   for (size_t p = 0; p < pages.size(); ++p) {
     if (p > 0) out += "---\n\n";
     for (const LayoutItem& item : pages[p].items) {
-      if (const auto* image = std::get_if<PageImage>(&item)) {
-        std::string name = std::format("image-{:03}.png", result.pictures.size() + 1);
+      if (const auto* image = std::get_if<PagePicture>(&item)) {
+        std::string name = picture_file_name(result.pictures.size() + 1);
         out += "![](" + folder + "/" + name + ")\n\n";
         result.pictures.push_back({std::move(name), image->png});
         continue;
