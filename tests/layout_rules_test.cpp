@@ -272,3 +272,15 @@ TEST(LayoutRules, BitmapPixelsBecomeRgba) {
   EXPECT_FALSE(bitmap_to_rgba(kFpdfBitmapFormatBgra, 2, 1, 4, bgrx));
   EXPECT_FALSE(bitmap_to_rgba(kFpdfBitmapFormatBgra, 1, 2, 4, bgrx));
 }
+
+TEST(LayoutRules, EachJoinLooksAtTheLineBeforeIt) {
+  // The third line's join reads the second line's text: its hyphen goes,
+  // and its sentence end (a short line) closes the paragraph before the
+  // fourth.
+  const PageLayout layout = build_page_layout(page_of({{kFull, 72, 100},
+                                                       {"a hyphen-", 72, 114},
+                                                       {"ated end.", 72, 128},
+                                                       {"new paragraph", 72, 142}}));
+  EXPECT_EQ(block_texts(layout), (std::vector<std::string>{kFull + " a hyphenated end.", "new paragraph"}));
+  EXPECT_EQ(block_at(layout, 0).line_count, 3u);
+}

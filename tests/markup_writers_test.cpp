@@ -239,3 +239,18 @@ TEST(DocxWriter, PartsInOrderWithStylesPageSizeAndPictures) {
   EXPECT_NE(entry(read_zip(*none), "word/document.xml").find("<w:pgSz w:w=\"12240\" w:h=\"15840\"/>"),
             std::string::npos);
 }
+
+// Sizes read from a document may be anything a float holds: each unit
+// conversion saturates instead of overflowing.
+TEST(DocxWriter, OutlandishSizesSaturate) {
+  const auto docx = write_docx({page({picture(1e30f, 1), block({span("x", 1e30f)})}, 1e30f, -5)}, 11);
+  ASSERT_TRUE(docx.has_value());
+  const std::string document = entry(read_zip(*docx), "word/document.xml");
+  EXPECT_NE(document.find("<w:pgSz w:w=\"4294967295\" w:h=\"0\" w:orient=\"landscape\"/>"), std::string::npos)
+      << document;
+  EXPECT_NE(document.find("<wp:extent cx=\"18446744073709551615\" cy=\"12700\"/>"), std::string::npos) << document;
+  EXPECT_NE(document.find("<w:sz w:val=\"4294967295\"/>"), std::string::npos);
+
+  const std::string html = write_html({page({picture(1e30f, -3)})}, "t", 11);
+  EXPECT_NE(html.find("width=\"5726623060\" height=\"0\""), std::string::npos) << html.substr(0, 2000);
+}

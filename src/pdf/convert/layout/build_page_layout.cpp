@@ -194,12 +194,11 @@ void join_paragraph(Paragraph& paragraph, Line next) {
   } else if (!(is_cjk(a) && is_cjk(b))) {
     tail += ' ';
   }
-  for (TextSpan& span : next.spans) {
+  for (const TextSpan& span : next.spans) {
     TextSpan& last = paragraph.spans.back();
     if (same_style(last, span.size, span.bold, span.italic, span.font)) last.text += span.text;
-    else paragraph.spans.push_back(std::move(span));
+    else paragraph.spans.push_back(span);
   }
-  next.spans.clear();
   paragraph.bbox = union_rect(paragraph.bbox, next.bbox);
   ++paragraph.line_count;
   paragraph.widest = std::max(paragraph.widest, next.bbox.w);
