@@ -194,7 +194,8 @@ TEST(LayoutRules, FontFamilyNames) {
       {"ABCDE+Foo", "ABCDE+Foo"},
       {"ABCDEFG+Foo", "ABCDEFG+Foo"},
       {"abcdef+Foo", "abcdef+Foo"},
-      {"FooMTMTPSPS", "Foo"},
+      {"FooPSMTMT", "Foo"},
+      {"FooMTPS", "Foo MT"},
       {"CourierNew", "Courier New"},
       {"", ""},
   };
