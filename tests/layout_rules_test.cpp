@@ -11,6 +11,7 @@
 #include "pdf/convert/layout/font_names.h"
 #include "pdf/convert/layout/layout_rules.h"
 #include "pdf/engine/pdfium_types.h"
+#include "pdf/ocr/word_layout.h"
 
 namespace {
 

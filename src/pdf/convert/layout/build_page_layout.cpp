@@ -9,7 +9,7 @@
 #include "lib/rounding.h"
 #include "lib/unicode_text.h"
 #include "pdf/convert/layout/font_names.h"
-#include "pdf/convert/layout/layout_rules.h"
+#include "pdf/ocr/word_layout.h"
 #include "pdf/text/text_find.h"
 
 namespace {

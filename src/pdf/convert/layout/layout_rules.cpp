@@ -5,11 +5,6 @@
 
 #include "lib/unicode_text.h"
 
-bool is_cjk(char32_t c) {
-  return (c >= 0x3000 && c <= 0x303F) || (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
-}
-
 float body_font_size(const std::vector<PageLayout>& pages) {
   struct Entry {
     float size;

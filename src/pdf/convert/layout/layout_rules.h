@@ -1,17 +1,12 @@
 #pragma once
-// The measures the writers share: which characters join without a blank,
-// the body text size of an export and the heading level of a block. Pure
-// functions; any thread.
+// The measures the writers share: the body text size of an export and the
+// heading level of a block. Pure functions; any thread. (Which characters
+// join without a blank is is_cjk, shared with text recognition.)
 
 #include <optional>
 #include <vector>
 
 #include "pdf/convert/layout/page_layout.h"
-
-// Chinese, Japanese and Korean ideographs, kana, CJK punctuation and the
-// full-width forms: U+3000-303F, U+3040-30FF, U+3400-4DBF, U+4E00-9FFF,
-// U+F900-FAFF, U+FF00-FFEF.
-bool is_cjk(char32_t c);
 
 // The size carrying the most non-white-space characters over every text
 // block of every page (the later size wins a tie); 11 when there is no
