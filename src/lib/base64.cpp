@@ -1,24 +1,75 @@
 #include "lib/base64.h"
 
-#include <algorithm>
+#include <array>
 
-#include <openssl/evp.h>
+#include "lib/unicode_text.h"
 
-std::string base64_encode(std::span<const uint8_t> bytes) {
-  // Whole groups of three bytes per call, so that only the last call pads
-  // and each call's length fits OpenSSL's int.
-  constexpr size_t kChunk = 3 * (1u << 20);
-  std::string encoded((bytes.size() + 2) / 3 * 4, '\0');
-  size_t out = 0;
-  for (size_t at = 0; at < bytes.size(); at += kChunk) {
-    const size_t length = std::min(kChunk, bytes.size() - at);
-    // EVP_EncodeBlock writes a terminating NUL after the text; the chunk's
-    // text plus that NUL always fits: either another chunk's text follows,
-    // or the last one ends one byte before the string's own terminator.
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data() + out), bytes.data() + at,
-                                        static_cast<int>(length));
-    out += static_cast<size_t>(written);
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr int8_t kNotBase64 = -1;
+
+constexpr std::array<int8_t, 256> symbol_values() {
+  std::array<int8_t, 256> values{};
+  values.fill(kNotBase64);
+  for (int i = 0; i < 64; ++i) values[static_cast<uint8_t>(kAlphabet[i])] = static_cast<int8_t>(i);
+  return values;
+}
+
+constexpr auto kSymbolValues = symbol_values();
+
+}  // namespace
+
+std::string encode_base64(std::span<const uint8_t> bytes) {
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const uint32_t group = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+    text += kAlphabet[group >> 18 & 63];
+    text += kAlphabet[group >> 12 & 63];
+    text += kAlphabet[group >> 6 & 63];
+    text += kAlphabet[group & 63];
   }
-  encoded.resize(out);
-  return encoded;
+  const size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    const uint32_t group = uint32_t{bytes[i]} << 16 | (rest == 2 ? uint32_t{bytes[i + 1]} << 8 : 0);
+    text += kAlphabet[group >> 18 & 63];
+    text += kAlphabet[group >> 12 & 63];
+    text += rest == 2 ? kAlphabet[group >> 6 & 63] : '=';
+    text += '=';
+  }
+  return text;
+}
+
+std::optional<std::vector<uint8_t>> decode_base64_strict(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  size_t padding = 0;
+  if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
+  const size_t symbols = text.size() - padding;
+
+  std::vector<uint8_t> bytes;
+  bytes.reserve(text.size() / 4 * 3);
+  uint32_t bits = 0;
+  int bit_count = 0;
+  for (size_t i = 0; i < symbols; ++i) {
+    const int8_t value = kSymbolValues[static_cast<uint8_t>(text[i])];
+    if (value == kNotBase64) return std::nullopt;
+    bits = bits << 6 | static_cast<uint32_t>(value);
+    bit_count += 6;
+    if (bit_count >= 8) {
+      bit_count -= 8;
+      bytes.push_back(static_cast<uint8_t>(bits >> bit_count));
+      bits &= (1u << bit_count) - 1;
+    }
+  }
+  // What is left over carries no data and must be zero.
+  if (bits != 0) return std::nullopt;
+  return bytes;
+}
+
+std::string base64_payload(std::string_view text) {
+  const size_t comma = text.find(',');
+  if (comma != std::string_view::npos) text.remove_prefix(comma + 1);
+  return trim_white_space(text);
 }
