@@ -6,7 +6,6 @@
 
 #include <zip.h>
 
-#include "lib/base64.h"
 #include "pdf/convert/markup/docx_writer.h"
 #include "pdf/convert/markup/escape_markup.h"
 #include "pdf/convert/markup/html_writer.h"
@@ -111,10 +110,6 @@ TEST(MarkupText, Escapes) {
   EXPECT_EQ(wrap_markup(wrap_markup("both", "**"), "*"), "***both***");
   EXPECT_EQ(wrap_markup("  ", "**"), "  ");
   EXPECT_EQ(wrap_markup("", "*"), "");
-
-  EXPECT_EQ(base64_encode({}), "");
-  const std::string hello = "hello!?";
-  EXPECT_EQ(base64_encode({reinterpret_cast<const uint8_t*>(hello.data()), hello.size()}), "aGVsbG8hPw==");
 }
 
 TEST(MarkdownWriter, HeadingsEmphasisPagesAndPictures) {

@@ -24,7 +24,7 @@ std::string one_decimal(float value) {
 
 void append_picture(std::string& out, const PagePicture& image) {
   out += "<img src=\"data:image/png;base64,";
-  if (image.png) out += base64_encode(image.png->span());
+  if (image.png) out += encode_base64(image.png->span());
   out += "\" width=\"" + std::to_string(css_pixels(image.rect.w)) + "\" height=\"" +
          std::to_string(css_pixels(image.rect.h)) + "\" alt=\"\">\n";
 }
