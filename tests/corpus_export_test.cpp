@@ -91,3 +91,16 @@ TEST(CorpusExport, EveryLayoutExportEndsOnEveryFile) {
   export_every_corpus_file("corpus-layout-export", {}, {{"docx", {{"kind", "docx"}}}, {"md", {{"kind", "md"}}}, {"html", {{"kind", "html"}}}},
                            false);
 }
+
+// The same under the sanitizer build of the driver: the first page of each
+// file, the layout kinds taking turns (the page reading is shared by all
+// three).
+TEST(CorpusExport, LayoutExportsUnderSanitizers) {
+  const auto options = sanitized_driver_options();
+  if (!options) GTEST_SKIP() << "no sanitizer build of the driver in this build";
+  export_every_corpus_file("corpus-layout-export-sanitized", *options,
+                           {{"docx", {{"kind", "docx"}, {"pages", {0}}}},
+                            {"md", {{"kind", "md"}, {"pages", {0}}}},
+                            {"html", {{"kind", "html"}, {"pages", {0}}}}},
+                           true);
+}
