@@ -88,7 +88,8 @@ TEST(CorpusExport, EveryExportEndsOnEveryFile) {
 }
 
 TEST(CorpusExport, EveryLayoutExportEndsOnEveryFile) {
-  export_every_corpus_file("corpus-layout-export", {}, {{"docx", {{"kind", "docx"}}}, {"md", {{"kind", "md"}}}, {"html", {{"kind", "html"}}}},
+  export_every_corpus_file("corpus-layout-export", {},
+                           {{"docx", {{"kind", "docx"}}}, {"md", {{"kind", "md"}}}, {"html", {{"kind", "html"}}}},
                            false);
 }
 
