@@ -220,20 +220,20 @@ void paint(PageImage& image, uint32_t x, uint32_t y, uint8_t value) {
 }
 
 TEST(CompareVisual, RegionsOfDifferingCells) {
-  const PageImage a = white_image(60, 40);
-  PageImage b = white_image(60, 40);
+  const PageImage a = white_image(60, 38);
+  PageImage b = white_image(60, 38);
   paint(b, 7, 7, 0);    // cell (1, 1)
   paint(b, 12, 12, 0);  // cell (2, 2): touches (1, 1) at a corner
   paint(b, 40, 3, 255 - 48);  // a shift of 48 is no difference
-  paint(b, 59, 39, 0);  // the last cell, cut by nothing (60 and 40 are multiples of... 6 and not)
+  paint(b, 59, 37, 0);  // the last cell, cut to 2 pixels by the bottom edge
   const auto regions = diff_regions(a, b);
   ASSERT_EQ(regions.size(), 2u);
   EXPECT_EQ(regions[0], (DiffRegion{6, 6, 12, 12}));
-  EXPECT_EQ(regions[1], (DiffRegion{54, 36, 6, 4}));  // the grid's last row is 4 pixels high
+  EXPECT_EQ(regions[1], (DiffRegion{54, 36, 6, 2}));
 
   ChangeList list;
   add_visual_changes(0, 0, regions, 0.75f, list);
-  // The second region, 8 x 5.33 points, is under 36 square points.
+  // The second region, 8 x 2.67 points, is under 36 square points.
   ASSERT_EQ(list.changes.size(), 1u);
   EXPECT_EQ(list.changes[0].kind, "visual");
   EXPECT_EQ(list.changes[0].rects_a, (std::vector<Rect>{{8, 8, 16, 16}}));

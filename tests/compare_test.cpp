@@ -180,6 +180,11 @@ TEST(CompareOverlay, MarksDifferencesWithinTheScaleAndPixelLimits) {
   huge.height = 14400;
   huge.text = "Huge";
   const fs::path path_huge = write_fixture(dir / "huge.pdf", make_pdf({huge}));
+  FixturePage small;
+  small.width = 200;
+  small.height = 200;
+  small.text = "Small";
+  const fs::path path_small = write_fixture(dir / "small.pdf", make_pdf({small}));
   auto overlay = [](const std::string& id, int a_doc, int pa, int b_doc, int pb, DriverJson scale) {
     return request(id, "pdf_compare_overlay",
                    {{"a", a_doc}, {"pageA", pa}, {"b", b_doc}, {"pageB", pb}, {"scale", std::move(scale)}});
@@ -187,11 +192,12 @@ TEST(CompareOverlay, MarksDifferencesWithinTheScaleAndPixelLimits) {
   const fs::path bytes = dir / "bytes";
   fs::create_directories(bytes);
   const auto run = run_driver({open_request("a", path_a), open_request("b", path_b), open_request("huge", path_huge),
-                               overlay("self", 1, 0, 1, 0, 1.5), overlay("pair", 2, 1, 2, 2, 0.5),
-                               overlay("max", 1, 0, 2, 0, 8), overlay("over", 1, 0, 2, 0, 8.0001),
+                               open_request("small", path_small), overlay("self", 1, 0, 1, 0, 1.5),
+                               overlay("pair", 2, 1, 2, 2, 0.5), overlay("max", 4, 0, 4, 0, 8),
+                               overlay("letter-max", 1, 0, 2, 0, 8), overlay("over", 1, 0, 2, 0, 8.0001),
                                overlay("zero", 1, 0, 2, 0, 0), overlay("negative", 1, 0, 2, 0, -1),
                                overlay("range", 1, 0, 2, 3, 1), overlay("gone", 1, 0, 7, 0, 1),
-                               overlay("huge", 3, 0, 1, 0, 1)},
+                               overlay("too-large", 3, 0, 1, 0, 1)},
                               {.bytes_dir = bytes});
   const std::string self = read_file_bytes(bytes / "self.bin");
   uint32_t width = 0, height = 0;
@@ -204,11 +210,13 @@ TEST(CompareOverlay, MarksDifferencesWithinTheScaleAndPixelLimits) {
   // Page 1 of b (the new page) against page 2: the texts differ somewhere.
   const std::string pair = read_file_bytes(bytes / "pair.bin");
   EXPECT_NE(std::find(pair.begin() + 8, pair.end(), static_cast<char>(140)), pair.end());
-  EXPECT_TRUE(fs::exists(bytes / "max.bin"));
+  // Scale 8 is accepted; at 8 a Letter page passes the render pixel cap.
+  EXPECT_EQ(fs::file_size(bytes / "max.bin"), 8u + 1600 * 1600 * 4);
+  EXPECT_EQ(run.reply("letter-max")["err"]["code"], "RENDER_TOO_LARGE");
   for (const char* id : {"over", "zero", "negative"}) EXPECT_EQ(run.reply(id)["err"]["code"], "INVALID_SCALE") << id;
   EXPECT_EQ(run.reply("range")["err"]["code"], "PAGE_OUT_OF_RANGE");
   EXPECT_EQ(run.reply("gone")["err"]["code"], "DOCUMENT_NOT_FOUND");
-  EXPECT_EQ(run.reply("huge")["err"]["code"], "RENDER_TOO_LARGE");
+  EXPECT_EQ(run.reply("too-large")["err"]["code"], "RENDER_TOO_LARGE");
 }
 
 TEST(CompareJob, HugePagesAreComparedAtALowerScale) {

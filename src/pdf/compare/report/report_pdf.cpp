@@ -137,7 +137,7 @@ Result<SharedBytes> build(const std::vector<ReportPage>& pages, const std::vecto
   auto built = object_layer_call("WRITE_FAILED", [&]() -> Status {
     QPDF& qpdf = document.qpdf();
     std::vector<QPDFObjectHandle> image_objects;
-    for (const ReportImage& image : images) image_objects.push_back(qpdf.makeIndirectObject(image_stream(qpdf, image)));
+    for (const ReportImage& image : images) image_objects.push_back(image_stream(qpdf, image));
     QPDFObjectHandle tree = qpdf.getRoot().getKey("/Pages");
     QPDFObjectHandle kids = QPDFObjectHandle::newArray();
     QPDFObjectHandle font_dict = qpdf.makeIndirectObject(fonts->dictionary);
