@@ -8,6 +8,9 @@
 #include FT_FREETYPE_H
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <sstream>
 
 #include "support/driver.h"
 #include "support/fixtures.h"
@@ -264,4 +267,167 @@ TEST(Optimize, ArgumentsAndMissingDocuments) {
   }
   ASSERT_TRUE(run.reply("missing").contains("ok")) << run.reply("missing").dump();
   EXPECT_EQ(final_event(run, 4), DriverJson::parse(R"({"type":"failed","code":"DOCUMENT_NOT_FOUND"})"));
+}
+
+namespace {
+
+// An RGB Flate image of width x height pixels shown at the given size in
+// points (a smooth picture with a little texture, like a scan), optionally
+// with extra image dictionary entries.
+std::string photo_pdf(int width, int height, float shown_width, float shown_height, const std::string& extra = "") {
+  std::string pixels;
+  pixels.reserve(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      pixels += static_cast<char>((x * 255) / width);
+      pixels += static_cast<char>((y * 255) / height);
+      pixels += static_cast<char>(128 + ((x * 13 + y * 7) % 9));
+    }
+  }
+  const std::string size = std::to_string(shown_width) + " 0 0 " + std::to_string(shown_height);
+  return pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      stream_object("", "q " + size + " 36 36 cm /Im Do Q"),
+      stream_object("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                        std::to_string(height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode " +
+                        extra,
+                    deflate_bytes(pixels)),
+  });
+}
+
+// The lower of pdfimages -list's x-ppi and y-ppi of the first image.
+int listed_ppi(const fs::path& file) {
+  std::istringstream lines(tool_output("pdfimages -list " + shell_quote(file)));
+  std::string line;
+  std::getline(lines, line);
+  std::getline(lines, line);
+  std::getline(lines, line);
+  std::istringstream fields(line);
+  std::vector<std::string> words;
+  for (std::string word; fields >> word;) words.push_back(word);
+  return words.size() > 13 ? std::min(std::stoi(words[12]), std::stoi(words[13])) : -1;
+}
+
+}  // namespace
+
+// Images shown far sharper than the level needs are downsampled to its
+// resolution and written as JPEG; an image with a colour-key mask is not
+// coded lossily.
+TEST(Optimize, ImagesAreDownsampledToTheLevelsResolution) {
+  const fs::path dir = fresh_test_dir("optimize-images");
+  const fs::path scan = write_fixture(dir / "scan.pdf", photo_pdf(2400, 3000, 216, 288));
+  const fs::path keyed = write_fixture(dir / "keyed.pdf", photo_pdf(600, 750, 216, 288, "/Mask [0 10 0 10 0 10]"));
+  const struct {
+    const char* level;
+    int ppi;
+  } levels[] = {{"small", 96}, {"balanced", 150}, {"high", 300}};
+  std::vector<DriverJson> requests = {request("open", "pdf_open", {{"path", scan.string()}}),
+                                      request("open-keyed", "pdf_open", {{"path", keyed.string()}})};
+  for (int i = 0; i < 3; ++i) {
+    requests.push_back(optimize(i, 1, {{"level", levels[i].level}, {"path", (dir / levels[i].level).string()}}, i));
+    requests.push_back(wait_for(i));
+  }
+  requests.push_back(optimize("keyed", 2, {{"level", "small"}, {"path", (dir / "keyed-out").string()}}, 9));
+  requests.push_back(wait_for(9));
+  const auto run = run_driver(requests);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(levels[i].level);
+    const DriverJson done = final_event(run, i);
+    ASSERT_EQ(done.value("type", ""), "done") << done.dump();
+    EXPECT_EQ(done["result"]["images"], 1);
+    const auto progress = run.channel_events(static_cast<uint64_t>(i));
+    EXPECT_EQ(progress.front(), DriverJson::parse(R"({"type":"progress","done":1,"total":1})"));
+    const fs::path out = dir / (std::string(levels[i].level) + ".pdf");
+    EXPECT_NEAR(listed_ppi(out), levels[i].ppi, 2);
+    EXPECT_NE(tool_output("pdfimages -list " + shell_quote(out)).find("jpeg"), std::string::npos);
+    EXPECT_EQ(run_qpdf_tool("--check " + out.string()).exit_code, 0);
+  }
+  const DriverJson keyed_done = final_event(run, 9);
+  ASSERT_EQ(keyed_done.value("type", ""), "done") << keyed_done.dump();
+  EXPECT_EQ(keyed_done["result"]["images"], 0);
+}
+
+// Glyphs drawn only where a page's own content does not reach (a tiling
+// pattern) survive the subset, and a font offered to content that cannot be
+// read is not subset at all.
+TEST(Optimize, FontsDrawnOutsideThePageContentKeepTheirGlyphs) {
+  const fs::path dir = fresh_test_dir("optimize-hidden-text");
+  const std::string base = full_font_pdf(kDejaVuSans, U"Hallo");
+  const auto ids = glyph_ids(kDejaVuSans, U"Wxyz");
+  std::string shown;
+  for (unsigned id : ids) shown += hex4(id);
+  // The page fills a rectangle with a pattern that shows "Wxyz".
+  const std::string pattern_text = "BT /F1 20 Tf 5 5 Td <" + shown + "> Tj ET";
+  const std::string pattern_pdf = pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Pattern << /P1 10 0 R >> >> "
+      "/Contents 4 0 R >>",
+      stream_object("", "/Pattern cs /P1 scn 0 0 300 300 re f"),
+  });
+  const fs::path pattern_file = write_fixture(dir / "pattern.pdf", [&] {
+    // Take the font objects 5 to 9 of the base file and add the pattern.
+    QPDF pdf;
+    pdf.processMemoryFile("base", base.data(), base.size());
+    QPDF page;
+    page.processMemoryFile("page", pattern_pdf.data(), pattern_pdf.size());
+    QPDFObjectHandle font = page.copyForeignObject(pdf.getObject(5, 0));
+    QPDFObjectHandle pattern = QPDFObjectHandle::newStream(&page, pattern_text);
+    pattern.getDict().replaceKey("/PatternType", QPDFObjectHandle::newInteger(1));
+    pattern.getDict().replaceKey("/PaintType", QPDFObjectHandle::newInteger(1));
+    pattern.getDict().replaceKey("/TilingType", QPDFObjectHandle::newInteger(1));
+    pattern.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 150 40]"));
+    pattern.getDict().replaceKey("/XStep", QPDFObjectHandle::newInteger(150));
+    pattern.getDict().replaceKey("/YStep", QPDFObjectHandle::newInteger(40));
+    pattern.getDict().replaceKey("/Resources", QPDFObjectHandle::parse("<< >>"));
+    pattern.getDict().getKey("/Resources").replaceKey("/Font", QPDFObjectHandle::newDictionary());
+    pattern.getDict().getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+    QPDFObjectHandle first_page = page.getAllPages()[0];
+    first_page.getKey("/Resources").getKey("/Pattern").replaceKey("/P1", pattern);
+    QPDFWriter writer(page);
+    writer.setOutputMemory();
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  }());
+  // The page shows "Hallo", then a form whose content does not decode.
+  const fs::path broken_file = write_fixture(dir / "broken.pdf", [&] {
+    QPDF pdf;
+    pdf.processMemoryFile("base", base.data(), base.size());
+    QPDFObjectHandle form = QPDFObjectHandle::newStream(&pdf, "BT /F1 20 Tf <" + shown + "> Tj ET");
+    form.replaceStreamData("not zlib data", QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 300 300]"));
+    QPDFObjectHandle page = pdf.getAllPages().at(0);
+    page.getKey("/Resources").replaceKey("/XObject", QPDFObjectHandle::newDictionary());
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Fm", pdf.makeIndirectObject(form));
+    page.addPageContents(QPDFObjectHandle::newStream(&pdf, "/Fm Do"), false);
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  }());
+
+  const auto run = run_driver({
+      request("open-pattern", "pdf_open", {{"path", pattern_file.string()}}),
+      optimize("pattern", 1, {{"path", (dir / "pattern-out.pdf").string()}}, 1),
+      wait_for(1),
+      request("open-broken", "pdf_open", {{"path", broken_file.string()}}),
+      optimize("broken", 2, {{"path", (dir / "broken-out.pdf").string()}}, 2),
+      wait_for(2),
+  });
+  const DriverJson pattern_done = final_event(run, 1);
+  ASSERT_EQ(pattern_done.value("type", ""), "done") << pattern_done.dump();
+  EXPECT_EQ(pattern_done["result"]["fonts"], 1) << "the codes the pattern shows are known";
+  run_tool("pdftoppm -r 40 -gray " + shell_quote(pattern_file) + " " + shell_quote(dir / "p-before"));
+  run_tool("pdftoppm -r 40 -gray " + shell_quote(dir / "pattern-out.pdf") + " " + shell_quote(dir / "p-after"));
+  EXPECT_EQ(read_file_bytes(dir / "p-before-1.pgm"), read_file_bytes(dir / "p-after-1.pgm"));
+
+  const DriverJson broken_done = final_event(run, 2);
+  ASSERT_EQ(broken_done.value("type", ""), "done") << broken_done.dump();
+  EXPECT_EQ(broken_done["result"]["fonts"], 0);
 }

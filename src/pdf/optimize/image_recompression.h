@@ -12,10 +12,6 @@
 #include "pdf/optimize/optimize_objects.h"
 #include "pdf/optimize/optimize_options.h"
 
-// A stream the image pass wrote as JPEG: the clean-up never compresses it
-// again. Removed before the document is written.
-inline constexpr const char* kWrittenAsJpegKey = "/QvOptimizedJpeg";
-
 // Answers the images replaced, or "CANCELLED" (seen before each image).
 // Sends one progress event after each candidate image.
 Result<uint32_t> recompress_images(QPDF& qpdf, const ContentUsage& usage, const ImageTargets& targets,

@@ -31,7 +31,7 @@ void compress_unfiltered_streams(QPDF& qpdf) {
   for (QPDFObjectHandle& stream : qpdf.getAllObjects()) {
     if (!stream.isStream() || structural(stream)) continue;
     QPDFObjectHandle dict = stream.getDict();
-    if (dict.hasKey("/Filter") || dict.hasKey(kWrittenAsJpegKey)) continue;
+    if (dict.hasKey("/Filter")) continue;
     try {
       auto raw = stream.getRawStreamData();
       auto packed = deflate_best({raw->getBuffer(), raw->getSize()});
@@ -69,9 +69,5 @@ Result<OptimizeCounts> optimize_objects(QPDF& qpdf, const OptimizeOptions& optio
   remove_thumbnails(qpdf);
   compress_unfiltered_streams(qpdf);
   counts.removed = remove_unreachable_objects(qpdf);
-  // Image streams written as JPEG carry a private mark while the passes run.
-  for (QPDFObjectHandle& stream : qpdf.getAllObjects()) {
-    if (stream.isStream()) stream.getDict().removeKey(kWrittenAsJpegKey);
-  }
   return counts;
 }
