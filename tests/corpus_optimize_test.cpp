@@ -65,8 +65,9 @@ void optimize_corpus_shard(size_t shard) {
     const fs::path output = out / (std::to_string(opened[j]) + ".pdf");
     ASSERT_TRUE(fs::exists(output)) << input;
     EXPECT_LE(fs::file_size(output), fs::file_size(input)) << input;
-    if (run_qpdf_tool("--check " + input.string()).exit_code == 0) {
-      EXPECT_EQ(run_qpdf_tool("--check " + output.string()).exit_code, 0) << input << " -> " << output;
+    // The input is checked only when its output does not pass.
+    if (run_qpdf_tool("--check " + output.string()).exit_code != 0) {
+      EXPECT_NE(run_qpdf_tool("--check " + input.string()).exit_code, 0) << input << " -> " << output;
     }
   }
   EXPECT_GT(done, opened.size() / 2);
