@@ -23,6 +23,7 @@
 #include "pdf/redact/sanitize_commands.h"
 #include "pdf/render/render_commands.h"
 #include "pdf/search/search_commands.h"
+#include "pdf/optimize/optimize_commands.h"
 #include "pdf/security/security_commands.h"
 #include "pdf/stamp/stamp_commands.h"
 #include "pdf/text/text_commands.h"
@@ -38,7 +39,7 @@ constexpr CommandList kCommandLists[] = {
     opened_files_commands, app_commands, library_commands, text_commands, search_commands,
     job_commands,      render_commands, security_commands, sanitize_commands, insert_commands,
     geometry_commands, split_merge_commands, ocr_commands, update_commands, stamp_commands,
-    convert_commands, signature_commands, compare_commands,
+    convert_commands, signature_commands, compare_commands, optimize_commands,
 };
 
 std::vector<CommandRow> gather_rows() {
