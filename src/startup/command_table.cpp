@@ -11,6 +11,7 @@
 #include "pdf/convert/convert_commands.h"
 #include "pdf/document/document_commands.h"
 #include "pdf/document/save_commands.h"
+#include "pdf/forms/form_commands.h"
 #include "pdf/history/history_commands.h"
 #include "pdf/jobs/job_commands.h"
 #include "pdf/ocr/ocr_commands.h"
@@ -36,7 +37,7 @@ constexpr CommandList kCommandLists[] = {
     opened_files_commands, app_commands, library_commands, text_commands, search_commands,
     job_commands,      render_commands, security_commands, sanitize_commands, insert_commands,
     geometry_commands, split_merge_commands, ocr_commands, update_commands, stamp_commands,
-    convert_commands,
+    convert_commands, form_commands,
 };
 
 std::vector<CommandRow> gather_rows() {
