@@ -46,8 +46,8 @@ void list_and_flatten_every_corpus_file(const DriverOptions& options) {
     flattened += flatten.contains("ok");
   }
   EXPECT_GT(listed, 50u);
-  RecordProperty("with_fields", static_cast<int>(with_fields));
-  RecordProperty("flattened", static_cast<int>(flattened));
+  ::testing::Test::RecordProperty("with_fields", static_cast<int>(with_fields));
+  ::testing::Test::RecordProperty("flattened", static_cast<int>(flattened));
 }
 
 }  // namespace

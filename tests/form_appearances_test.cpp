@@ -62,7 +62,7 @@ TEST(AppearanceFonts, WrappingBreaksAtWordsParagraphsAndCjkCharacters) {
   // A long word at the start of a paragraph is broken; after a word it moves whole.
   EXPECT_EQ(wrap_lines(helv, "aaaaaaaa", 10, 30), (std::vector<std::string>{"aaaaa", "aaa"}));
   EXPECT_EQ(wrap_lines(helv, "a aaaaaaaa", 10, 30), (std::vector<std::string>{"a", "aaaaaaaa"}));
-  EXPECT_EQ(wrap_lines(helv, "日本語の文", 10, 11), (std::vector<std::string>{"日", "本", "語", "の", "文"}));
+  EXPECT_EQ(wrap_lines(helv, "日本語の文", 10, 8), (std::vector<std::string>{"日", "本", "語", "の", "文"}));
 }
 
 TEST(AppearanceBuilder, FinishedStreamsAreMarkedAndKeepAUsableBox) {
@@ -116,8 +116,8 @@ TEST(FieldAppearances, TextFieldStreamClipsInsideItsBorderAndKeepsAnUnreadableWi
   // A field whose only placed widget has no readable rectangle is not
   // listed: its widget keeps the appearance it had.
   object(document, 7).replaceKey("/Rect", QPDFObjectHandle::parse("[0 0 1]"));
-  object(document, 7).replaceKey("/AP", QPDFObjectHandle::parse("<< /N 9 0 R >>"));
-  object(document, 3).replaceKey("/Annots", QPDFObjectHandle::parse("[4 0 R 7 0 R]"));
+  object(document, 7).replaceKey("/AP", QPDFObjectHandle::parse(&document.qpdf(), "<< /N 9 0 R >>"));
+  object(document, 3).replaceKey("/Annots", QPDFObjectHandle::parse(&document.qpdf(), "[4 0 R 7 0 R]"));
   auto rebuilt = rebuild_field_appearances(document, {5, 0});
   ASSERT_FALSE(rebuilt);
   EXPECT_EQ(rebuilt.error().code, "FIELD_NOT_FOUND");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <qpdf/QPDF.hh>
 
 #include "support/driver.h"
@@ -64,6 +66,16 @@ std::string normal_appearance_data(QPDF& qpdf, int widget) {
   if (!stream.isStream()) return {};
   auto data = stream.getStreamData(qpdf_dl_generalized);
   return {reinterpret_cast<const char*>(data->getBuffer()), data->getSize()};
+}
+
+// The object number of the field named name (encryption renumbers objects).
+int field_number(const fs::path& file, const std::string& password, const std::string& name) {
+  QPDF qpdf;
+  qpdf.processFile(file.string().c_str(), password.c_str());
+  for (QPDFObjectHandle field : qpdf.getRoot().getKey("/AcroForm").getKey("/Fields").aitems()) {
+    if (field.getKey("/T").isString() && field.getKey("/T").getUTF8Value() == name) return field.getObjectID();
+  }
+  throw std::runtime_error("no field " + name);
 }
 
 struct FormFiles {
@@ -249,14 +261,17 @@ TEST(FormCommands, FlatteningDrawsValuesIntoPagesAndASecondFlatteningKeepsTheFir
   QPDF first;
   first.processFile(fields_only.string().c_str());
   EXPECT_FALSE(first.getRoot().hasKey("/AcroForm"));
+  QPDFObjectHandle first_page = first.getAllPages()[0];
   // Only the square stays an annotation after flattening the fields.
-  EXPECT_EQ(first.getAllPages()[0].getKey("/Annots").getArrayNItems(), 1);
+  EXPECT_EQ(first_page.getKey("/Annots").getArrayNItems(), 1);
 
   QPDF second;
   second.processFile(everything.string().c_str());
-  EXPECT_FALSE(second.getAllPages()[0].hasKey("/Annots"));
-  const auto xobjects = second.getAllPages()[0].getKey("/Resources").getKey("/XObject").getKeys();
-  EXPECT_EQ(xobjects.size(), first.getAllPages()[0].getKey("/Resources").getKey("/XObject").getKeys().size() + 1);
+  QPDFObjectHandle second_page = second.getAllPages()[0];
+  EXPECT_FALSE(second_page.hasKey("/Annots"));
+  // The square's drawing is added beside the fields' drawings, none replaced.
+  const auto xobjects = second_page.getKey("/Resources").getKey("/XObject").getKeys();
+  EXPECT_EQ(xobjects.size(), first_page.getKey("/Resources").getKey("/XObject").getKeys().size() + 1);
   // The square is drawn in blue.
   const auto image = parse_rgba_reply(read_file_bytes(files.dir / "render.bin"));
   ASSERT_TRUE(image);
@@ -269,11 +284,12 @@ TEST(FormCommands, TheEncryptedCopyStaysEncryptedWithTheSamePasswords) {
   const auto files = write_form_files("forms-encrypted");
   const fs::path saved = files.dir / "filled-aes.pdf";
   const fs::path flat = files.dir / "flat-aes.pdf";
+  const int name = field_number(files.encrypted, "user", "name");
   const auto run = run_driver(
       {request("open", "pdf_open", {{"path", files.encrypted.string()}, {"password", "user"}}),
-       set("name", Ids::name, {{"value", "Grüße"}}),
+       set("name", name, {{"value", "Grüße"}}),
        request("reset", "pdf_forms_reset", {{"doc", 1}}),
-       set("name2", Ids::name, {{"value", "Secret value"}}),
+       set("name2", name, {{"value", "Secret value"}}),
        request("save", "pdf_save_as", {{"doc", 1}, {"path", saved.string()}}),
        request("flat", "pdf_forms_flatten", {{"doc", 1}, {"annotations", true}}),
        request("save2", "pdf_save_as", {{"doc", 1}, {"path", flat.string()}})});

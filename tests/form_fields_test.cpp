@@ -5,6 +5,7 @@
 
 #include "pdf/forms/form_fields.h"
 #include "pdf/forms/page_view_transform.h"
+#include "pdf/objects/pdf_box.h"
 #include "support/object_documents.h"
 
 namespace {
@@ -26,7 +27,7 @@ std::string widget(const std::string& entries) { return "<< /Subtype /Widget " +
 
 TEST(FormFields, NamesInheritanceAndPlacementFollowTheFieldTree) {
   auto document = form_document(
-      "[4 0 R 8 0 R 10 0 R]", "/Annots [5 0 R 6 0 R 7 0 R 9 0 R]",
+      "[4 0 R 8 0 R 10 0 R]", "/Annots [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R]",
       {{4, 0, "<< /T (a) /FT /Tx /Ff 4096 /Kids [11 0 R] /DA (/Helv 9 Tf 0 g) >>"},
        {11, 0, "<< /Kids [5 0 R 12 0 R] >>"},  // intermediate node without /T
        {5, 0, widget("/T (b) /Rect [10 10 110 30] /Q 5")},

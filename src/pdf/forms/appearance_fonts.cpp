@@ -102,7 +102,7 @@ AppearanceFonts appearance_fonts(ObjectDocument& document, std::string_view text
 }
 
 void add_font_resources(AppearanceBuilder& builder, const AppearanceFonts& fonts) {
-  for (const auto& [name, object] : fonts.resources) {
+  for (auto [name, object] : fonts.resources) {
     builder.fonts.replaceKey("/" + name, object.isIndirect() ? object : object.shallowCopy());
   }
 }

@@ -178,7 +178,7 @@ Status flatten_annotations(ObjectDocument& document, bool all) {
     FreeNames x_names("QVFlat", resources.getKey("/XObject"));
     FreeNames gs_names("QVFlatGS", resources.getKey("/ExtGState"));
     PageFlattening flat;
-    for (const QPDFObjectHandle& entry : entries) {
+    for (QPDFObjectHandle entry : entries) {
       if (!entry.isDictionary()) {
         flat.kept.push_back(entry);
         continue;

@@ -97,7 +97,7 @@ std::unordered_map<uint64_t, PagePlace> annotation_pages(QPDF& qpdf) {
   return places;
 }
 
-std::vector<FieldOption> field_options(const std::optional<QPDFObjectHandle>& opt) {
+std::vector<FieldOption> field_options(std::optional<QPDFObjectHandle> opt) {
   std::vector<FieldOption> options;
   if (!opt || !opt->isArray()) return options;
   for (auto& item : opt->aitems()) {
@@ -237,7 +237,7 @@ std::vector<FormField> list_fields(QPDF& qpdf) {
   std::unordered_map<uint64_t, PageMatrix> transforms;
   std::vector<FormField> fields;
   for (CollectedField& collected : collect_fields(qpdf)) {
-    const FieldAttrs& attrs = collected.attrs;
+    FieldAttrs& attrs = collected.attrs;
     FormField field;
     field.id = collected.id;
     field.name = attrs.name;

@@ -16,13 +16,13 @@ Status reset_fields(ObjectDocument& document) {
   for (const FormField& field : list_fields(qpdf)) {
     placed.insert((static_cast<uint64_t>(field.id.number) << 16) | field.id.generation);
   }
-  for (const CollectedField& collected : collect_fields(qpdf)) {
+  for (CollectedField& collected : collect_fields(qpdf)) {
     const FieldKind kind = field_kind(collected.attrs.ft.value_or(""), collected.attrs.ff.value_or(0));
     if (kind == FieldKind::button || kind == FieldKind::signature) continue;
     auto dict = dict_for_edit(qpdf, collected.id);
     if (!dict) return fail(std::move(dict.error()));
     const bool is_button = kind == FieldKind::checkbox || kind == FieldKind::radio;
-    const auto& dv = collected.attrs.dv;
+    std::optional<QPDFObjectHandle> dv = collected.attrs.dv;
     if (dv) {
       dict->replaceKey("/V", dv->isStream() ? *dv : dv->shallowCopy());
     } else if (is_button) {
