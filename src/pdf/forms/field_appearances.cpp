@@ -16,45 +16,6 @@ namespace {
 constexpr const char* kDefaultAppearance = "/Helv 0 Tf 0 g";
 constexpr RgbColor kSelectedRow{0.6f, 0.75f, 0.96f};
 
-std::vector<std::string> split_white_space(std::string_view text) {
-  std::vector<std::string> tokens;
-  std::string token;
-  for (char c : text) {
-    if (is_white_space(static_cast<unsigned char>(c))) {
-      if (!token.empty()) tokens.push_back(std::move(token));
-      token.clear();
-    } else {
-      token.push_back(c);
-    }
-  }
-  if (!token.empty()) tokens.push_back(std::move(token));
-  return tokens;
-}
-
-std::optional<float> parse_float(const std::string& token) {
-  try {
-    size_t used = 0;
-    const float value = std::stof(token, &used);
-    if (used != token.size()) return std::nullopt;
-    return value;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-RgbColor da_text_color(std::string_view da) {
-  const auto tokens = split_white_space(da);
-  const size_t n = tokens.size();
-  if (n > 0 && tokens.back() == "rg" && n >= 4) {
-    auto r = parse_float(tokens[n - 4]), g = parse_float(tokens[n - 3]), b = parse_float(tokens[n - 2]);
-    if (r && g && b) return {*r, *g, *b};
-  }
-  if (n > 0 && tokens.back() == "g" && n >= 2) {
-    if (auto v = parse_float(tokens[n - 2])) return {*v, *v, *v};
-  }
-  return {0, 0, 0};
-}
-
 // The widget's /MK /R reduced into 0..359.
 int64_t widget_rotation(QPDFObjectHandle widget) {
   auto mk = dict_get_dict(widget, "/MK");
@@ -203,7 +164,7 @@ Status rebuild_field_appearances(ObjectDocument& document, ObjectId field_id) {
     box.p = border_color ? border + 2 : 2;
     box.avail = std::max(box.bw - 2 * box.p, 1.0f);
     box.align = align;
-    const RgbColor color = da_text_color(da);
+    const RgbColor color = da_text_color(da).value_or(RgbColor{0, 0, 0});
 
     AppearanceBuilder builder;
     push_line(builder, "/Tx BMC");

@@ -123,7 +123,51 @@ Json widget_json(const FieldWidget& widget) {
   return json;
 }
 
+std::vector<std::string> split_white_space(std::string_view text) {
+  std::vector<std::string> tokens;
+  std::string token;
+  for (char c : text) {
+    if (is_white_space(static_cast<unsigned char>(c))) {
+      if (!token.empty()) tokens.push_back(std::move(token));
+      token.clear();
+    } else {
+      token.push_back(c);
+    }
+  }
+  if (!token.empty()) tokens.push_back(std::move(token));
+  return tokens;
+}
+
+std::optional<float> parse_float(const std::string& token) {
+  try {
+    size_t used = 0;
+    const float value = std::stof(token, &used);
+    if (used != token.size()) return std::nullopt;
+    return value;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
+
+std::optional<RgbColor> da_text_color(std::string_view da) {
+  const auto tokens = split_white_space(da);
+  auto last = [&](const char* op) {
+    for (size_t i = tokens.size(); i > 0; --i) {
+      if (tokens[i - 1] == op) return i - 1;
+    }
+    return tokens.size();
+  };
+  if (const size_t rg = last("rg"); rg < tokens.size() && rg >= 3) {
+    auto r = parse_float(tokens[rg - 3]), g = parse_float(tokens[rg - 2]), b = parse_float(tokens[rg - 1]);
+    if (r && g && b) return RgbColor{*r, *g, *b};
+  }
+  if (const size_t g = last("g"); g < tokens.size() && g >= 1) {
+    if (auto v = parse_float(tokens[g - 1])) return RgbColor{*v, *v, *v};
+  }
+  return std::nullopt;
+}
 
 std::string_view field_kind_name(FieldKind kind) {
   switch (kind) {

@@ -17,6 +17,7 @@
 #include "lib/command_error.h"
 #include "lib/json.h"
 #include "lib/rect.h"
+#include "pdf/objects/color.h"
 #include "pdf/objects/object_id.h"
 
 enum class FieldKind { text, checkbox, radio, combo, list, button, signature };
@@ -98,6 +99,10 @@ std::optional<std::string> widget_on_state(QPDFObjectHandle widget);
 
 // The number before the first "Tf" of a default appearance text.
 std::optional<float> da_font_size(std::string_view da);
+
+// The fill colour a default appearance text sets: the three numbers before
+// its last "rg", else the gray before its last "g"; none otherwise.
+std::optional<RgbColor> da_text_color(std::string_view da);
 
 // A name, string or stream (decoded) value of the key read as text.
 std::optional<std::string> text_value(QPDFObjectHandle dict, const std::string& key);
