@@ -41,6 +41,29 @@ inline float saturate_to_f32(double value) {
   return static_cast<float>(value);
 }
 
+// Truncates toward zero and converts to a 64-bit signed integer, saturating
+// at its limits; NaN gives 0. Flags, rotations and sort keys read from PDF
+// numbers go through here.
+inline int64_t truncate_to_i64(double value) {
+  if (std::isnan(value)) return 0;
+  const double truncated = std::trunc(value);
+  // 2^63 is exactly representable; everything at or above it saturates.
+  if (truncated >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+  if (truncated <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(truncated);
+}
+
+// Rounds half away from zero and converts to a 64-bit signed integer,
+// saturating at its limits; NaN gives 0.
+inline int64_t round_to_i64(double value) { return truncate_to_i64(std::isnan(value) ? value : std::round(value)); }
+
+// A 64-bit integer limited to 0 and the 32-bit unsigned maximum.
+inline uint32_t clamp_to_u32(int64_t value) {
+  if (value <= 0) return 0;
+  if (value >= static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) return std::numeric_limits<uint32_t>::max();
+  return static_cast<uint32_t>(value);
+}
+
 // Cuts towards zero and converts to a 32-bit unsigned integer, saturating at
 // 0 (negative values) and its maximum; NaN gives 0.
 inline uint32_t truncate_to_u32(double value) {

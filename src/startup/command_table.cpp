@@ -8,11 +8,13 @@
 #include "commands/dispatcher.h"
 #include "files/library_commands.h"
 #include "files/opened_files_commands.h"
+#include "pdf/annotate/annotate_commands.h"
 #include "pdf/annotate/signatures/signature_commands.h"
 #include "pdf/compare/compare_commands.h"
 #include "pdf/convert/convert_commands.h"
 #include "pdf/document/document_commands.h"
 #include "pdf/document/save_commands.h"
+#include "pdf/forms/form_commands.h"
 #include "pdf/history/history_commands.h"
 #include "pdf/jobs/job_commands.h"
 #include "pdf/ocr/ocr_commands.h"
@@ -39,7 +41,8 @@ constexpr CommandList kCommandLists[] = {
     opened_files_commands, app_commands, library_commands, text_commands, search_commands,
     job_commands,      render_commands, security_commands, sanitize_commands, insert_commands,
     geometry_commands, split_merge_commands, ocr_commands, update_commands, stamp_commands,
-    convert_commands, signature_commands, compare_commands, optimize_commands,
+    convert_commands, signature_commands, compare_commands, optimize_commands, form_commands,
+    annotate_commands,
 };
 
 std::vector<CommandRow> gather_rows() {

@@ -1,0 +1,22 @@
+#pragma once
+// A two-page form with one field of every kind the form commands handle.
+//
+// Page 0 (Letter): "name" (text, /DV (Default), tooltip "Your name"),
+// "notes" (multi-line), "pin" (comb, MaxLen 4), "secret" (password),
+// "agree" (check box with /Yes and /Off appearances), "news" (check box
+// without appearance), "choice" (radio group A/B, A on, /DV /A), "color"
+// (combo r=Red g=Green, value r), "langs" (multi-select list en/de/fr) and
+// a square annotation with its own appearance (blue, at 400 100 500 200).
+// Page 1 (/Rotate 90): "turned" (text at [100 700 200 720]). The field
+// "ghost" has a widget that no page lists.
+
+#include <string>
+
+// Object numbers of the fields (each merged with its widget except the
+// radio group).
+struct FormFixtureIds {
+  static constexpr int name = 5, notes = 6, pin = 7, secret = 8, agree = 9, news = 10, choice = 11, choice_a = 12,
+                       choice_b = 13, color = 14, langs = 15, ghost = 16, turned = 17, square = 23;
+};
+
+std::string make_form_pdf();
