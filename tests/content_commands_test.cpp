@@ -13,6 +13,7 @@
 #include "support/driver.h"
 #include "support/fixtures.h"
 #include "support/image_files.h"
+#include "support/pdf_assembler.h"
 #include "support/qpdf_inspect.h"
 #include "support/raster.h"
 #include "support/tools.h"
@@ -562,4 +563,28 @@ TEST(ContentCommands, EditsKeepAnnotationNumbersAndEncryption) {
   EXPECT_FALSE(contains(restored, "Secret")) << restored;
   EXPECT_EQ(page_annotations(undone, 0, "user").size(), 1u);
   EXPECT_EQ(run_qpdf_tool("--requires-password " + shell_quote(undone)).exit_code, 0);
+}
+
+// A page tree naming a missing page: PDFium counts three pages where the
+// object level finds two. A link on a page the two readers disagree about
+// fails cleanly and the document stays as it was.
+TEST(ContentCommands, LinksOnAPageTreeTheReadersCountDifferentlyFailCleanly) {
+  const fs::path dir = fresh_test_dir("content-links-hostile");
+  const fs::path source = write_fixture(
+      dir / "missing-kid.pdf",
+      assemble_pdf({{1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
+                    {2, 0, "<< /Type /Pages /Kids [3 0 R 9 0 R 4 0 R] /Count 3 >>"},
+                    {3, 0, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 10 0 R >>"},
+                    {4, 0, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 10 0 R >>"},
+                    {10, 0, "<< >>", "0 0 1 rg 10 10 50 50 re f"}}));
+  const DriverJson link = {{"rect", rect(10, 10, 20, 20)}, {"uri", "example.com"}};
+  const auto run = run_driver({open(source), content("last", "add_link", {{"link", link}}, 2),
+                               content("missing", "add_text", {{"spec", text_spec(10, 10, "x")}}, 1),
+                               request("state", "pdf_state", {{"doc", 1}})});
+  ASSERT_EQ(run.exit_code, 0) << "the driver went down";
+  ASSERT_EQ(ok(run, "open")["pageCount"], 3);
+  EXPECT_EQ(error_code(run, "last"), "PDF_REWRITE_FAILED");
+  EXPECT_TRUE(is_command_error(run.reply("missing"))) << run.reply("missing").dump();
+  EXPECT_EQ(ok(run, "state")["revision"], 1);
+  EXPECT_FALSE(ok(run, "state")["canUndo"]);
 }
