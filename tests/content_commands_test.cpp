@@ -140,7 +140,8 @@ std::vector<PageAnnotation> page_annotations(const fs::path& file, size_t page =
   QPDF qpdf;
   qpdf.processFile(file.string().c_str(), password.empty() ? nullptr : password.c_str());
   std::vector<PageAnnotation> out;
-  QPDFObjectHandle annots = qpdf.getAllPages().at(page).getKey("/Annots");
+  QPDFObjectHandle page_object = qpdf.getAllPages().at(page);
+  QPDFObjectHandle annots = page_object.getKey("/Annots");
   if (!annots.isArray()) return out;
   for (QPDFObjectHandle annotation : annots.aitems()) {
     PageAnnotation entry;
@@ -226,8 +227,19 @@ TEST(ContentCommands, AddedTextIsEmbeddedReadsBackInEveryScriptAndStandsUpright)
     EXPECT_TRUE(contains(poppler, text)) << text << "\n" << poppler;
   }
   const std::string fonts = run_tool("pdffonts " + shell_quote(saved)).output;
-  EXPECT_TRUE(contains(fonts, "CID TrueType")) << fonts;
-  EXPECT_FALSE(contains(fonts, " no  ")) << fonts;  // every font embedded ("emb" column)
+  // Every added font is an embedded CID TrueType font: "Identity-H" is
+  // followed by the "emb" column.
+  size_t added_fonts = 0;
+  std::istringstream font_lines(fonts);
+  for (std::string line; std::getline(font_lines, line);) {
+    if (!contains(line, "CID TrueType")) continue;
+    ++added_fonts;
+    std::istringstream words(line.substr(line.find("Identity-H")));
+    std::string encoding, embedded;
+    words >> encoding >> embedded;
+    EXPECT_EQ(embedded, "yes") << line;
+  }
+  EXPECT_GE(added_fonts, 3u) << fonts;  // Latin, Korean and Thai
 
   // The turned page: a line of wide letters along the displayed horizontal,
   // its top at y = 100.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/content/content_geometry.h"
 #include "pdf/content/image_placement.h"
 #include "pdf/content/link_target.h"
 #include "pdf/content/object_moves.h"
