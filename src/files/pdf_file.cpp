@@ -114,16 +114,21 @@ Status sync_file(int fd) {
   return {};
 }
 
+// Who may read a written file: as the file it replaces (a new file as the
+// umask allows), or the owner alone whatever was there before.
+enum class FileAccess { keep, owner_only };
+
 Status write_temporary(const fs::path& temporary, const fs::path& target,
-                       std::span<const uint8_t> bytes, bool& created) {
-  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+                       std::span<const uint8_t> bytes, FileAccess access, bool& created) {
+  const mode_t mode = access == FileAccess::owner_only ? 0600 : 0666;
+  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
   if (fd.get() < 0) return fail(error_from_io("SAVE_FAILED", errno));
   created = true;
 
   // Keep an existing file's permissions: saving a private document must not
   // make it readable by others.
   struct stat existing{};
-  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+  if (access == FileAccess::keep && ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
     if (::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
       return fail(error_from_io("SAVE_FAILED", errno));
     }
@@ -202,13 +207,14 @@ int move_into_place(const fs::path& temporary, const fs::path& target, bool repl
   return 0;
 }
 
-Status write_atomic(const fs::path& target, std::span<const uint8_t> bytes, bool replace) {
+Status write_atomic(const fs::path& target, std::span<const uint8_t> bytes, bool replace,
+                    FileAccess access = FileAccess::keep) {
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   const fs::path temporary = folder / temporary_name(target, name_max(folder));
 
   bool created = false;
-  auto written = write_temporary(temporary, target, bytes, created);
+  auto written = write_temporary(temporary, target, bytes, access, created);
   if (written) {
     if (const int error = move_into_place(temporary, target, replace); error != 0) {
       written = fail(error == EEXIST && !replace ? command_error("FILE_EXISTS") : error_from_io("SAVE_FAILED", error));
@@ -233,6 +239,13 @@ Status write_file_atomic(const fs::path& requested, std::span<const uint8_t> byt
   auto destination = save_destination(requested);
   if (!destination) return fail(std::move(destination.error()));
   return write_atomic(*destination, bytes, true);
+}
+
+Status write_private_file_atomic(const fs::path& target, std::span<const uint8_t> bytes) {
+  if (has_zero_byte(target)) {
+    return fail(error_from_io_text("SAVE_FAILED", "file name contained an unexpected NUL byte"));
+  }
+  return write_atomic(target, bytes, true, FileAccess::owner_only);
 }
 
 Status write_new_file_atomic(const fs::path& target, std::span<const uint8_t> bytes) {

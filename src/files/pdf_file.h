@@ -35,6 +35,11 @@ Result<SharedBytes> read_pdf_file(const std::filesystem::path& path);
 // it was, and the error is "SAVE_FAILED" with the system's text.
 Status write_file_atomic(const std::filesystem::path& target, std::span<const uint8_t> bytes);
 
+// write_file_atomic for personal data the program keeps for the user alone:
+// the new file is readable and writable by its owner only (0600), whatever
+// the file it replaces allowed. A link at the target is replaced, not followed.
+Status write_private_file_atomic(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+
 // write_file_atomic for a file that must not exist yet: the final rename
 // refuses to replace anything, so a file created at the target by anyone in
 // the meantime survives. "FILE_EXISTS" when the target exists (nothing is

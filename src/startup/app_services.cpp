@@ -3,6 +3,7 @@
 #include "files/library.h"
 #include "files/opened_files.h"
 #include "lib/app_paths.h"
+#include "pdf/annotate/signatures/signature_store.h"
 #include "pdf/engine/engine_handle.h"
 #include "updater/updater_state.h"
 
@@ -20,6 +21,7 @@ Result<std::unique_ptr<AppServices>> start_app_services(const AppServiceOptions&
   const auto library_file = *data_dir / kLibraryFileName;
   services->states.put(std::make_shared<LibraryState>(library_file, load_library(library_file)));
   services->states.put(std::make_shared<UpdaterState>());
+  services->states.put(std::make_shared<SignatureStore>(*data_dir / kSignatureFolderName));
 
   auto opened_files = std::make_shared<OpenedFilesQueue>();
   opened_files->add_arguments(options.arguments, options.working_dir);

@@ -28,6 +28,16 @@ struct DecodedPixels {
 Result<DecodedPixels> decode_png(std::span<const uint8_t> file, uint64_t max_pixels = kMaxImagePixels,
                                  uint64_t max_bytes = UINT64_MAX);
 
+struct ImageSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+// The size a PNG file's header gives, from the chunks before the picture
+// (read with the same memory limit, nothing expanded or decoded).
+// Errors: "IMAGE_INVALID" with the decoder's text.
+Result<ImageSize> read_png_size(std::span<const uint8_t> file);
+
 // A WebP file as RGB, or RGBA when it has alpha.
 // Errors: "UNSUPPORTED_IMAGE" with the decoder's text; "IMAGE_TOO_LARGE"
 // when width x height is above max_pixels or the decoded samples would take

@@ -37,7 +37,7 @@ void record_error(png_structp png, png_const_charp message) {
 
 void ignore_warning(png_structp, png_const_charp) {}
 
-// Reads the chunks before the picture and sets up the 8-bit expansions.
+// Reads the chunks before the picture.
 bool read_header(png_structp png, png_infop info) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, png_get_error_ptr(png), read_from_memory);
@@ -124,4 +124,18 @@ Result<DecodedPixels> decode_png(std::span<const uint8_t> file, uint64_t max_pix
   for (uint32_t y = 0; y < height; ++y) rows[y] = pixels.samples.data() + y * row_bytes;
   if (!read_rows(png, rows.data())) return fail(decoder_error(source));
   return pixels;
+}
+
+Result<ImageSize> read_png_size(std::span<const uint8_t> file) {
+  PngSource source;
+  source.data = file.data();
+  source.size = file.size();
+  PngReader reader(source);
+  if (!reader.png() || !reader.info()) {
+    return fail(error_with_message("IMAGE_INVALID", "the PNG decoder could not start"));
+  }
+  if (!read_header(reader.png(), reader.info())) {
+    return fail(error_with_message("IMAGE_INVALID", source.error[0] ? source.error : "PNG decoding failed"));
+  }
+  return ImageSize{png_get_image_width(reader.png(), reader.info()), png_get_image_height(reader.png(), reader.info())};
 }
