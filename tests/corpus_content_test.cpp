@@ -13,7 +13,7 @@ namespace {
 
 // The sanitizer build runs the listing and one edit per file only: it is
 // many times slower.
-void edit_every_corpus_file(const DriverOptions &options, bool every_edit) {
+void edit_every_corpus_file(const DriverOptions& options, bool every_edit) {
   if (corpus_pdfs().empty())
     GTEST_SKIP() << "the shared corpus is not beside this checkout";
   const auto files = corpus_pdfs_that_open(options);
@@ -61,11 +61,11 @@ void edit_every_corpus_file(const DriverOptions &options, bool every_edit) {
   const auto run = run_driver(requests, options);
   ASSERT_EQ(run.exit_code, 0) << "the driver went down editing the corpus";
   size_t edited = 0;
-  for (const auto &sent : requests) {
+  for (const auto& sent : requests) {
     const std::string command = sent["cmd"];
     if (!command.starts_with("pdf_content_"))
       continue;
-    const auto &reply = run.reply(sent["id"]);
+    const auto& reply = run.reply(sent["id"]);
     EXPECT_TRUE(reply.contains("ok") || is_command_error(reply))
         << sent.dump() << ": " << reply.dump();
     edited += command == "pdf_content_add_text" && reply.contains("ok");
