@@ -9,6 +9,7 @@
 #include "files/library_commands.h"
 #include "files/opened_files_commands.h"
 #include "pdf/annotate/signatures/signature_commands.h"
+#include "pdf/compare/compare_commands.h"
 #include "pdf/content/content_commands.h"
 #include "pdf/convert/convert_commands.h"
 #include "pdf/document/document_commands.h"
@@ -38,7 +39,7 @@ constexpr CommandList kCommandLists[] = {
     opened_files_commands, app_commands, library_commands, text_commands, search_commands,
     job_commands,      render_commands, security_commands, sanitize_commands, insert_commands,
     geometry_commands, split_merge_commands, ocr_commands, update_commands, stamp_commands,
-    convert_commands, signature_commands, content_commands,
+    convert_commands, signature_commands, compare_commands, content_commands,
 };
 
 std::vector<CommandRow> gather_rows() {
