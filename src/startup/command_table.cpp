@@ -11,6 +11,7 @@
 #include "pdf/annotate/annotate_commands.h"
 #include "pdf/annotate/signatures/signature_commands.h"
 #include "pdf/compare/compare_commands.h"
+#include "pdf/content/content_commands.h"
 #include "pdf/convert/convert_commands.h"
 #include "pdf/document/document_commands.h"
 #include "pdf/document/save_commands.h"
@@ -42,7 +43,7 @@ constexpr CommandList kCommandLists[] = {
     job_commands,      render_commands, security_commands, sanitize_commands, insert_commands,
     geometry_commands, split_merge_commands, ocr_commands, update_commands, stamp_commands,
     convert_commands, signature_commands, compare_commands, optimize_commands, form_commands,
-    annotate_commands,
+    annotate_commands, content_commands,
 };
 
 std::vector<CommandRow> gather_rows() {

@@ -70,6 +70,10 @@ PdfiumLoad load_from(const PdfiumSearch& search) {
   }
   QV_PDFIUM_ALL_FUNCTIONS(QV_BIND_PDFIUM_POINTER)
 #undef QV_BIND_PDFIUM_POINTER
+#define QV_BIND_OPTIONAL_PDFIUM_POINTER(name, result, params) \
+  api->name = reinterpret_cast<result(*) params>(dlsym(handle, #name));
+  QV_PDFIUM_OPTIONAL_FUNCTIONS(QV_BIND_OPTIONAL_PDFIUM_POINTER)
+#undef QV_BIND_OPTIONAL_PDFIUM_POINTER
 
   FPDF_LIBRARY_CONFIG config{};
   config.version = 2;

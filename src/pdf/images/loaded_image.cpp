@@ -66,10 +66,22 @@ Result<LoadedImage> png_image(const std::vector<uint8_t>& file) {
 Result<std::vector<uint8_t>> read_image_file(const std::filesystem::path& path, uint64_t max_bytes) {
   struct stat info{};
   if (::stat(path.c_str(), &info) != 0) return fail(command_error("FILE_NOT_FOUND"));
+  // Only regular files: a pipe or a device named like an image would block
+  // the open or every read, or never end.
+  if (!S_ISREG(info.st_mode)) return fail(command_error("FILE_NOT_FOUND"));
   if (static_cast<uint64_t>(info.st_size) > max_bytes) return fail(command_error("FILE_TOO_LARGE"));
 
-  OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // The path may name something else by now: open without waiting and read
+  // only what is still a regular file.
+  OpenFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) return fail(error_from_io("READ_FAILED", errno));
+  struct stat opened{};
+  if (::fstat(file.get(), &opened) != 0) return fail(error_from_io("READ_FAILED", errno));
+  if (!S_ISREG(opened.st_mode)) return fail(command_error("FILE_NOT_FOUND"));
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return fail(error_from_io("READ_FAILED", errno));
+  }
   // One byte more than announced, so that one read shows whether it grew.
   std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size) + 1);
   size_t filled = 0;

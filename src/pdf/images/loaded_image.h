@@ -32,14 +32,15 @@ struct LoadedImage {
 // case) only admits the file; its first bytes decide how it is read (FF D8:
 // JPEG, whose size comes from its frame header; 89 50 4E 47: PNG, decoded to
 // RGBA). Errors, in this order: "UNSUPPORTED_IMAGE" (another extension, or
-// none), "FILE_NOT_FOUND" (no metadata), "FILE_TOO_LARGE" (over 64 MiB),
+// none), "FILE_NOT_FOUND" (no metadata, or not a regular file), "FILE_TOO_LARGE" (over 64 MiB),
 // "READ_FAILED" (with the system's text), "UNSUPPORTED_IMAGE" (neither kind,
 // no usable JPEG frame header, or a PNG that does not decode, with the
 // decoder's text), "IMAGE_TOO_LARGE" (more than 64,000,000 pixels, found
 // before the pixels are allocated). Any thread; touches no document.
 Result<LoadedImage> load_image_file(const std::filesystem::path& path);
 
-// The whole file, at most max_bytes: "FILE_NOT_FOUND" (no metadata),
+// The whole file, at most max_bytes: "FILE_NOT_FOUND" (no metadata, or not
+// a regular file: a pipe or device never blocks the caller),
 // "FILE_TOO_LARGE" (larger than max_bytes, also when it grew past the limit
 // since its size was checked), "READ_FAILED" (with the system's text).
 Result<std::vector<uint8_t>> read_image_file(const std::filesystem::path& path, uint64_t max_bytes);

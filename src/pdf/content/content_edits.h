@@ -1,0 +1,72 @@
+#pragma once
+// The content edits of one page: each runs on the engine thread as one
+// engine job and one undo step (pdf/history/edit_protocol.h). Checks that
+// need no snapshot (document, page, argument values, image files) come
+// first and change nothing; a later failure puts the snapshot back. Each
+// answers the DocumentState ("pdf_content_edit_text" wraps it with the
+// method used).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "lib/command_error.h"
+#include "lib/json.h"
+#include "pdf/content/content_inputs.h"
+#include "pdf/engine/engine.h"
+
+// New text at a point of the displayed page, one line per line of the text,
+// upright as displayed, on top of the page's objects. Undo label "add_text".
+// Errors: "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "EMPTY_TEXT",
+// "INVALID_COLOR" (all before the snapshot), then "PDFIUM_ERROR",
+// "INVALID_TRANSFORM", "FONT_UNAVAILABLE", "FONT_MISSING_GLYPHS".
+Result<Json> add_text(Engine& engine, DocumentId id, uint32_t page, const NewText& text);
+
+// Changes one text object's text, colour and size: in place when its own
+// font can show the new text, else by new objects in a system font at the
+// same place in the object order. Answers {state, method: "inPlace" or
+// "replaced"}. Undo label "edit_text". Errors: "DOCUMENT_NOT_FOUND",
+// "PAGE_OUT_OF_RANGE", then "OBJECT_NOT_FOUND", "NOT_TEXT", "EMPTY_TEXT",
+// "INVALID_COLOR", "PDFIUM_ERROR" and the font errors.
+Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t index, const TextChange& change);
+
+// Moves and scales any object so that its displayed bounds fill rect (text
+// keeps its proportions). Undo label "move_object". Errors:
+// "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_RECT" (w or h not
+// above 0.5), then "INVALID_TRANSFORM", "OBJECT_NOT_FOUND", "PDFIUM_ERROR",
+// "INVALID_RECT" (the object's bounds have no width or height).
+Result<Json> move_object(Engine& engine, DocumentId id, uint32_t page, uint32_t index, const InRect& rect);
+
+// Removes any object from the page. Undo label "delete_object". Errors:
+// "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", then "OBJECT_NOT_FOUND",
+// "PDFIUM_ERROR".
+Result<Json> delete_object(Engine& engine, DocumentId id, uint32_t page, uint32_t index);
+
+// A PNG or JPEG file drawn into rect, or without one centred at a default
+// size, over everything on the page. Undo label "add_image". Errors:
+// "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", the image file's errors, then
+// "INVALID_TRANSFORM", "PDFIUM_ERROR".
+Result<Json> add_image(Engine& engine, DocumentId id, uint32_t page, const std::filesystem::path& path,
+                       const std::optional<InRect>& rect);
+
+// Replaces an image object's picture, keeping its matrix and its index.
+// Undo label "replace_image". Errors: "DOCUMENT_NOT_FOUND",
+// "PAGE_OUT_OF_RANGE", the image file's errors, then "OBJECT_NOT_FOUND",
+// "NOT_IMAGE", "PDFIUM_ERROR".
+Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_t index,
+                           const std::filesystem::path& path);
+
+// An opaque filled rectangle (white by default) over everything on the page;
+// what it covers stays in the content. Undo label "whiteout". Errors:
+// "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_RECT",
+// "INVALID_COLOR", then "INVALID_TRANSFORM", "PDFIUM_ERROR".
+Result<Json> whiteout(Engine& engine, DocumentId id, uint32_t page, const InRect& rect,
+                      const std::optional<std::string>& color);
+
+// A Link annotation to an address or to a page, written at the object level
+// (other annotations keep their object numbers). Undo label "add_link".
+// Errors: "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_LINK",
+// "INVALID_URI", then "PDFIUM_ERROR", "PDF_REWRITE_FAILED" and PDFium's open
+// errors; every failure leaves the document as it was.
+Result<Json> add_link(Engine& engine, DocumentId id, uint32_t page, const NewLink& link);

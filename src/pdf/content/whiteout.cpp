@@ -1,0 +1,75 @@
+// Covering an area of the page with an opaque rectangle.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "pdf/content/content_edits.h"
+#include "pdf/content/content_page.h"
+#include "pdf/history/edit_protocol.h"
+#include "pdf/images/image_object.h"
+
+namespace {
+
+constexpr int kFillWinding = 2;
+
+struct PageBox {
+  float left = 0, bottom = 0, right = 0, top = 0;
+};
+
+// The page-space box around the view rectangle's corners (NaN passed over).
+PageBox page_box_of(const AffineMatrix& to_page, const InRect& rect) {
+  const std::array<PointF, 4> corners = {
+      apply_matrix(to_page, {rect.x, rect.y}), apply_matrix(to_page, {rect.x + rect.w, rect.y}),
+      apply_matrix(to_page, {rect.x, rect.y + rect.h}), apply_matrix(to_page, {rect.x + rect.w, rect.y + rect.h})};
+  PageBox box{NAN, NAN, NAN, NAN};
+  auto lower = [](float a, float b) { return std::isnan(a) || b < a ? b : a; };
+  auto upper = [](float a, float b) { return std::isnan(a) || b > a ? b : a; };
+  for (const PointF& p : corners) {
+    box.left = lower(box.left, p.x);
+    box.right = upper(box.right, p.x);
+    box.bottom = lower(box.bottom, p.y);
+    box.top = upper(box.top, p.y);
+  }
+  return box;
+}
+
+Result<PdfiumPageObject> filled_rectangle(const PdfiumApi& api, const PageBox& box, const RgbaBytes& color) {
+  PdfiumPageObject path(api, api.FPDFPageObj_CreateNewPath(box.left, box.bottom));
+  if (!path.get()) return fail(pdfium_step_error("create a path object"));
+  const bool built = api.FPDFPath_MoveTo(path.get(), box.left, box.bottom) &&
+                     api.FPDFPageObj_SetFillColor(path.get(), color.r, color.g, color.b, 255) &&
+                     api.FPDFPath_SetDrawMode(path.get(), kFillWinding, 0) &&
+                     api.FPDFPath_LineTo(path.get(), box.left, box.top) &&
+                     api.FPDFPath_LineTo(path.get(), box.right, box.top) &&
+                     api.FPDFPath_LineTo(path.get(), box.right, box.bottom) && api.FPDFPath_Close(path.get());
+  if (!built) return fail(pdfium_step_error("draw the whiteout rectangle"));
+  return path;
+}
+
+}  // namespace
+
+Result<Json> whiteout(Engine& engine, DocumentId id, uint32_t page, const InRect& rect,
+                      const std::optional<std::string>& color_text) {
+  auto document = check_content_page(engine, id, page);
+  if (!document) return fail(std::move(document.error()));
+  if (!(rect.w > 0.5f) || !(rect.h > 0.5f)) return fail(command_error("INVALID_RECT"));
+  auto color = parse_color_rgba(color_text.value_or("#ffffff"));
+  if (!color) return fail(std::move(color.error()));
+
+  return apply_pdfium_edit(engine, id, "whiteout", [&](OpenDocument& doc, const SharedBytes&) -> Status {
+    const PdfiumApi& api = doc.pdf.api();
+    Result<AffineMatrix> to_page = [&]() -> Result<AffineMatrix> {
+      auto loaded = load_content_page(api, doc.pdf.get(), page);
+      if (!loaded) return fail(std::move(loaded.error()));
+      return view_to_page_matrix(api, loaded->get());
+    }();
+    if (!to_page) return fail(std::move(to_page.error()));
+    auto path = filled_rectangle(api, page_box_of(*to_page, rect), *color);
+    if (!path) return fail(std::move(path.error()));
+    auto loaded = load_content_page(api, doc.pdf.get(), page);
+    if (!loaded) return fail(std::move(loaded.error()));
+    api.FPDFPage_InsertObject(loaded->get(), path->release());
+    return generate_page_content(api, loaded->get());
+  });
+}
