@@ -34,8 +34,9 @@ float min_ignoring_nan(std::initializer_list<float> values) {
 }
 
 QPDFObjectHandle plain_stream(QPDF& qpdf, std::string_view text) {
-  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&qpdf, std::string(text));
-  return qpdf.makeIndirectObject(stream);
+  QPDFObjectHandle stream = qpdf.newStream();
+  stream.replaceStreamData(std::string(text), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  return stream;
 }
 
 struct Label {
@@ -112,7 +113,7 @@ Status add_cover_boxes(ObjectDocument& document, QPDFObjectHandle page, const st
   if (!existing) return fail(std::move(existing.error()));
   QPDFObjectHandle open = plain_stream(qpdf, "q\n");
   QPDFObjectHandle close = plain_stream(qpdf, "Q\n");
-  QPDFObjectHandle covers = qpdf.makeIndirectObject(QPDFObjectHandle::newStream(&qpdf));
+  QPDFObjectHandle covers = qpdf.newStream();
   set_stamp_stream_data(covers, std::span(reinterpret_cast<const uint8_t*>(cover.data()), cover.size()));
   std::vector<QPDFObjGen> ids;
   ids.push_back(open.getObjGen());

@@ -66,8 +66,9 @@ Result<RasterPage> render_raster_page(const PdfiumDocument& pdf, uint32_t index,
 
 Status replace_page_with_raster(QPDF& document, QPDFObjectHandle page, const RasterPage& image) {
   if (!page.isDictionary()) return fail(error_with_message("PDF_REWRITE_FAILED", "the page is not a dictionary"));
-  QPDFObjectHandle stream = QPDFObjectHandle::newStream(
-      &document, std::string(reinterpret_cast<const char*>(image.jpeg.data()), image.jpeg.size()));
+  QPDFObjectHandle stream = document.newStream();
+  stream.replaceStreamData(std::string(reinterpret_cast<const char*>(image.jpeg.data()), image.jpeg.size()),
+                           QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
   QPDFObjectHandle dict = stream.getDict();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
   dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
@@ -76,7 +77,7 @@ Status replace_page_with_raster(QPDF& document, QPDFObjectHandle page, const Ras
   dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
   dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
   dict.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
-  QPDFObjectHandle picture = document.makeIndirectObject(stream);
+  QPDFObjectHandle picture = stream;
 
   const PageGeometry geometry = page_geometry(page);
   const float x0 = geometry.box.x0, y0 = geometry.box.y0, x1 = geometry.box.x1, y1 = geometry.box.y1;
@@ -89,7 +90,7 @@ Status replace_page_with_raster(QPDF& document, QPDFObjectHandle page, const Ras
     default: matrix = numbers({bw, 0, 0, bh, x0, y0}); break;
   }
   const std::string content = "q " + matrix + " cm /QvRaster Do Q\n";
-  QPDFObjectHandle contents = document.makeIndirectObject(QPDFObjectHandle::newStream(&document));
+  QPDFObjectHandle contents = document.newStream();
   set_stamp_stream_data(contents, std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()));
 
   QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
