@@ -159,7 +159,9 @@ TEST(SignatureIndex, LayoutAndStrictReading) {
 
 class SignatureStoreTest : public ::testing::Test {
  protected:
-  fs::path data_ = fresh_test_dir("signature-store");
+  // One folder per test: ctest runs the tests of this fixture at the same time.
+  fs::path data_ = fresh_test_dir(std::string("signature-store-") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::path folder_ = data_ / "signatures";
   SignatureStore store_{folder_};
 };

@@ -40,3 +40,22 @@ inline float saturate_to_f32(double value) {
   if (value <= -kLargest) return std::numeric_limits<float>::lowest();
   return static_cast<float>(value);
 }
+
+// Cuts towards zero and converts to a 32-bit unsigned integer, saturating at
+// 0 (negative values) and its maximum; NaN gives 0.
+inline uint32_t truncate_to_u32(double value) {
+  if (std::isnan(value) || value <= 0) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<uint32_t>::max())) {
+    return std::numeric_limits<uint32_t>::max();
+  }
+  return static_cast<uint32_t>(value);
+}
+
+// Cuts towards zero and converts to a 64-bit unsigned integer, saturating at
+// 0 (negative values) and its maximum; NaN gives 0.
+inline uint64_t truncate_to_u64(double value) {
+  if (std::isnan(value) || value <= 0) return 0;
+  // 2^64 is exact as a double; anything at or above it saturates.
+  if (value >= 18446744073709551616.0) return std::numeric_limits<uint64_t>::max();
+  return static_cast<uint64_t>(value);
+}

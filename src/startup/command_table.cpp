@@ -9,6 +9,7 @@
 #include "files/library_commands.h"
 #include "files/opened_files_commands.h"
 #include "pdf/annotate/signatures/signature_commands.h"
+#include "pdf/compare/compare_commands.h"
 #include "pdf/convert/convert_commands.h"
 #include "pdf/document/document_commands.h"
 #include "pdf/document/save_commands.h"
@@ -23,6 +24,7 @@
 #include "pdf/redact/sanitize_commands.h"
 #include "pdf/render/render_commands.h"
 #include "pdf/search/search_commands.h"
+#include "pdf/optimize/optimize_commands.h"
 #include "pdf/security/security_commands.h"
 #include "pdf/stamp/stamp_commands.h"
 #include "pdf/text/text_commands.h"
@@ -38,7 +40,7 @@ constexpr CommandList kCommandLists[] = {
     opened_files_commands, app_commands, library_commands, text_commands, search_commands,
     job_commands,      render_commands, security_commands, sanitize_commands, insert_commands,
     geometry_commands, split_merge_commands, ocr_commands, update_commands, stamp_commands,
-    convert_commands, signature_commands, redact_commands,
+    convert_commands, signature_commands, compare_commands, optimize_commands, redact_commands,
 };
 
 std::vector<CommandRow> gather_rows() {

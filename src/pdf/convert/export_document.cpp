@@ -8,6 +8,7 @@
 #include "files/output_path.h"
 #include "files/pdf_file.h"
 #include "pdf/convert/export_paths.h"
+#include "pdf/convert/layout_export.h"
 #include "pdf/engine/engine_call.h"
 #include "pdf/render/page_selection.h"
 
@@ -247,8 +248,7 @@ Result<std::vector<std::filesystem::path>> export_document(JobContext& job, cons
 
   if (is_image_kind(request.kind)) return export_images(job, request, *pages, *page_count, export_path);
   if (request.kind == ExportKind::txt) return export_text(job, request, *pages, export_path);
-  // DOCX, Markdown and HTML rebuild the page layout first; not offered yet.
-  return fail(error_with_message("UNSUPPORTED_EXPORT", "this export kind is not available yet"));
+  return export_layout(job, request, *pages, export_path);
 }
 
 Result<Json> export_job(JobContext& job, const ExportRequest& request) {

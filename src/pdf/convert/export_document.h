@@ -1,6 +1,8 @@
 #pragma once
 // The export of pages to files, run by the worker thread "pdf-export": one
-// image file per page (PNG, JPEG, WebP) or one text file. Pages are read
+// image file per page (PNG, JPEG, WebP), one text file, or one DOCX,
+// Markdown (with its pictures) or HTML file rebuilt from the page layout
+// (layout_export.h). Pages are read
 // through engine jobs of priority 3, in selection order and one at a time;
 // images are encoded and written on the worker while the engine draws the
 // next page. The document is never changed.

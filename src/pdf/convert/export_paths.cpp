@@ -19,3 +19,13 @@ std::filesystem::path page_image_path(const std::filesystem::path& export_path, 
   std::string name = stem + "-" + number + "." + std::string(extension);
   return export_path.parent_path() / name;
 }
+
+std::filesystem::path images_folder_name(const std::filesystem::path& export_path) {
+  std::filesystem::path::string_type stem = export_path.has_filename() ? export_path.stem().native() : "";
+  if (stem.empty()) stem = "document";
+  return export_path.parent_path() / (stem + "_images");
+}
+
+std::string export_title(const std::filesystem::path& export_path) {
+  return export_path.has_filename() ? path_text(export_path.stem()) : std::string();
+}

@@ -9,6 +9,7 @@
 #include "pdf/engine/pdfium_functions_content.inc"
 #include "pdf/engine/pdfium_functions_core.inc"
 #include "pdf/engine/pdfium_functions_edit.inc"
+#include "pdf/engine/pdfium_functions_layout.inc"
 #include "pdf/engine/pdfium_functions_navigation.inc"
 #include "pdf/engine/pdfium_functions_pages.inc"
 #include "pdf/engine/pdfium_functions_render.inc"
@@ -21,7 +22,8 @@
   QV_PDFIUM_NAVIGATION_FUNCTIONS(X) \
   QV_PDFIUM_EDIT_FUNCTIONS(X)      \
   QV_PDFIUM_CONTENT_FUNCTIONS(X)   \
-  QV_PDFIUM_PAGES_FUNCTIONS(X)
+  QV_PDFIUM_PAGES_FUNCTIONS(X)     \
+  QV_PDFIUM_LAYOUT_FUNCTIONS(X)
 
 struct PdfiumApi {
 #define QV_DECLARE_PDFIUM_POINTER(name, result, params) result(*name) params = nullptr;

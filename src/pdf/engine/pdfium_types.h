@@ -59,6 +59,16 @@ typedef struct FS_QUADPOINTSF {
   float x1, y1, x2, y2, x3, y3, x4, y4;
 } FS_QUADPOINTSF;
 
+typedef struct FPDF_IMAGEOBJ_METADATA {
+  unsigned int width;
+  unsigned int height;
+  float horizontal_dpi;
+  float vertical_dpi;
+  unsigned int bits_per_pixel;
+  int colorspace;
+  int marked_content_id;
+} FPDF_IMAGEOBJ_METADATA;
+
 typedef struct FPDF_LIBRARY_CONFIG_ {
   int version;
   const char** m_pUserFontPaths;
@@ -98,6 +108,16 @@ inline constexpr unsigned long kFpdfErrFormat = 3;
 inline constexpr unsigned long kFpdfErrPassword = 4;
 inline constexpr unsigned long kFpdfErrSecurity = 5;
 inline constexpr unsigned long kFpdfErrPage = 6;
+
+// Pixel formats of FPDFBitmap_GetFormat.
+inline constexpr int kFpdfBitmapFormatGray = 1;
+inline constexpr int kFpdfBitmapFormatBgr = 2;
+inline constexpr int kFpdfBitmapFormatBgrx = 3;
+inline constexpr int kFpdfBitmapFormatBgra = 4;
+
+// Font descriptor flags of FPDFText_GetFontInfo.
+inline constexpr int kFontFlagItalic = 0x40;
+inline constexpr int kFontFlagForceBold = 0x40000;
 
 // Font types of FPDFText_LoadFont.
 inline constexpr int kFpdfFontTrueType = 2;

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include "pdf/rewrite/object_layer_call.h"
@@ -25,9 +26,9 @@ void fill_number_gaps(QPDF& qpdf) {
   }
 }
 
-// Every indirect object reachable from the trailer, through dictionaries,
-// arrays and stream dictionaries.
-std::set<QPDFObjGen> reachable_objects(QPDF& qpdf) {
+}  // namespace
+
+std::set<QPDFObjGen> reachable_object_ids(QPDF& qpdf) {
   std::set<QPDFObjGen> reachable;
   std::unordered_set<const QPDFObject*> seen_direct;
   std::vector<QPDFObjectHandle> pending{qpdf.getTrailer()};
@@ -49,6 +50,10 @@ std::set<QPDFObjGen> reachable_objects(QPDF& qpdf) {
   }
   return reachable;
 }
+
+namespace {
+
+std::set<QPDFObjGen> reachable_objects(QPDF& qpdf) { return reachable_object_ids(qpdf); }
 
 // qpdf's writer drops a "/Crypt" entry from a "/Filter" array (it applies
 // crypt filters itself) together with the matching "/DecodeParms" entry,
@@ -140,6 +145,37 @@ Result<SharedBytes> write_keeping_numbers(ObjectDocument& document, std::string_
     Written first = write(qpdf, qpdf_o_preserve, reachable, encryption);
     if (first.numbers_kept) return first.bytes;
     return write(qpdf, qpdf_o_disable, reachable, encryption).bytes;
+  });
+  if (written && watch.exceeded()) return fail(error_from_object_layer(error_code, kDecodeLimitText));
+  return written;
+}
+
+Result<SharedBytes> write_compact(ObjectDocument& document, bool object_streams, std::string_view error_code) {
+  const DecodeLimitWatch watch;
+  auto written = object_layer_call(error_code, [&]() -> Result<SharedBytes> {
+    QPDF& qpdf = document.qpdf();
+    const bool encrypted = qpdf.isEncrypted();
+    for (QPDFObjectHandle& object : qpdf.getAllObjects()) {
+      if (!object.isStream()) continue;
+      object.setFilterOnWrite(false);
+      give_crypt_filters_parameters(object);
+    }
+    QPDFWriter writer(qpdf);
+    writer.setOutputMemory();
+    writer.setPreserveUnreferencedObjects(false);
+    if (object_streams && !encrypted) {
+      // Object streams and the cross-reference stream are the only data
+      // qpdf compresses here (every other stream is written as stored).
+      Pl_Flate::setCompressionLevel(9);
+      writer.setObjectStreamMode(qpdf_o_generate);
+      writer.setCompressStreams(true);
+    } else {
+      writer.setObjectStreamMode(qpdf_o_disable);
+      writer.setCompressStreams(false);
+    }
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return std::make_shared<ByteBuffer>(ByteBuffer::copy_of({buffer->getBuffer(), buffer->getSize()}));
   });
   if (written && watch.exceeded()) return fail(error_from_object_layer(error_code, kDecodeLimitText));
   return written;

@@ -22,6 +22,7 @@
 // reused after deletion) cannot keep every number in qpdf 11.3; it is
 // written all the same, renumbered.
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -47,3 +48,16 @@ struct WriteEncryption {
 // writing needed a decode that reached the limit.
 Result<SharedBytes> write_keeping_numbers(ObjectDocument& document, std::string_view error_code,
                                           const WriteEncryption& encryption = {});
+
+// Every indirect object reachable from the trailer, through dictionaries,
+// arrays and stream dictionaries.
+std::set<QPDFObjGen> reachable_object_ids(QPDF& qpdf);
+
+// Writing for the smallest file, where object numbers need not survive:
+// objects nothing reaches are left out and streams are written as stored.
+// A document loaded with encryption is encrypted again as loaded and
+// written without object streams; any other document, with object_streams,
+// gets its objects packed into object streams compressed at zlib level 9
+// behind a cross-reference stream (version at least 1.5). Errors:
+// error_code with the writer's text.
+Result<SharedBytes> write_compact(ObjectDocument& document, bool object_streams, std::string_view error_code);

@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Comparison benchmark of Quorvane PDF, run by hand (never part of the tests).
+
+    bench/compare_bench.py [--build DIR] [--runs N]
+
+Writes two 200-page documents of dense Helvetica text (about 450 words a
+page) into DIR/bench-data; the second has one edit every four pages (a word
+replaced, a line removed or a line added, in turn). Then, best of N
+interleaved runs:
+
+- Quorvane: quorvane-cmd, "pdf_open" of both, "pdf_compare_start" (text and
+  visual, the default) and a wait for the job's last event; timed from
+  process start to exit, with the driver's peak resident memory;
+- the floor: `pdftotext` of both documents and `diff` of the two texts, run
+  one after the other, timed the same way.
+
+Prints pages per second (of document a) and Quorvane's time as a multiple of
+the floor (goal: at most 3x).
+"""
+
+import argparse
+import json
+import os
+import resource
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+PAGES = 200
+LINES = 45
+WORDS = ("alpha beta gamma delta epsilon zeta theta iota kappa lambda mu nu xi omicron pi rho sigma tau "
+         "upsilon phi chi psi omega").split()
+
+
+def page_lines(page: int, revised: bool) -> list[str]:
+    lines = []
+    for line in range(LINES):
+        words = [WORDS[(page * 7 + line * 3 + i) % len(WORDS)] + str((page + line + i) % 97) for i in range(10)]
+        lines.append(" ".join(words))
+    if revised and page % 4 == 1:
+        kind = (page // 4) % 3
+        if kind == 0:
+            lines[10] = lines[10].replace(lines[10].split()[3], "REPLACED", 1)
+        elif kind == 1:
+            del lines[20]
+        else:
+            lines.insert(30, "an added line of brand new words here")
+    return lines
+
+
+def write_pdf(path: Path, revised: bool) -> None:
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>", None,
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"]
+    kids = []
+    for page in range(PAGES):
+        content = "BT /F1 10 Tf 14 TL 50 760 Td\n" + "".join(
+            f"({line}) '\n" for line in page_lines(page, revised)) + "ET\n"
+        objects.append(f"<< /Length {len(content)} >>\nstream\n{content}endstream")
+        content_number = len(objects)
+        objects.append(f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                       f"/Resources << /Font << /F1 3 0 R >> >> /Contents {content_number} 0 R >>")
+        kids.append(f"{len(objects)} 0 R")
+    objects[1] = f"<< /Type /Pages /Kids [{' '.join(kids)}] /Count {PAGES} >>"
+    out = bytearray(b"%PDF-1.7\n")
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += f"{number} 0 obj\n{body}\nendobj\n".encode("latin-1")
+    xref = len(out)
+    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n".encode()
+    for offset in offsets:
+        out += f"{offset:010d} 00000 n \n".encode()
+    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
+    path.write_bytes(bytes(out))
+
+
+def child_peak_kib() -> int:
+    return resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+
+
+def time_quorvane(build: Path, a: Path, b: Path) -> tuple[float, dict]:
+    requests = [
+        {"id": "a", "cmd": "pdf_open", "args": {"path": str(a)}},
+        {"id": "b", "cmd": "pdf_open", "args": {"path": str(b)}},
+        {"id": "compare", "cmd": "pdf_compare_start", "args": {"a": 1, "b": 2, "onEvent": {"__channel": 1}}},
+        {"cmd": "@wait", "args": {"channel": 1}},
+    ]
+    text = "".join(json.dumps(line) + "\n" for line in requests)
+    start = time.perf_counter()
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", str(build / "quorvane-cmd")], input=text,
+                          capture_output=True, text=True, check=True)
+    elapsed = time.perf_counter() - start
+    peak_kib = int(done.stderr.strip().splitlines()[-1])
+    last = [json.loads(line) for line in done.stdout.splitlines() if '"channel"' in line][-1]["event"]
+    if last.get("type") != "done":
+        sys.exit(f"the comparison did not finish: {last}")
+    return elapsed, {"peak_kib": peak_kib, "changes": len(last["result"]["changes"])}
+
+
+def time_floor(a: Path, b: Path, data: Path) -> float:
+    start = time.perf_counter()
+    subprocess.run(["pdftotext", str(a), str(data / "a.txt")], check=True)
+    subprocess.run(["pdftotext", str(b), str(data / "b.txt")], check=True)
+    subprocess.run(["diff", str(data / "a.txt"), str(data / "b.txt")], stdout=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=str(ROOT / "build"))
+    parser.add_argument("--runs", type=int, default=3)
+    options = parser.parse_args()
+    build = Path(options.build)
+    subprocess.run(["cmake", "--build", str(build), "--target", "quorvane-cmd"], check=True, stdout=subprocess.DEVNULL)
+    data = build / "bench-data" / "compare"
+    data.mkdir(parents=True, exist_ok=True)
+    a, b = data / "a.pdf", data / "b.pdf"
+    write_pdf(a, False)
+    write_pdf(b, True)
+
+    ours, floor, info = [], [], {}
+    for _ in range(options.runs):
+        elapsed, info = time_quorvane(build, a, b)
+        ours.append(elapsed)
+        floor.append(time_floor(a, b, data))
+    best, best_floor = min(ours), min(floor)
+    print(f"documents: 2 x {PAGES} pages, {info['changes']} changes found")
+    print(f"Quorvane compare (text + visual): {best:.2f} s, {PAGES / best:.1f} pages/s, "
+          f"peak {info['peak_kib'] / 1024:.0f} MiB")
+    print(f"floor (pdftotext a, pdftotext b, diff): {best_floor:.2f} s, {PAGES / best_floor:.1f} pages/s")
+    ratio = best / best_floor
+    print(f"ratio: {ratio:.2f}x the floor (goal: at most 3x: {'met' if ratio <= 3 else 'missed'})")
+
+
+if __name__ == "__main__":
+    main()

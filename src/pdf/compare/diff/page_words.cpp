@@ -1,0 +1,87 @@
+#include "pdf/compare/diff/page_words.h"
+
+#include <algorithm>
+
+#include "lib/unicode_text.h"
+#include "pdf/compare/diff/word_hash.h"
+#include "pdf/text/text_find.h"
+
+namespace {
+
+bool ends_word(char32_t c) { return is_white_space(c) || c == 0xFFFE || c == 0x0002; }
+
+bool has_area(const Rect& r) { return r.w > 0 && r.h > 0; }
+
+// Whether the character sits too far above or below the current word to
+// belong to it.
+bool jumps_line(const Rect& word, const Rect& box) {
+  const float overlap = std::min(word.y + word.h, box.y + box.h) - std::max(word.y, box.y);
+  const float ratio = overlap / std::min(word.h, box.h);
+  return std::max(0.0f, ratio) < 0.3f;
+}
+
+class WordCutter {
+ public:
+  explicit WordCutter(PageWords& words) : words_(words) {}
+
+  void add(char32_t c, const Rect& box) {
+    if (ends_word(c)) {
+      flush();
+      return;
+    }
+    if (!text_.empty() && has_area(box) && has_area(rect_) && jumps_line(rect_, box)) flush();
+    append_utf8(text_, c);
+    rect_ = union_rect(rect_, box);
+  }
+
+  void flush() {
+    if (!text_.empty()) {
+      const uint64_t hash = word_hash(text_);
+      words_.push_back(PageWord{std::move(text_), hash, rect_});
+      text_.clear();
+    }
+    rect_ = Rect{};
+  }
+
+ private:
+  PageWords& words_;
+  std::string text_;
+  Rect rect_;
+};
+
+}  // namespace
+
+PageWords page_words(const PageText& text) {
+  PageWords words;
+  WordCutter cutter(words);
+  const size_t count = std::min(text.chars.size(), text.boxes.size());
+  for (size_t i = 0; i < count; ++i) cutter.add(text.chars[i], text.boxes[i]);
+  cutter.flush();
+  return words;
+}
+
+std::vector<uint64_t> word_hashes(const PageWords& words) {
+  std::vector<uint64_t> hashes;
+  hashes.reserve(words.size());
+  for (const PageWord& word : words) hashes.push_back(word.hash);
+  std::sort(hashes.begin(), hashes.end());
+  return hashes;
+}
+
+std::string join_word_texts(const std::vector<const PageWord*>& words) {
+  std::string joined;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) joined += ' ';
+    joined += words[i]->text;
+  }
+  return joined;
+}
+
+std::string join_word_texts(const PageWords& words) {
+  std::string joined;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) joined += ' ';
+    joined += words[i].text;
+  }
+  return joined;
+}

@@ -1,0 +1,279 @@
+#include "pdf/convert/layout/build_page_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+
+#include <unicode/uchar.h>
+
+#include "lib/rounding.h"
+#include "lib/unicode_text.h"
+#include "pdf/convert/layout/font_names.h"
+#include "pdf/ocr/word_layout.h"
+#include "pdf/text/text_find.h"
+
+namespace {
+
+using FontName = std::optional<std::string>;
+
+struct SizeCount {
+  float size;
+  uint64_t count;
+};
+
+struct Line {
+  std::vector<TextSpan> spans;
+  Rect bbox;
+  float size = 10;
+  float bold_ratio = 0;
+  // While the line is open:
+  std::vector<SizeCount> histogram;
+  Rect last_glyph;
+  uint64_t bold_glyphs = 0;
+  uint64_t glyphs = 0;
+  bool pending_space = false;
+};
+
+struct Paragraph {
+  std::vector<TextSpan> spans;
+  Rect bbox;
+  uint64_t line_count = 1;
+  float size = 0;
+  Line last_line;
+  float widest = 0;
+  std::vector<Rect> line_boxes;
+};
+
+// Half away from zero, to the nearest half point.
+float round_to_half(float size) { return saturate_to_f32(std::round(2.0 * size) / 2.0); }
+
+bool same_style(const TextSpan& span, float size, bool bold, bool italic, const FontName& font) {
+  return span.size == size && span.bold == bold && span.italic == italic && span.font == font;
+}
+
+void push_glyph(Line& line, char32_t ch, bool bold, bool italic, const FontName& font, float size) {
+  if (ch == U' ') {
+    if (!line.spans.empty()) line.spans.back().text += ' ';
+    return;
+  }
+  if (line.spans.empty() || !same_style(line.spans.back(), size, bold, italic, font)) {
+    line.spans.push_back(TextSpan{.text = {}, .font = font, .size = size, .bold = bold, .italic = italic});
+  }
+  append_utf8(line.spans.back().text, ch);
+}
+
+std::string trim_end(std::string_view text) {
+  std::u32string chars = decode_utf8(text);
+  while (!chars.empty() && is_white_space(chars.back())) chars.pop_back();
+  return encode_utf8(chars);
+}
+
+void finish_line(std::optional<Line>& open, std::vector<Line>& lines) {
+  if (!open) return;
+  Line line = std::move(*open);
+  open.reset();
+  if (!line.spans.empty()) line.spans.back().text = trim_end(line.spans.back().text);
+  std::erase_if(line.spans, [](const TextSpan& span) { return span.text.empty(); });
+  if (line.glyphs == 0 || line.spans.empty()) return;
+  const SizeCount* dominant = nullptr;
+  for (const SizeCount& entry : line.histogram) {
+    if (!dominant || entry.count >= dominant->count) dominant = &entry;
+  }
+  line.size = dominant ? dominant->size : 10.0f;
+  line.bold_ratio = static_cast<float>(static_cast<double>(line.bold_glyphs) / static_cast<double>(line.glyphs));
+  lines.push_back(std::move(line));
+}
+
+bool is_layout_space(char32_t ch) { return (ch >= 0x09 && ch <= 0x0D) || ch == 0x20 || is_white_space(ch); }
+
+bool is_control(char32_t ch) { return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F) || ch == 0xFFFE || ch == 0xFFFF; }
+
+// A glyph continues the open line when it overlaps it by at least half the
+// smaller height and sits neither far behind nor far ahead of the last glyph.
+bool continues_line(const Line& line, const Rect& glyph) {
+  const float smaller = std::min(line.bbox.h, glyph.h);
+  if (!(smaller > 0)) return false;
+  const float overlap = std::min(line.bbox.y + line.bbox.h, glyph.y + glyph.h) - std::max(line.bbox.y, glyph.y);
+  if (!(std::max(overlap, 0.0f) / smaller >= 0.5f)) return false;
+  const Rect& last = line.last_glyph;
+  const float gap = glyph.x - (last.x + last.w);
+  return gap > -0.6f * std::max(last.h, glyph.h) && gap < 3.0f * std::max(line.bbox.h, glyph.h);
+}
+
+const FontName kNoFont;
+
+std::vector<Line> build_lines(const PageContent& content, const std::vector<FontName>& families) {
+  std::vector<Line> lines;
+  std::optional<Line> open;
+  for (const LayoutGlyph& glyph : content.glyphs) {
+    const char32_t ch = glyph.ch;
+    if (ch == U'\n' || ch == U'\r') {
+      finish_line(open, lines);
+      continue;
+    }
+    if (!(glyph.rect.w > 0) || !(glyph.rect.h > 0) || is_layout_space(ch)) {
+      if (open) open->pending_space = true;
+      continue;
+    }
+    if (is_control(ch)) continue;
+    const float size = round_to_half(glyph.size > 0 ? glyph.size : glyph.rect.h);
+    const FontName& font = glyph.font < families.size() ? families[glyph.font] : kNoFont;
+
+    float gap = 0;
+    if (open && continues_line(*open, glyph.rect)) {
+      gap = glyph.rect.x - (open->last_glyph.x + open->last_glyph.w);
+    } else {
+      finish_line(open, lines);
+      open.emplace();
+      open->bbox = glyph.rect;
+      open->last_glyph = glyph.rect;
+    }
+    Line& line = *open;
+    if (line.glyphs > 0 && !line.spans.empty() && !line.spans.back().text.ends_with(' ') &&
+        (gap > 0.2f * size || line.pending_space)) {
+      push_glyph(line, U' ', glyph.bold, glyph.italic, font, size);
+    }
+    line.pending_space = false;
+    push_glyph(line, ch, glyph.bold, glyph.italic, font, size);
+    line.bbox = union_rect(line.bbox, glyph.rect);
+    line.last_glyph = glyph.rect;
+    auto entry = std::ranges::find_if(line.histogram, [&](const SizeCount& e) { return e.size == size; });
+    if (entry == line.histogram.end()) line.histogram.push_back({size, 1});
+    else ++entry->count;
+    ++line.glyphs;
+    if (glyph.bold) ++line.bold_glyphs;
+  }
+  finish_line(open, lines);
+  return lines;
+}
+
+std::string joined_text(const std::vector<TextSpan>& spans) {
+  std::string text;
+  for (const TextSpan& span : spans) text += span.text;
+  return trim_end(text);
+}
+
+char32_t last_char(std::string_view text) {
+  const std::u32string chars = decode_utf8(text);
+  return chars.empty() ? U' ' : chars.back();
+}
+
+char32_t first_char(std::string_view text) {
+  const std::u32string chars = decode_utf8(text);
+  return chars.empty() ? U' ' : chars.front();
+}
+
+bool ends_sentence(char32_t c) {
+  constexpr std::u32string_view kEnds = U".!?:\u3002\uFF01\uFF1F\u201D\"";
+  return kEnds.find(c) != kEnds.npos;
+}
+
+bool joins_paragraph(const Paragraph& paragraph, const Line& next) {
+  const Line& last = paragraph.last_line;
+  const bool last_is_short = 0.6f * paragraph.widest > last.bbox.w;
+  if (last_is_short && ends_sentence(last_char(joined_text(last.spans)))) return false;
+  if (!(std::abs(next.bbox.x - last.bbox.x) < 3.0f * paragraph.size)) return false;
+  const float gap = next.bbox.y - (last.bbox.y + last.bbox.h);
+  if (!(gap > -0.3f * paragraph.size && gap < 0.75f * paragraph.size)) return false;
+  if (!(std::abs(next.size - paragraph.size) <= 0.15f * std::max(paragraph.size, 1.0f))) return false;
+  return (next.bold_ratio >= 0.5f) == (last.bold_ratio >= 0.5f);
+}
+
+void remove_last_char(std::string& text) {
+  std::u32string chars = decode_utf8(text);
+  if (!chars.empty()) chars.pop_back();
+  text = encode_utf8(chars);
+}
+
+void join_paragraph(Paragraph& paragraph, Line next) {
+  const char32_t a = last_char(joined_text(paragraph.last_line.spans));
+  const char32_t b = first_char(joined_text(next.spans));
+  std::string& tail = paragraph.spans.back().text;
+  if (a == U'-' && u_islower(static_cast<UChar32>(b))) {
+    remove_last_char(tail);
+  } else if (!(is_cjk(a) && is_cjk(b))) {
+    tail += ' ';
+  }
+  for (const TextSpan& span : next.spans) {
+    TextSpan& last = paragraph.spans.back();
+    if (same_style(last, span.size, span.bold, span.italic, span.font)) last.text += span.text;
+    else paragraph.spans.push_back(span);
+  }
+  paragraph.bbox = union_rect(paragraph.bbox, next.bbox);
+  ++paragraph.line_count;
+  paragraph.widest = std::max(paragraph.widest, next.bbox.w);
+  paragraph.line_boxes.push_back(next.bbox);
+  paragraph.last_line = std::move(next);
+}
+
+std::vector<Paragraph> build_paragraphs(std::vector<Line> lines) {
+  std::vector<Paragraph> paragraphs;
+  for (Line& line : lines) {
+    if (!paragraphs.empty() && joins_paragraph(paragraphs.back(), line)) {
+      join_paragraph(paragraphs.back(), std::move(line));
+      continue;
+    }
+    Paragraph paragraph;
+    paragraph.spans = line.spans;
+    paragraph.bbox = line.bbox;
+    paragraph.size = line.size;
+    paragraph.widest = line.bbox.w;
+    paragraph.line_boxes = {line.bbox};
+    paragraph.last_line = std::move(line);
+    paragraphs.push_back(std::move(paragraph));
+  }
+  return paragraphs;
+}
+
+// Every line starts well inside the page, its middle sits near the page's
+// middle and its left and right margins are nearly equal.
+bool is_centred(const Paragraph& paragraph, float page_width) {
+  const float w = page_width;
+  return std::ranges::all_of(paragraph.line_boxes, [w](const Rect& box) {
+    return box.x > 0.18f * w && std::abs(box.x + box.w / 2 - w / 2) < 0.03f * w &&
+           std::abs(box.x - (w - (box.x + box.w))) < 0.06f * w;
+  });
+}
+
+}  // namespace
+
+PageLayout build_page_layout(const PageContent& content) {
+  std::vector<FontName> families;
+  families.reserve(content.fonts.size());
+  for (const std::string& name : content.fonts) {
+    std::string family = font_family_name(name);
+    families.push_back(family.empty() ? FontName{} : FontName{std::move(family)});
+  }
+
+  std::vector<PagePicture> images;
+  images.reserve(content.images.size());
+  for (const ExtractedImage& image : content.images) {
+    images.push_back({.png = image.png, .rect = image.rect, .width = image.width, .height = image.height});
+  }
+  std::ranges::stable_sort(images, [](const PagePicture& a, const PagePicture& b) {
+    return std::strong_order(a.rect.y, b.rect.y) < 0;
+  });
+
+  PageLayout layout;
+  layout.width = content.width;
+  layout.height = content.height;
+  std::vector<bool> emitted(images.size(), false);
+  for (Paragraph& paragraph : build_paragraphs(build_lines(content, families))) {
+    for (size_t i = 0; i < images.size(); ++i) {
+      if (!emitted[i] && images[i].rect.y <= paragraph.bbox.y) {
+        layout.items.emplace_back(images[i]);
+        emitted[i] = true;
+      }
+    }
+    const bool centred = is_centred(paragraph, content.width);
+    layout.items.emplace_back(TextBlock{.spans = std::move(paragraph.spans),
+                                        .bbox = paragraph.bbox,
+                                        .line_count = paragraph.line_count,
+                                        .size = paragraph.size,
+                                        .centred = centred});
+  }
+  for (size_t i = 0; i < images.size(); ++i) {
+    if (!emitted[i]) layout.items.emplace_back(std::move(images[i]));
+  }
+  return layout;
+}

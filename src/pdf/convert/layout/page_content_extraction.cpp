@@ -1,0 +1,231 @@
+#include "pdf/convert/layout/page_content_extraction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "lib/rounding.h"
+#include "lib/unicode_text.h"
+#include "pdf/convert/layout/bitmap_rgba.h"
+#include "pdf/convert/layout/font_names.h"
+#include "pdf/document/documents.h"
+#include "pdf/render/page_drawing.h"
+#include "pdf/render/png_rgba.h"
+#include "pdf/text/pdfium_text_page.h"
+#include "pdf/view/page_matrix.h"
+
+namespace {
+
+constexpr int kMinBoldWeight = 600;
+constexpr size_t kMaxFontNames = std::numeric_limits<uint16_t>::max();
+
+char32_t scalar_or_replacement(unsigned int code) {
+  if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return kReplacementChar;
+  return static_cast<char32_t>(code);
+}
+
+struct FontInfo {
+  std::string name;
+  int flags = 0;
+};
+
+FontInfo read_font_info(const PdfiumApi& api, FPDF_TEXTPAGE text, int index) {
+  FontInfo info;
+  std::string buffer(128, '\0');
+  unsigned long length = api.FPDFText_GetFontInfo(text, index, buffer.data(), buffer.size(), &info.flags);
+  if (length > buffer.size()) {
+    buffer.assign(length, '\0');
+    length = api.FPDFText_GetFontInfo(text, index, buffer.data(), buffer.size(), &info.flags);
+  }
+  if (length == 0 || length > buffer.size()) {
+    info.flags = 0;
+    return info;
+  }
+  buffer.resize(length);
+  while (!buffer.empty() && buffer.back() == '\0') buffer.pop_back();
+  info.name = lossy_utf8(buffer);
+  return info;
+}
+
+// Font names of one page, each stored once; a glyph carries its index.
+class FontTable {
+ public:
+  uint16_t intern(const std::string& name, std::vector<std::string>& names) {
+    if (has_last_ && name == names[last_]) return last_;
+    auto found = std::ranges::find(names, name);
+    if (found != names.end()) {
+      last_ = static_cast<uint16_t>(found - names.begin());
+    } else if (names.size() < kMaxFontNames) {
+      names.push_back(name);
+      last_ = static_cast<uint16_t>(names.size() - 1);
+    } else {
+      // A page with more distinct fonts than an index holds: the rest go
+      // without a font (an index past the names).
+      return static_cast<uint16_t>(kMaxFontNames);
+    }
+    has_last_ = true;
+    return last_;
+  }
+
+ private:
+  bool has_last_ = false;
+  uint16_t last_ = 0;
+};
+
+LayoutGlyph read_glyph(const PdfiumApi& api, FPDF_TEXTPAGE text, int index, const PageMatrix& matrix,
+                       FontTable& fonts, std::vector<std::string>& names) {
+  LayoutGlyph glyph;
+  glyph.ch = scalar_or_replacement(api.FPDFText_GetUnicode(text, index));
+  const bool generated = api.FPDFText_IsGenerated(text, index) == 1;
+  FS_RECTF loose{};
+  if (!generated && glyph.ch != U'\r' && glyph.ch != U'\n' && api.FPDFText_GetLooseCharBox(text, index, &loose)) {
+    glyph.rect = transform_rect(matrix, std::min(loose.left, loose.right), std::min(loose.bottom, loose.top),
+                                std::max(loose.left, loose.right), std::max(loose.bottom, loose.top));
+  }
+  const FontInfo font = read_font_info(api, text, index);
+  glyph.font = fonts.intern(font.name, names);
+  glyph.bold = api.FPDFText_GetFontWeight(text, index) >= kMinBoldWeight ||
+               (font.flags & kFontFlagForceBold) != 0 || font_name_says_bold(font.name);
+  glyph.italic = (font.flags & kFontFlagItalic) != 0 || font_name_says_italic(font.name);
+  FS_MATRIX text_matrix{};
+  const double scale = api.FPDFText_GetMatrix(text, index, &text_matrix) ? text_matrix.d : 0.0;
+  glyph.size = saturate_to_f32(std::abs(api.FPDFText_GetFontSize(text, index) * scale));
+  return glyph;
+}
+
+// Sets the object's matrix back as it was read, whatever happens in between.
+class MatrixRestore {
+ public:
+  MatrixRestore(const PdfiumApi& api, FPDF_PAGEOBJECT object, const FS_MATRIX& original)
+      : api_(api), object_(object), original_(original) {}
+  MatrixRestore(const MatrixRestore&) = delete;
+  MatrixRestore& operator=(const MatrixRestore&) = delete;
+  ~MatrixRestore() { api_.FPDFPageObj_SetMatrix(object_, &original_); }
+
+ private:
+  const PdfiumApi& api_;
+  FPDF_PAGEOBJECT object_;
+  FS_MATRIX original_;
+};
+
+struct PictureSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+// The pixel size a picture is drawn at: its own, the longer side brought
+// down to kMaxPictureSide.
+PictureSize target_size(unsigned int width, unsigned int height) {
+  const double scale = std::min(kMaxPictureSide / std::max(width, height), 1.0);
+  return {std::max<uint32_t>(1, round_to_u32(width * scale)), std::max<uint32_t>(1, round_to_u32(height * scale))};
+}
+
+PdfiumBitmap draw_picture(const PdfiumApi& api, const OpenDocument& document, FPDF_PAGE page,
+                          FPDF_PAGEOBJECT object, PictureSize target) {
+  PdfiumBitmap first(api, api.FPDFImageObj_GetRenderedBitmap(document.pdf.get(), page, object));
+  if (!first) return first;
+  const int width = api.FPDFBitmap_GetWidth(first.get());
+  const int height = api.FPDFBitmap_GetHeight(first.get());
+  if (width <= 0 || height <= 0) return first;
+  if (static_cast<uint32_t>(width) == target.width && static_cast<uint32_t>(height) == target.height) return first;
+  api.FPDFPageObj_Transform(object, static_cast<double>(target.width) / width, 0, 0,
+                            static_cast<double>(target.height) / height, 0, 0);
+  return PdfiumBitmap(api, api.FPDFImageObj_GetRenderedBitmap(document.pdf.get(), page, object));
+}
+
+std::optional<Bytes> bitmap_pixels(const PdfiumApi& api, const PdfiumBitmap& bitmap) {
+  const int width = api.FPDFBitmap_GetWidth(bitmap.get());
+  const int height = api.FPDFBitmap_GetHeight(bitmap.get());
+  const int stride = api.FPDFBitmap_GetStride(bitmap.get());
+  const auto* buffer = static_cast<const uint8_t*>(api.FPDFBitmap_GetBuffer(bitmap.get()));
+  if (width <= 0 || height <= 0 || stride <= 0 || !buffer) return std::nullopt;
+  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+  return bitmap_to_rgba(api.FPDFBitmap_GetFormat(bitmap.get()), static_cast<uint32_t>(width),
+                        static_cast<uint32_t>(height), static_cast<size_t>(stride), {buffer, bytes});
+}
+
+// One picture of the page, or none when any step cannot be taken.
+Result<std::optional<ExtractedImage>> read_picture(const PdfiumApi& api, const OpenDocument& document,
+                                                    FPDF_PAGE page, FPDF_PAGEOBJECT object,
+                                                    const PageMatrix& matrix) {
+  const std::optional<ExtractedImage> none;
+  FS_QUADPOINTSF quad{};
+  if (!api.FPDFPageObj_GetRotatedBounds(object, &quad)) return none;
+  const float left = std::min({quad.x1, quad.x2, quad.x3, quad.x4});
+  const float right = std::max({quad.x1, quad.x2, quad.x3, quad.x4});
+  const float bottom = std::min({quad.y1, quad.y2, quad.y3, quad.y4});
+  const float top = std::max({quad.y1, quad.y2, quad.y3, quad.y4});
+  const Rect bounds = transform_rect(matrix, left, bottom, right, top);
+  if (!(bounds.w >= kMinPictureSide) || !(bounds.h >= kMinPictureSide)) return none;
+
+  FPDF_IMAGEOBJ_METADATA metadata{};
+  if (!api.FPDFImageObj_GetImageMetadata(object, page, &metadata) || metadata.width == 0 || metadata.height == 0) {
+    return none;
+  }
+  const PictureSize target = target_size(metadata.width, metadata.height);
+
+  FS_MATRIX original{};
+  if (!api.FPDFPageObj_GetMatrix(object, &original)) return none;
+  std::optional<PdfiumBitmap> bitmap;
+  {
+    MatrixRestore restore(api, object, original);
+    // Drawn unmirrored: the picture as stored, not as flipped on the page.
+    FS_MATRIX upright = original;
+    if (upright.a < 0) {
+      upright.a = -upright.a;
+      if (!api.FPDFPageObj_SetMatrix(object, &upright)) return none;
+    }
+    if (upright.d < 0) {
+      upright.d = -upright.d;
+      if (!api.FPDFPageObj_SetMatrix(object, &upright)) return none;
+    }
+    bitmap.emplace(draw_picture(api, document, page, object, target));
+  }
+  if (!*bitmap) return none;
+  auto rgba = bitmap_pixels(api, *bitmap);
+  if (!rgba) return none;
+  const auto width = static_cast<uint32_t>(api.FPDFBitmap_GetWidth(bitmap->get()));
+  const auto height = static_cast<uint32_t>(api.FPDFBitmap_GetHeight(bitmap->get()));
+  bitmap.reset();
+  auto png = encode_png_rgba(width, height, *rgba);
+  if (!png) return fail(std::move(png.error()));
+  return ExtractedImage{.png = std::move(*png), .rect = bounds, .width = width, .height = height};
+}
+
+}  // namespace
+
+Result<PageContent> extract_page_content(Engine& engine, DocumentId doc, uint32_t page_index) {
+  auto found = get_document(engine, doc);
+  if (!found) return fail(std::move(found.error()));
+  const OpenDocument& document = **found;
+  if (page_index >= document.page_count()) return fail(command_error("PAGE_OUT_OF_RANGE"));
+
+  PageContent content;
+  content.width = document.page_sizes[page_index].width;
+  content.height = document.page_sizes[page_index].height;
+  const PdfiumApi& api = document.pdf.api();
+  auto page = load_page(document.pdf, page_index);
+  if (!page) return fail(std::move(page.error()));
+  const PageMatrix matrix = page_view_matrix(api, page->get());
+  {
+    PdfiumTextPage text(api, api.FPDFText_LoadPage(page->get()));
+    if (!text) return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not read the text of the page"));
+    const int count = std::max(0, api.FPDFText_CountChars(text.get()));
+    content.glyphs.reserve(static_cast<size_t>(count));
+    FontTable fonts;
+    for (int i = 0; i < count; ++i) {
+      content.glyphs.push_back(read_glyph(api, text.get(), i, matrix, fonts, content.fonts));
+    }
+  }
+
+  const int objects = std::max(0, api.FPDFPage_CountObjects(page->get()));
+  for (int i = 0; i < objects && content.images.size() < kMaxPageImages; ++i) {
+    FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(page->get(), i);
+    if (!object || api.FPDFPageObj_GetType(object) != kFpdfPageObjImage) continue;
+    auto picture = read_picture(api, document, page->get(), object, matrix);
+    if (!picture) return fail(std::move(picture.error()));
+    if (*picture) content.images.push_back(std::move(**picture));
+  }
+  return content;
+}
