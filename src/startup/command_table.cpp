@@ -23,6 +23,7 @@
 #include "pdf/pages/insert_commands.h"
 #include "pdf/pages/page_commands.h"
 #include "pdf/pages/split_merge_commands.h"
+#include "pdf/redact/redact_commands.h"
 #include "pdf/redact/sanitize_commands.h"
 #include "pdf/render/render_commands.h"
 #include "pdf/search/search_commands.h"
@@ -43,7 +44,7 @@ constexpr CommandList kCommandLists[] = {
     job_commands,      render_commands, security_commands, sanitize_commands, insert_commands,
     geometry_commands, split_merge_commands, ocr_commands, update_commands, stamp_commands,
     convert_commands, signature_commands, compare_commands, optimize_commands, form_commands,
-    annotate_commands, content_commands,
+    annotate_commands, content_commands, redact_commands,
 };
 
 std::vector<CommandRow> gather_rows() {
