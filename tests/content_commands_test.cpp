@@ -615,3 +615,32 @@ TEST(ContentCommands, EditsOfAPageThatIsNoDictionaryFailCleanly) {
   ASSERT_EQ(annotations.size(), 1u);
   EXPECT_EQ(annotations[0].uri, "https://example.com");
 }
+
+namespace {
+
+// PDFium drops inline images when it writes a page back: an edit anywhere on
+// such a page must keep them (as image objects), and undo must give back the
+// page as it was.
+TEST(ContentCommands, EditsKeepInlineImagesOfThePage) {
+  const fs::path dir = fresh_test_dir("content-inline-images");
+  const std::string inline_image =
+      "q 100 0 0 100 200 392 cm BI /W 2 /H 2 /CS /RGB /BPC 8 /F /AHx ID FF0000FF0000FF0000FF0000> EI Q";
+  const fs::path source = write_fixture(dir / "inline.pdf", make_pdf({{.text = "Inline", .extra_content = inline_image}}));
+  const fs::path saved = dir / "edited.pdf";
+  // Deleting the heading (object 0) makes PDFium write the whole page anew.
+  const auto run = run_driver({open(source), content("delete", "delete", {{"index", 0}}),
+                               render("edited", 0), save_as("save", saved), request("undo", "pdf_undo", {{"doc", 1}}),
+                               render("undone", 0)},
+                              {.bytes_dir = dir});
+  ASSERT_TRUE(ok(run, "delete").contains("revision")) << ok(run, "delete").dump();
+  for (const char* id : {"edited", "undone"}) {
+    const auto pixel = rendered(dir, id).at(250, 350);
+    EXPECT_EQ(pixel[0], 255) << id;
+    EXPECT_EQ(pixel[1], 0) << id;
+  }
+  const std::string listing = run_tool("pdfimages -list " + shell_quote(saved)).output;
+  EXPECT_TRUE(lists_image(listing, 2, 2)) << listing;
+  EXPECT_FALSE(contains(run_tool("pdftotext " + shell_quote(saved) + " -").output, "Inline"));
+}
+
+}  // namespace

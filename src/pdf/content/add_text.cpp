@@ -3,6 +3,7 @@
 #include "lib/unicode_text.h"
 #include "pdf/content/content_edits.h"
 #include "pdf/content/content_page.h"
+#include "pdf/content/inline_images.h"
 #include "pdf/content/text_layout.h"
 #include "pdf/content/text_objects.h"
 #include "pdf/history/edit_protocol.h"
@@ -28,7 +29,8 @@ Result<Json> add_text(Engine& engine, DocumentId id, uint32_t page, const NewTex
   if (!color) return fail(std::move(color.error()));
   const float size = std::clamp(text.size, 2.0f, 400.0f);
 
-  return apply_pdfium_edit(engine, id, "add_text", [&](OpenDocument& doc, const SharedBytes&) -> Status {
+  return apply_pdfium_edit(engine, id, "add_text", [&](OpenDocument& doc, const SharedBytes& snapshot) -> Status {
+    if (auto kept = keep_inline_images(engine, id, doc, snapshot, page); !kept) return kept;
     const PdfiumApi& api = doc.pdf.api();
     Result<AffineMatrix> to_page = [&]() -> Result<AffineMatrix> {
       auto loaded = load_content_page(api, doc.pdf.get(), page);

@@ -5,6 +5,7 @@
 #include "lib/unicode_text.h"
 #include "pdf/content/content_edits.h"
 #include "pdf/content/content_page.h"
+#include "pdf/content/inline_images.h"
 #include "pdf/content/text_object_info.h"
 #include "pdf/content/text_objects.h"
 #include "pdf/document/documents.h"
@@ -152,7 +153,8 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
   if (!checked) return fail(std::move(checked.error()));
 
   bool replaced = false;
-  auto state = apply_pdfium_edit(engine, id, "edit_text", [&](OpenDocument& doc, const SharedBytes&) -> Status {
+  auto state = apply_pdfium_edit(engine, id, "edit_text", [&](OpenDocument& doc, const SharedBytes& snapshot) -> Status {
+    if (auto kept = keep_inline_images(engine, id, doc, snapshot, page); !kept) return kept;
     const PdfiumApi& api = doc.pdf.api();
     Result<EditedText> edited = [&]() -> Result<EditedText> {
       auto loaded = load_content_page(api, doc.pdf.get(), page);

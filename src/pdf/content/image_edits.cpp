@@ -2,6 +2,7 @@
 
 #include "pdf/content/content_edits.h"
 #include "pdf/content/content_page.h"
+#include "pdf/content/inline_images.h"
 #include "pdf/content/image_placement.h"
 #include "pdf/history/edit_protocol.h"
 #include "pdf/images/image_object.h"
@@ -36,7 +37,8 @@ Result<Json> add_image(Engine& engine, DocumentId id, uint32_t page, const std::
   if (!image) return fail(std::move(image.error()));
   const InRect target = rect ? *rect : default_image_rect(size.width, size.height, image->width, image->height);
 
-  return apply_pdfium_edit(engine, id, "add_image", [&](OpenDocument& doc, const SharedBytes&) -> Status {
+  return apply_pdfium_edit(engine, id, "add_image", [&](OpenDocument& doc, const SharedBytes& snapshot) -> Status {
+    if (auto kept = keep_inline_images(engine, id, doc, snapshot, page); !kept) return kept;
     const PdfiumApi& api = doc.pdf.api();
     Result<AffineMatrix> to_page = [&]() -> Result<AffineMatrix> {
       auto loaded = load_content_page(api, doc.pdf.get(), page);
@@ -61,7 +63,8 @@ Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_
   auto image = load_image_file(path);
   if (!image) return fail(std::move(image.error()));
 
-  return apply_pdfium_edit(engine, id, "replace_image", [&](OpenDocument& doc, const SharedBytes&) -> Status {
+  return apply_pdfium_edit(engine, id, "replace_image", [&](OpenDocument& doc, const SharedBytes& snapshot) -> Status {
+    if (auto kept = keep_inline_images(engine, id, doc, snapshot, page); !kept) return kept;
     const PdfiumApi& api = doc.pdf.api();
     Result<AffineMatrix> placement = [&]() -> Result<AffineMatrix> {
       auto loaded = load_content_page(api, doc.pdf.get(), page);

@@ -2,6 +2,7 @@
 
 #include "pdf/content/content_edits.h"
 #include "pdf/content/content_page.h"
+#include "pdf/content/inline_images.h"
 #include "pdf/content/object_bounds.h"
 #include "pdf/content/object_moves.h"
 #include "pdf/history/edit_protocol.h"
@@ -12,7 +13,8 @@ Result<Json> move_object(Engine& engine, DocumentId id, uint32_t page, uint32_t 
   if (!checked) return fail(std::move(checked.error()));
   if (!(rect.w > 0.5f) || !(rect.h > 0.5f)) return fail(command_error("INVALID_RECT"));
 
-  return apply_pdfium_edit(engine, id, "move_object", [&](OpenDocument& doc, const SharedBytes&) -> Status {
+  return apply_pdfium_edit(engine, id, "move_object", [&](OpenDocument& doc, const SharedBytes& snapshot) -> Status {
+    if (auto kept = keep_inline_images(engine, id, doc, snapshot, page); !kept) return kept;
     const PdfiumApi& api = doc.pdf.api();
     auto loaded = load_content_page(api, doc.pdf.get(), page);
     if (!loaded) return fail(std::move(loaded.error()));
@@ -34,7 +36,8 @@ Result<Json> delete_object(Engine& engine, DocumentId id, uint32_t page, uint32_
   auto checked = check_content_page(engine, id, page);
   if (!checked) return fail(std::move(checked.error()));
 
-  return apply_pdfium_edit(engine, id, "delete_object", [&](OpenDocument& doc, const SharedBytes&) -> Status {
+  return apply_pdfium_edit(engine, id, "delete_object", [&](OpenDocument& doc, const SharedBytes& snapshot) -> Status {
+    if (auto kept = keep_inline_images(engine, id, doc, snapshot, page); !kept) return kept;
     const PdfiumApi& api = doc.pdf.api();
     auto loaded = load_content_page(api, doc.pdf.get(), page);
     if (!loaded) return fail(std::move(loaded.error()));

@@ -6,6 +6,7 @@
 
 #include "pdf/content/content_edits.h"
 #include "pdf/content/content_page.h"
+#include "pdf/content/inline_images.h"
 #include "pdf/history/edit_protocol.h"
 #include "pdf/images/image_object.h"
 
@@ -57,7 +58,8 @@ Result<Json> whiteout(Engine& engine, DocumentId id, uint32_t page, const InRect
   auto color = parse_color_rgba(color_text.value_or("#ffffff"));
   if (!color) return fail(std::move(color.error()));
 
-  return apply_pdfium_edit(engine, id, "whiteout", [&](OpenDocument& doc, const SharedBytes&) -> Status {
+  return apply_pdfium_edit(engine, id, "whiteout", [&](OpenDocument& doc, const SharedBytes& snapshot) -> Status {
+    if (auto kept = keep_inline_images(engine, id, doc, snapshot, page); !kept) return kept;
     const PdfiumApi& api = doc.pdf.api();
     Result<AffineMatrix> to_page = [&]() -> Result<AffineMatrix> {
       auto loaded = load_content_page(api, doc.pdf.get(), page);
