@@ -53,7 +53,7 @@ DriverJson render(const DriverJson& id, int page) {
   return request(id, "pdf_render", {{"doc", 1}, {"page", page}, {"scale", 1}});
 }
 
-DriverJson text_spec(float x, float y, const std::string& text, float size = 12, const std::string& color = "#ff0000") {
+DriverJson new_text_args(float x, float y, const std::string& text, float size = 12, const std::string& color = "#ff0000") {
   return {{"x", x}, {"y", y}, {"text", text}, {"size", size}, {"color", color}};
 }
 
@@ -197,13 +197,13 @@ TEST(ContentCommands, AddedTextIsEmbeddedReadsBackInEveryScriptAndStandsUpright)
   const std::string thai = "สวัสดีครับ";
   const auto run = run_driver(
       {open(source),
-       content("lines", "add_text", {{"spec", text_spec(72, 100, "Hello\n\nWorld")}}),
-       content("korean", "add_text", {{"spec", text_spec(72, 300, korean, 14, "#000000")}}),
-       content("thai", "add_text", {{"spec", text_spec(72, 400, thai, 14, "000000")}}),
-       content("turned", "add_text", {{"spec", text_spec(100, 100, "WWWW", 30, "#000000")}}, 1),
+       content("lines", "add_text", {{"spec", new_text_args(72, 100, "Hello\n\nWorld")}}),
+       content("korean", "add_text", {{"spec", new_text_args(72, 300, korean, 14, "#000000")}}),
+       content("thai", "add_text", {{"spec", new_text_args(72, 400, thai, 14, "000000")}}),
+       content("turned", "add_text", {{"spec", new_text_args(100, 100, "WWWW", 30, "#000000")}}, 1),
        objects("list"), render("render", 1), save_as("save", saved),
-       content("blank", "add_text", {{"spec", text_spec(72, 100, " \n\n ")}}),
-       content("color", "add_text", {{"spec", text_spec(72, 100, "x", 12, "#ff00")}}),
+       content("blank", "add_text", {{"spec", new_text_args(72, 100, " \n\n ")}}),
+       content("color", "add_text", {{"spec", new_text_args(72, 100, "x", 12, "#ff00")}}),
        request("undo", "pdf_undo", {{"doc", 1}}), request("undo2", "pdf_undo", {{"doc", 1}}),
        request("after-undo", "pdf_page_plain_text", {{"doc", 1}, {"page", 0}})},
       {.bytes_dir = dir});
@@ -276,7 +276,7 @@ TEST(ContentCommands, TextIsEditedInPlaceOrReplacedAndTakesTheAskedSize) {
       edit("colour", 1, {{"text", "Hello"}, {"color", "#0000ff"}}),
       edit("size", 1, {{"text", "Help me"}, {"size", 20}}),
       objects("standard"),
-      content("add", "add_text", {{"spec", text_spec(72, 300, "abc", 10, "#000000")}}),
+      content("add", "add_text", {{"spec", new_text_args(72, 300, "abc", 10, "#000000")}}),
       edit("missing-glyph", 4, {{"text", "Quiz"}}),
       edit("same-glyphs", 4, {{"text", "zuiQ"}}),
       objects("embedded"),
@@ -548,7 +548,7 @@ TEST(ContentCommands, EditsKeepAnnotationNumbersAndEncryption) {
   const fs::path undone = dir / "undone.pdf";
   std::vector<DriverJson> requests = {
       request("open", "pdf_open", {{"path", source.string()}, {"password", "user"}}),
-      content("text", "add_text", {{"spec", text_spec(72, 200, "Secret note")}}),
+      content("text", "add_text", {{"spec", new_text_args(72, 200, "Secret note")}}),
       content("edit", "edit_text", {{"index", 1}, {"change", {{"text", "Hallo"}}}}),
       content("move", "transform", {{"index", 3}, {"rect", rect(300, 300, 60, 60)}}),
       content("delete", "delete", {{"index", 0}}),
@@ -601,7 +601,7 @@ TEST(ContentCommands, EditsOfAPageThatIsNoDictionaryFailCleanly) {
   const fs::path saved = dir / "linked.pdf";
   const DriverJson link = {{"rect", rect(10, 10, 20, 20)}, {"uri", "example.com"}};
   const auto run = run_driver({open(source), content("missing-link", "add_link", {{"link", link}}, 1),
-                               content("missing-text", "add_text", {{"spec", text_spec(10, 10, "x")}}, 1),
+                               content("missing-text", "add_text", {{"spec", new_text_args(10, 10, "x")}}, 1),
                                request("state", "pdf_state", {{"doc", 1}}),
                                content("last", "add_link", {{"link", link}}, 2), save_as("save", saved)});
   ASSERT_EQ(run.exit_code, 0) << "the driver went down";

@@ -16,9 +16,9 @@ void cmd_pdf_content_objects(CommandContext&, ArgReader& args, ReplyHandle reply
 void cmd_pdf_content_add_text(CommandContext&, ArgReader& args, ReplyHandle reply) {
   auto doc = args.required<DocumentId>("doc");
   auto page = args.required<uint32_t>("page");
-  auto spec = args.required<NewText>("spec");
+  auto new_text = args.required<NewText>("spec");
   answer_on_engine(args, std::move(reply), kPriorityCommand,
-                   [doc, page, spec](Engine& engine) { return add_text(engine, doc, page, spec); });
+                   [doc, page, new_text](Engine& engine) { return add_text(engine, doc, page, new_text); });
 }
 
 void cmd_pdf_content_edit_text(CommandContext&, ArgReader& args, ReplyHandle reply) {
