@@ -78,7 +78,7 @@ PdfiumLoad load_from(const PdfiumSearch& search) {
   FPDF_LIBRARY_CONFIG config{};
   config.version = 2;
   api->FPDF_InitLibraryWithConfig(&config);
-  return {api, {}};
+  return {api, {}, *chosen};
 }
 
 }  // namespace

@@ -37,5 +37,8 @@ std::optional<std::filesystem::path> find_pdfium_dir(const PdfiumSearch& search)
 struct PdfiumLoad {
   const PdfiumApi* api = nullptr;
   std::string error;
+  // The file that was loaded (empty when none was): helper processes load
+  // this same file.
+  std::filesystem::path library;
 };
 const PdfiumLoad& load_pdfium_once(const PdfiumSearch& search);

@@ -1,6 +1,7 @@
 #include "pdf/search/search_run.h"
 
 #include "pdf/document/documents.h"
+#include "pdf/search/search_prefetch.h"
 #include "pdf/text/page_text.h"
 #include "pdf/text/text_find.h"
 #include "lib/unicode_text.h"
@@ -44,6 +45,31 @@ void send(SearchRun& run, Json event) {
   if (run.events) send_search_event(*run.events, std::move(event));
 }
 
+uint32_t page_at(const SearchRun& run, uint32_t done, uint32_t count) {
+  return static_cast<uint32_t>((uint64_t{run.from_page} + done) % count);
+}
+
+// The pages the run's next batch will search.
+std::vector<uint32_t> next_batch_pages(const SearchRun& run) {
+  std::vector<uint32_t> pages;
+  for (uint32_t done = run.pages_done; done < run.page_count && pages.size() < kSearchBatchPages; ++done) {
+    pages.push_back(page_at(run, done, run.page_count));
+  }
+  return pages;
+}
+
+// The page's text: from the run's helpers when they have it, else as any
+// search reads it.
+Result<SharedPageText> search_page_text(Engine& engine, SearchRun& run, uint32_t page) {
+  if (run.prefetch) {
+    if (auto fetched = run.prefetch->take(page)) {
+      if (!*fetched) return fail(std::move(fetched->error()));
+      return keep_page_text_for_search(engine, run.doc, page, std::move(**fetched));
+    }
+  }
+  return page_text_for_search(engine, run.doc, page);
+}
+
 // The batch proper. Returns the run when another batch must follow.
 std::optional<SearchRun> search_pages(Engine& engine, SearchRun run) {
   auto document = get_document(engine, run.doc);
@@ -52,9 +78,18 @@ std::optional<SearchRun> search_pages(Engine& engine, SearchRun run) {
     return std::nullopt;
   }
   const uint32_t count = (*document)->page_count();
+  run.page_count = count;
+  if (run.prefetch && (*document)->revision != run.prefetch_revision) run.prefetch.reset();
+  if (!run.prefetch_considered) {
+    run.prefetch_considered = true;
+    run.prefetch = start_search_prefetch(engine, **document, run.from_page, run.cancel);
+    run.prefetch_revision = (*document)->revision;
+    // This batch runs again once the helpers have its pages.
+    if (run.prefetch) return run;
+  }
   for (uint32_t in_batch = 0; in_batch < kSearchBatchPages && run.pages_done < count; ++in_batch) {
-    const uint32_t page = static_cast<uint32_t>((uint64_t{run.from_page} + run.pages_done) % count);
-    auto text = page_text_for_search(engine, run.doc, page);
+    const uint32_t page = page_at(run, run.pages_done, count);
+    auto text = search_page_text(engine, run, page);
     if (text) {
       auto hits = find_in_page(**text, page, *run.query);
       if (!hits.empty()) {
@@ -124,10 +159,22 @@ SearchId start_search(EngineHandle& engine, DocumentId doc, const std::string& q
   return id;
 }
 
-void queue_search_batch(SearchRun run) {
+namespace {
+
+void submit_search_batch(SearchRun run) {
   std::shared_ptr<EngineQueue> queue = run.queue;
   queue->submit(kPriorityBackground, std::nullopt,
                 [run = std::move(run)](Engine& engine) mutable { search_batch(engine, std::move(run)); });
+}
+
+}  // namespace
+
+void queue_search_batch(SearchRun run) {
+  if (!run.prefetch) return submit_search_batch(std::move(run));
+  std::shared_ptr<PageTextPrefetch> prefetch = run.prefetch;
+  std::vector<uint32_t> pages = next_batch_pages(run);
+  auto held = std::make_shared<SearchRun>(std::move(run));
+  prefetch->when_ready(std::move(pages), [held] { submit_search_batch(std::move(*held)); });
 }
 
 void search_batch(Engine& engine, SearchRun run) {

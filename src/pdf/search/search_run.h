@@ -21,6 +21,7 @@
 #include "pdf/engine/engine_handle.h"
 #include "pdf/search/search_registry.h"
 #include "pdf/text/text_find.h"
+#include "pdf/textworker/page_text_prefetch.h"
 
 inline constexpr uint32_t kSearchBatchPages = 6;
 // The search stops after the page that brings the hits to this many.
@@ -48,6 +49,14 @@ struct SearchRun {
   uint32_t from_page = 0;
   uint32_t pages_done = 0;
   std::shared_ptr<EngineQueue> queue;
+  // Text helpers extracting the pages ahead of the batches (see
+  // search_prefetch.h), for the document's content at prefetch_revision;
+  // each batch is then queued once the helpers settled its pages.
+  std::shared_ptr<PageTextPrefetch> prefetch;
+  uint64_t prefetch_revision = 0;
+  bool prefetch_considered = false;
+  // The page count the last batch saw.
+  uint32_t page_count = 0;
 };
 
 // Registers the search, queues its first batch and returns its id; never
@@ -55,7 +64,8 @@ struct SearchRun {
 SearchId start_search(EngineHandle& engine, DocumentId doc, const std::string& query, SearchOptions options,
                       std::optional<uint32_t> from_page, ChannelPtr events);
 
-// Queues the run's next batch at background priority.
+// Queues the run's next batch at background priority; with a prefetch, once
+// the helpers have settled the pages of that batch.
 void queue_search_batch(SearchRun run);
 
 // One batch, on the engine thread.

@@ -42,6 +42,14 @@ Result<SharedPageText> cached_page_text(OpenDocument& document, uint32_t page) {
   return built;
 }
 
+void keep_for_search(PageTextCache& cache, uint32_t page, const SharedPageText& text) {
+  const size_t bytes = text->memory_bytes();
+  if (cache.search_bytes + bytes <= kSearchTextBudget) {
+    cache.search_pages.emplace(page, text);
+    cache.search_bytes += bytes;
+  }
+}
+
 }  // namespace
 
 Result<SharedPageText> build_page_text(const PdfiumApi& api, FPDF_PAGE page) {
@@ -80,11 +88,24 @@ Result<SharedPageText> page_text_for_search(Engine& engine, DocumentId doc, uint
   if (auto found = cache.search_pages.find(page); found != cache.search_pages.end()) return found->second;
   auto text = cached_page_text(**document, page);
   if (!text) return text;
-  const size_t bytes = (*text)->memory_bytes();
-  if (cache.search_bytes + bytes <= kSearchTextBudget) {
-    cache.search_pages.emplace(page, *text);
-    cache.search_bytes += bytes;
+  keep_for_search(cache, page, *text);
+  return text;
+}
+
+Result<SharedPageText> keep_page_text_for_search(Engine& engine, DocumentId doc, uint32_t page,
+                                                 SharedPageText text) {
+  auto document = document_page(engine, doc, page);
+  if (!document) return fail(std::move(document.error()));
+  PageTextCache& cache = (*document)->text_cache;
+  if (auto found = cache.search_pages.find(page); found != cache.search_pages.end()) return found->second;
+  auto& pages = cache.pages;
+  if (auto found = pages.find(page); found != pages.end()) {
+    text = found->second;
+  } else {
+    if (pages.size() >= kPageTextCacheLimit) pages.clear();
+    pages[page] = text;
   }
+  keep_for_search(cache, page, text);
   return text;
 }
 
@@ -92,4 +113,5 @@ void clear_text_cache(OpenDocument& document) {
   document.text_cache.pages.clear();
   document.text_cache.search_pages.clear();
   document.text_cache.search_bytes = 0;
+  document.text_cache.saved_bytes.reset();
 }

@@ -35,7 +35,8 @@ inline constexpr size_t kSearchTextBudget = 64u << 20;
 
 // Extracts the text of a loaded page. "PDFIUM_ERROR" when PDFium cannot
 // open its text; characters whose box or flags cannot be read get an empty
-// box. Engine thread only; page must stay loaded during the call.
+// box. On the thread that loaded PDFium (the engine thread, or a text
+// helper's); page must stay loaded during the call.
 Result<SharedPageText> build_page_text(const PdfiumApi& api, FPDF_PAGE page);
 
 // The cached text of a page of an open document, extracted on first use.
@@ -48,6 +49,13 @@ Result<SharedPageText> page_text(Engine& engine, DocumentId doc, uint32_t page);
 // (while it has room) and answers from it first, so that searching a long
 // document again does not extract its pages again. Same errors.
 Result<SharedPageText> page_text_for_search(Engine& engine, DocumentId doc, uint32_t page);
+
+// page_text_for_search for a text extracted elsewhere (by a text helper from
+// the same content): kept by the same rules as if it had been extracted
+// here; a text the document already holds for the page wins. Errors:
+// "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE".
+Result<SharedPageText> keep_page_text_for_search(Engine& engine, DocumentId doc, uint32_t page,
+                                                 SharedPageText text);
 
 // Drops every page text the document holds. Called after every change.
 void clear_text_cache(OpenDocument& document);

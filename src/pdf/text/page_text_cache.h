@@ -7,6 +7,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "lib/bytes.h"
+
 struct PageText;
 
 struct PageTextCache {
@@ -17,4 +19,7 @@ struct PageTextCache {
   // extracts nothing, up to kSearchTextBudget bytes; never evicted piecemeal.
   std::unordered_map<uint32_t, std::shared_ptr<const PageText>> search_pages;
   size_t search_bytes = 0;
+  // A full save of the document's current content, made for text helpers
+  // when the document changed since it was opened (see search_prefetch.h).
+  SharedBytes saved_bytes;
 };

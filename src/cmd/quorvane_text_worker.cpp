@@ -1,0 +1,21 @@
+// quorvane-text-worker: a text helper of the program. Started by the program
+// itself (never by hand) with its socket on descriptor 3 and the document's
+// bytes on descriptor 4; extracts page texts on request (see
+// pdf/textworker/text_frames.h for the messages).
+
+#include <cstdio>
+#include <exception>
+
+#include "pdf/textworker/text_worker_serve.h"
+
+int main(int argc, char**) {
+  if (argc != 1) {
+    std::fputs("quorvane-text-worker is started by Quorvane PDF; it takes no arguments\n", stderr);
+    return 2;
+  }
+  try {
+    return serve_text_worker(3, 4);
+  } catch (const std::exception&) {
+    return 3;
+  }
+}
