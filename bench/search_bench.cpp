@@ -1,18 +1,22 @@
 // Search benchmark. Generates a 1,000-page text document, then times in one
 // run: `pdftotext file - | grep -c WORD`; a first search for WORD through
-// "pdf_search_start" on a freshly opened document (its page text extracted);
-// and the same search again on that document (its page text kept).
-// Each figure is the median of several rounds.
+// "pdf_search_start" on a freshly opened document (its page text extracted
+// by the text helpers); the same search again on that document (its page
+// text kept); and a first search with the helpers turned off (every page
+// extracted on the engine thread). Each figure is the median of several
+// rounds.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <iostream>
 #include <mutex>
 #include <unistd.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/dispatcher.h"
@@ -25,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kPages = 1000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr const char* kWord = "quorum";
 
 // Plain prose-like pages: 40 lines of about 75 characters of 10 pt text,
@@ -153,34 +157,53 @@ int main(int argc, char** argv) {
   BenchHost host;
   CommandContext context{(*services)->states, host, (*services)->runtime};
 
-  std::vector<double> tool, first, again;
+  auto open = [&]() -> std::optional<uint32_t> {
+    const Json state = call(context, "pdf_open", Json{{"path", file.string()}});
+    if (!state.contains("id")) {
+      std::cerr << "pdf_open failed: " << state.dump() << "\n";
+      return std::nullopt;
+    }
+    return state["id"].get<uint32_t>();
+  };
+
+  std::vector<double> tool, first, again, alone;
   std::string tool_count;
-  Json first_event, again_event;
+  Json first_event, again_event, alone_event;
   for (int round = 0; round < kRounds; ++round) {
     Timed timed = run_shell("pdftotext '" + file.string() + "' - | grep -c " + kWord);
     tool.push_back(timed.seconds);
     tool_count = timed.output;
 
-    const Json state = call(context, "pdf_open", Json{{"path", file.string()}});
-    if (!state.contains("id")) {
-      std::cerr << "pdf_open failed: " << state.dump() << "\n";
-      return 1;
-    }
-    const uint32_t doc = state["id"];
-    auto [cold, cold_event] = search(context, host, doc);
-    auto [warm, warm_event] = search(context, host, doc);
+    ::setenv("QUORVANE_TEXT_WORKER", QV_TEXT_WORKER_PATH, 1);
+    auto doc = open();
+    if (!doc) return 1;
+    auto [cold, cold_event] = search(context, host, *doc);
+    auto [warm, warm_event] = search(context, host, *doc);
     first.push_back(cold);
     again.push_back(warm);
     first_event = cold_event;
     again_event = warm_event;
-    call(context, "pdf_close", Json{{"doc", doc}});
+    call(context, "pdf_close", Json{{"doc", *doc}});
+
+    ::setenv("QUORVANE_TEXT_WORKER", "", 1);
+    doc = open();
+    if (!doc) return 1;
+    auto [single, single_event] = search(context, host, *doc);
+    alone.push_back(single);
+    alone_event = single_event;
+    call(context, "pdf_close", Json{{"doc", *doc}});
   }
 
   const double tool_s = median(tool), first_s = median(first), again_s = median(again);
-  std::printf("pdftotext | grep -c   %8.3f s   (%s matching lines)\n", tool_s, tool_count.c_str());
-  std::printf("first search          %8.3f s   %s\n", first_s, first_event.dump().c_str());
-  std::printf("search again          %8.3f s   %s\n", again_s, again_event.dump().c_str());
-  std::printf("first search / pdftotext+grep: %.2f (goal below 1)\n", first_s / tool_s);
+  const double alone_s = median(alone);
+  std::printf("machine: %u cores, load average %s\n", std::thread::hardware_concurrency(),
+              run_shell("cut -d' ' -f1-3 /proc/loadavg").output.c_str());
+  std::printf("pdftotext | grep -c           %8.3f s   (%s matching lines)\n", tool_s, tool_count.c_str());
+  std::printf("first search (text helpers)   %8.3f s   %s\n", first_s, first_event.dump().c_str());
+  std::printf("search again                  %8.3f s   %s\n", again_s, again_event.dump().c_str());
+  std::printf("first search (engine thread)  %8.3f s   %s\n", alone_s, alone_event.dump().c_str());
+  std::printf("first search / pdftotext+grep: %.2f (goal below 1); engine thread only: %.2f\n", first_s / tool_s,
+              alone_s / tool_s);
   std::printf("first search / search again:   %.1fx (goal at least 10x)\n", first_s / again_s);
   std::fflush(stdout);
   _exit(0);

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <future>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -76,9 +77,11 @@ struct Fetched {
 // Runs a prefetch of every page of the plan to its end.
 Fetched fetch_all(const PrefetchPlan& plan) {
   auto prefetch = PageTextPrefetch::start(plan);
-  std::promise<void> settled;
-  prefetch->when_ready(plan.pages, [&settled] { settled.set_value(); });
-  settled.get_future().wait();
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!prefetch->finished() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(prefetch->finished());
   Fetched out;
   for (uint32_t page = 0; page < plan.page_count; ++page) out.pages.push_back(prefetch->take(page));
   out.counts = prefetch->counts();
@@ -270,10 +273,12 @@ TEST(TextHelpers, PagesStayWithTheEngineWhenNoHelperCanServe) {
 
 namespace {
 
-// 60 pages: "needle" on every third page, twice, and on page 13 once more.
+// 240 pages: "needle" on every third page, twice, and on page 13 once more.
+constexpr int kNeedlePages = 240;
+
 std::string needle_document() {
   std::vector<std::vector<std::string>> lines;
-  for (int page = 0; page < 60; ++page) {
+  for (int page = 0; page < kNeedlePages; ++page) {
     if (page % 3 == 0) lines.push_back({"a needle in the hay,", "and another needle"});
     else if (page == 13) lines.push_back({"Needle alone"});
     else lines.push_back({"only hay here"});
@@ -293,7 +298,7 @@ DriverJson wait_for(int channel) { return DriverJson{{"cmd", "@wait"}, {"args", 
 std::vector<std::vector<std::string>> search_events(const fs::path& file, std::vector<std::string> environment) {
   DriverOptions options;
   options.environment = std::move(environment);
-  const auto run = run_driver({request(1, "pdf_open", {{"path", file.string()}}), search_request(2, 1, 50),
+  const auto run = run_driver({request(1, "pdf_open", {{"path", file.string()}}), search_request(2, 1, 200),
                                wait_for(1), search_request(3, 2, 0), wait_for(2),
                                request(4, "pdf_pages_rotate", {{"doc", 1}, {"pages", {13, 14}}, {"degrees", 90}}),
                                search_request(5, 3, 7), wait_for(3)},
@@ -316,27 +321,30 @@ TEST(SearchWithTextHelpers, SameEventsWithAndWithoutHelpers) {
   const auto helped = search_events(file, {std::string("QUORVANE_TEXT_WORKER=") + QV_TEXT_WORKER});
   EXPECT_EQ(helped, alone);
   for (const auto& events : alone) {
-    ASSERT_EQ(events.size(), 32u);  // 21 pages with hits, 10 batches, the end
-    EXPECT_EQ(events.back(), R"({"type":"done","totalHits":41,"truncated":false})");
+    ASSERT_EQ(events.size(), 81u + 40u + 1u);  // pages with hits, batches, the end
+    EXPECT_EQ(events.back(), R"({"type":"done","totalHits":161,"truncated":false})");
   }
 
-  // Helpers that crash or answer garbage cost their pages' hits, nothing else;
-  // the search again reads the pages it lacks on the engine.
+  // Helpers that crash (on page 3) or answer garbage (on page 30) cost at
+  // most the hits of the pages they were sent; every event sent is one the
+  // engine alone sends, in the same order, and every search ends.
   const auto failing = search_events(file, {std::string("QUORVANE_TEXT_WORKER=") + QV_FAILING_TEXT_WORKER,
                                             "QV_FAILING_WORKER_CRASH=3", "QV_FAILING_WORKER_GARBAGE=30"});
-  auto mentions = [](const std::vector<std::string>& events, int page) {
-    const std::string key = "\"page\":" + std::to_string(page) + ",";
-    return std::any_of(events.begin(), events.end(), [&](const std::string& e) { return e.find(key) != e.npos; });
-  };
   for (size_t search = 0; search < 3; ++search) {
     const auto& events = failing[search];
+    const auto& reference = alone[search];
     ASSERT_FALSE(events.empty());
     EXPECT_TRUE(events.back().starts_with(R"({"type":"done")")) << events.back();
-    const bool helped_search = search != 1;
-    EXPECT_EQ(mentions(events, 3), !helped_search) << search;
-    EXPECT_EQ(mentions(events, 30), !helped_search) << search;
-    const auto hit_pages = std::count_if(events.begin(), events.end(),
-                                         [](const std::string& e) { return e.starts_with(R"({"type":"hits")"); });
-    EXPECT_GE(hit_pages, helped_search ? 10 : 21) << search;
+    size_t at = 0, lost = 0;
+    for (size_t i = 0; i + 1 < events.size(); ++i) {
+      while (at < reference.size() && reference[at] != events[i]) {
+        lost += reference[at].starts_with(R"({"type":"hits")");
+        EXPECT_FALSE(reference[at].starts_with(R"({"type":"progress")")) << search << ": " << reference[at];
+        ++at;
+      }
+      ASSERT_LT(at, reference.size()) << search << ": not sent without helpers: " << events[i];
+      ++at;
+    }
+    EXPECT_LE(lost, 16u) << search;
   }
 }

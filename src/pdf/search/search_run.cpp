@@ -58,6 +58,16 @@ std::vector<uint32_t> next_batch_pages(const SearchRun& run) {
   return pages;
 }
 
+// Claims the pages of the run's next batch that no helper has yet; false
+// when some are with a helper (the batch waits for them).
+bool claim_batch_pages(const SearchRun& run) {
+  bool ready = true;
+  for (uint32_t page : next_batch_pages(run)) {
+    if (run.prefetch->claim(page) == PageClaim::in_flight) ready = false;
+  }
+  return ready;
+}
+
 // The page's text: from the run's helpers when they have it, else as any
 // search reads it.
 Result<SharedPageText> search_page_text(Engine& engine, SearchRun& run, uint32_t page) {
@@ -84,9 +94,8 @@ std::optional<SearchRun> search_pages(Engine& engine, SearchRun run) {
     run.prefetch_considered = true;
     run.prefetch = start_search_prefetch(engine, **document, run.from_page, run.cancel);
     run.prefetch_revision = (*document)->revision;
-    // This batch runs again once the helpers have its pages.
-    if (run.prefetch) return run;
   }
+  if (run.prefetch && !claim_batch_pages(run)) return run;  // runs again once the helpers have them
   for (uint32_t in_batch = 0; in_batch < kSearchBatchPages && run.pages_done < count; ++in_batch) {
     const uint32_t page = page_at(run, run.pages_done, count);
     auto text = search_page_text(engine, run, page);

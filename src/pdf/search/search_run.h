@@ -50,8 +50,9 @@ struct SearchRun {
   uint32_t pages_done = 0;
   std::shared_ptr<EngineQueue> queue;
   // Text helpers extracting the pages ahead of the batches (see
-  // search_prefetch.h), for the document's content at prefetch_revision;
-  // each batch is then queued once the helpers settled its pages.
+  // search_prefetch.h), for the document's content at prefetch_revision. A
+  // batch extracts the pages no helper has yet itself and waits (queued
+  // again once they are back) for those a helper is reading.
   std::shared_ptr<PageTextPrefetch> prefetch;
   uint64_t prefetch_revision = 0;
   bool prefetch_considered = false;
@@ -65,7 +66,7 @@ SearchId start_search(EngineHandle& engine, DocumentId doc, const std::string& q
                       std::optional<uint32_t> from_page, ChannelPtr events);
 
 // Queues the run's next batch at background priority; with a prefetch, once
-// the helpers have settled the pages of that batch.
+// no page of that batch is with a helper any more.
 void queue_search_batch(SearchRun run);
 
 // One batch, on the engine thread.

@@ -23,7 +23,9 @@ constexpr auto kPageTimeout = std::chrono::seconds(30);
 constexpr int kPollMilliseconds = 50;
 constexpr size_t kRequestsInFlight = 2;
 
-enum class SlotState : uint8_t { unwanted, pending, settled, unavailable };
+// pending: wanted, not handed out yet; assigned: sent to a helper; claimed:
+// the engine extracts it itself.
+enum class SlotState : uint8_t { unwanted, pending, assigned, claimed, settled, unavailable };
 
 struct Slot {
   SlotState state = SlotState::unwanted;
@@ -45,6 +47,7 @@ struct PageTextPrefetch::State {
   std::function<void()> waiter;
   Counts counts;
   std::atomic<bool> stopping{false};
+  std::atomic<bool> finished{false};
   OwnedFd wake;
 
   bool stop_requested() const { return stopping.load() || (plan.stop && plan.stop->load()); }
@@ -53,7 +56,7 @@ struct PageTextPrefetch::State {
   std::function<void()> ready_waiter_locked() {
     if (!waiter) return {};
     for (uint32_t page : waiting_pages) {
-      if (page < slots.size() && slots[page].state == SlotState::pending) return {};
+      if (page < slots.size() && slots[page].state == SlotState::assigned) return {};
     }
     return std::exchange(waiter, {});
   }
@@ -63,7 +66,7 @@ struct PageTextPrefetch::State {
     {
       std::lock_guard lock(mutex);
       Slot& slot = slots[page];
-      if (slot.state != SlotState::pending) return;
+      if (slot.state != SlotState::pending && slot.state != SlotState::assigned) return;
       slot.state = outcome ? SlotState::settled : SlotState::unavailable;
       slot.outcome = std::move(outcome);
       if (from_helper) counts.fetched += 1;
@@ -72,7 +75,20 @@ struct PageTextPrefetch::State {
     if (ready) ready();
   }
 
-  // Every page still pending: an error (helpers kept failing) or left to
+  // With the mutex held: up to count pending pages from plan.pages[next] on,
+  // marked as assigned; next moves past them and past claimed pages.
+  std::vector<uint32_t> assign_locked(size_t& next, size_t count) {
+    std::vector<uint32_t> chunk;
+    while (next < plan.pages.size() && chunk.size() < count) {
+      const uint32_t page = plan.pages[next++];
+      if (slots[page].state != SlotState::pending) continue;
+      slots[page].state = SlotState::assigned;
+      chunk.push_back(page);
+    }
+    return chunk;
+  }
+
+  // Every page still pending or assigned: an error (helpers kept failing) or left to
   // the engine (nullopt).
   void settle_rest(const std::optional<CommandError>& error) {
     for (uint32_t page : plan.pages) {
@@ -148,10 +164,12 @@ class Coordinator {
 
   bool assign(Helper& helper) {
     while (helper.in_flight.size() < kRequestsInFlight && next_ < plan_.pages.size()) {
-      const size_t end = std::min(plan_.pages.size(), next_ + std::max<uint32_t>(plan_.chunk, 1));
-      std::vector<uint32_t> chunk(plan_.pages.begin() + static_cast<std::ptrdiff_t>(next_),
-                                  plan_.pages.begin() + static_cast<std::ptrdiff_t>(end));
-      next_ = end;
+      std::vector<uint32_t> chunk;
+      {
+        std::lock_guard lock(state_.mutex);
+        chunk = state_.assign_locked(next_, std::max<uint32_t>(plan_.chunk, 1));
+      }
+      if (chunk.empty()) break;
       if (helper.in_flight.empty()) helper.last_answer = Clock::now();
       helper.in_flight.push_back(chunk);
       if (!helper.process.send(encode_request(PagesRequest{std::move(chunk)}))) return false;
@@ -289,6 +307,7 @@ std::shared_ptr<PageTextPrefetch> PageTextPrefetch::start(PrefetchPlan plan) {
 PageTextPrefetch::PageTextPrefetch(std::shared_ptr<State> state) : state_(std::move(state)) {
   if (!state_->wake) {
     state_->settle_rest(std::nullopt);
+    state_->finished.store(true);
     return;
   }
   try {
@@ -298,9 +317,11 @@ PageTextPrefetch::PageTextPrefetch(std::shared_ptr<State> state) : state_(std::m
       } catch (...) {
         state->settle_rest(std::nullopt);
       }
+      state->finished.store(true);
     });
   } catch (...) {
     state_->settle_rest(std::nullopt);
+    state_->finished.store(true);
   }
 }
 
@@ -325,6 +346,23 @@ void PageTextPrefetch::when_ready(std::vector<uint32_t> pages, std::function<voi
   if (ready) ready();
 }
 
+PageClaim PageTextPrefetch::claim(uint32_t page) {
+  std::lock_guard lock(state_->mutex);
+  if (page >= state_->slots.size()) return PageClaim::yours;
+  Slot& slot = state_->slots[page];
+  switch (slot.state) {
+    case SlotState::assigned:
+      return PageClaim::in_flight;
+    case SlotState::settled:
+      return PageClaim::settled;
+    case SlotState::pending:
+      slot.state = SlotState::claimed;
+      return PageClaim::yours;
+    default:
+      return PageClaim::yours;
+  }
+}
+
 std::optional<Result<SharedPageText>> PageTextPrefetch::take(uint32_t page) {
   std::lock_guard lock(state_->mutex);
   if (page >= state_->slots.size()) return std::nullopt;
@@ -333,6 +371,8 @@ std::optional<Result<SharedPageText>> PageTextPrefetch::take(uint32_t page) {
   slot.state = SlotState::unavailable;
   return std::exchange(slot.outcome, std::nullopt);
 }
+
+bool PageTextPrefetch::finished() const { return state_->finished.load(); }
 
 PageTextPrefetch::Counts PageTextPrefetch::counts() const {
   std::lock_guard lock(state_->mutex);

@@ -4,7 +4,9 @@
 // in order; a thread of the prefetch feeds the helpers (a few pages per
 // request, two requests in flight each) and collects their answers. The
 // engine thread stays the owner of the open document: it takes the texts
-// when it needs them and keeps them in its own stores.
+// when it needs them and keeps them in its own stores. It may also claim a
+// page no helper has been sent yet and extract it itself (while the helpers
+// start, or when they fall behind); helpers never get a claimed page.
 //
 // A helper that dies or answers garbage costs the pages it was asked for:
 // they settle as "PDFIUM_ERROR" and a replacement takes the remaining pages
@@ -27,6 +29,8 @@
 #include "lib/bytes.h"
 #include "lib/command_error.h"
 #include "pdf/text/page_text.h"
+
+enum class PageClaim { yours, settled, in_flight };
 
 struct PrefetchPlan {
   SharedBytes bytes;
@@ -56,10 +60,16 @@ class PageTextPrefetch {
   // Stops the helpers and waits for the thread (unless run on it).
   ~PageTextPrefetch();
 
-  // Calls ready once every page of pages is settled: at once on this thread
-  // when they are, otherwise later on the prefetch's thread. One waiter at a
-  // time; a second call replaces the first's callback.
+  // Calls ready once no page of pages is with a helper any more (each is
+  // settled, claimed, not wanted or not yet handed out): at once on this
+  // thread when that holds, otherwise later on the prefetch's thread. One
+  // waiter at a time; a second call replaces the first's callback.
   void when_ready(std::vector<uint32_t> pages, std::function<void()> ready);
+
+  // Where a page stands for its reader: yours (extract it yourself; a page
+  // not handed out yet becomes claimed), settled (take it) or in flight
+  // (with a helper: wait with when_ready).
+  PageClaim claim(uint32_t page);
 
   // The settled outcome of a page, handed out once: its text or the error of
   // its extraction. Nullopt when the prefetch has nothing for the page (not
@@ -73,6 +83,9 @@ class PageTextPrefetch {
     uint32_t fetched = 0;   // pages settled by a helper's answer
   };
   Counts counts() const;
+  // True once the helpers are done: every wanted page settled, claimed or
+  // left to the engine, and every helper reaped.
+  bool finished() const;
 
  private:
   std::shared_ptr<State> state_;

@@ -7,6 +7,7 @@ namespace {
 class Writer {
  public:
   Writer() { out_.resize(sizeof(uint32_t)); }
+  void reserve(size_t size) { out_.reserve(sizeof(uint32_t) + size); }
   void byte(uint8_t value) { out_.push_back(static_cast<char>(value)); }
   void u32(uint32_t value) { raw(&value, sizeof value); }
   void raw(const void* data, size_t size) { out_.append(static_cast<const char*>(data), size); }
@@ -96,6 +97,7 @@ std::string encode_answer(const WorkerAnswer& answer) {
     out.u32(opened->page_count);
   } else if (const auto* text = std::get_if<PageTextAnswer>(&answer)) {
     const PageText& page_text = *text->text;
+    out.reserve(16 + page_text.chars.size() * (sizeof(char32_t) + sizeof(Rect)));
     out.byte(static_cast<uint8_t>(FrameKind::pages_or_text));
     out.u32(text->page);
     out.u32(static_cast<uint32_t>(page_text.chars.size()));
