@@ -1,9 +1,10 @@
 #pragma once
 // When a search hands page-text extraction to text helper processes: on the
 // first batch of a search with at least kPrefetchMinPages pages whose text
-// the document does not hold yet, when the helper executable is there and
-// the machine has at least three cores. Up to (cores - 1) helpers, about one
-// per kPagesPerHelper pages. The helpers read the document's current bytes:
+// the document does not hold yet (a helper needs about a tenth of a second
+// to start, in which the engine reads some hundred pages itself), when the
+// helper executable is there and the machine has at least three cores. Up
+// to (cores - 1) helpers, about one per kPagesPerHelper pages. The helpers read the document's current bytes:
 // the bytes it was opened from while it is unchanged (revision 1), otherwise
 // a full save made once per revision and kept with the page texts (dropped
 // with them on the next change).
@@ -14,8 +15,8 @@
 #include "pdf/engine/engine.h"
 #include "pdf/textworker/page_text_prefetch.h"
 
-inline constexpr uint32_t kPrefetchMinPages = 48;
-inline constexpr uint32_t kPagesPerHelper = 16;
+inline constexpr uint32_t kPrefetchMinPages = 160;
+inline constexpr uint32_t kPagesPerHelper = 48;
 
 // Engine thread. The started prefetch for the pages from from_page on (in the
 // search's order, wrapping round), or null when helpers do not pay or cannot

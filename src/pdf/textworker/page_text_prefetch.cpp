@@ -136,6 +136,7 @@ class Coordinator {
       check_timeouts();
     }
 
+    if (getenv("QV_DEBUG_PREFETCH")) fprintf(stderr, "DEBUG prefetch %.3f s, first open %.3f s, fetched %u\n", std::chrono::duration<double>(Clock::now() - begin_).count(), first_open_, state_.counts.fetched);
     for (auto& helper : helpers_) helper->process.end();
     if (state_.stop_requested() || !any_opened_) return state_.settle_rest(std::nullopt);
     // Helpers kept failing on this document: the pages left are not read.
@@ -210,6 +211,7 @@ class Coordinator {
         return false;
       }
       helper.opened = true;
+      if (!any_opened_) first_open_ = std::chrono::duration<double>(Clock::now() - begin_).count();
       any_opened_ = true;
       return assign(helper);
     }
@@ -284,6 +286,8 @@ class Coordinator {
   unsigned replacements_ = 0;
   bool any_opened_ = false;
   bool unusable_ = false;
+  Clock::time_point begin_ = Clock::now();
+  double first_open_ = 0;
 };
 
 }  // namespace
