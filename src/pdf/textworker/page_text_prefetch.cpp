@@ -1,6 +1,7 @@
 #include "pdf/textworker/page_text_prefetch.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -136,7 +137,6 @@ class Coordinator {
       check_timeouts();
     }
 
-    if (getenv("QV_DEBUG_PREFETCH")) fprintf(stderr, "DEBUG prefetch %.3f s, first open %.3f s, fetched %u\n", std::chrono::duration<double>(Clock::now() - begin_).count(), first_open_, state_.counts.fetched);
     for (auto& helper : helpers_) helper->process.end();
     if (state_.stop_requested() || !any_opened_) return state_.settle_rest(std::nullopt);
     // Helpers kept failing on this document: the pages left are not read.
@@ -211,7 +211,6 @@ class Coordinator {
         return false;
       }
       helper.opened = true;
-      if (!any_opened_) first_open_ = std::chrono::duration<double>(Clock::now() - begin_).count();
       any_opened_ = true;
       return assign(helper);
     }
@@ -286,8 +285,6 @@ class Coordinator {
   unsigned replacements_ = 0;
   bool any_opened_ = false;
   bool unusable_ = false;
-  Clock::time_point begin_ = Clock::now();
-  double first_open_ = 0;
 };
 
 }  // namespace
@@ -316,6 +313,7 @@ PageTextPrefetch::PageTextPrefetch(std::shared_ptr<State> state) : state_(std::m
   }
   try {
     thread_ = std::thread([state = state_] {
+      pthread_setname_np(pthread_self(), "pdf-text-helpers");
       try {
         Coordinator(*state).run();
       } catch (...) {
