@@ -32,6 +32,7 @@ KindDefaults defaults_of(AnnotationKind kind) {
     case AnnotationKind::strikeout: return {"#e11d48", 1, 0};
     case AnnotationKind::squiggly: return {"#2563eb", 1, 0};
     case AnnotationKind::note: return {"#ffd400", 1, 1.5f};
+    case AnnotationKind::ink: return {"#e11d48", 1, 2};
     case AnnotationKind::freetext: return {"#111111", 1, 0};
     case AnnotationKind::stamp: return {"#111111", 1, 1.5f};
     default: return {"#e11d48", 1, 1.5f};
