@@ -360,3 +360,28 @@ TEST(Corpus, EveryFileThatOpensListsItsAnnotations) {
   }
   EXPECT_GT(listed_files, files.size() / 2);
 }
+
+TEST(AnnotationAdd, ASavedSignaturePlacedAsAnImageStampIsListedWithItsImage) {
+  const fs::path dir = fresh_test_dir("annotate-add-signature");
+  const fs::path source = write_fixture(dir / "one.pdf", make_lettered_pdf(1));
+  const std::string png = encode_rgb_png(30, 10, std::vector<uint8_t>(900, 40));
+  const auto stored = run_driver(
+      {request("add", "signatures_add", {{"kind", "signature"}, {"png", "data:image/png;base64," + base64_of(png)}})},
+      {.home = dir / "home"});
+  ASSERT_TRUE(stored.reply("add").contains("ok")) << stored.reply("add").dump();
+  const std::string data_url = stored.reply("add")["ok"][0]["dataUrl"];
+
+  const auto run = run_driver(
+      {request("open", "pdf_open", {{"path", source.string()}}),
+       add("place", 0, {{"kind", "stamp"}, {"rect", {50, 60, 120, 0}}, {"stamp", "Signature"},
+                        {"image", {{"base64", data_url}}}}),
+       request("list", "pdf_annotate_list", {{"doc", 1}})});
+  ASSERT_TRUE(run.reply("place").contains("ok")) << run.reply("place").dump();
+  const DriverJson& list = run.reply("list")["ok"];
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["kind"], "stamp");
+  EXPECT_EQ(list[0]["stamp"], "Signature");
+  EXPECT_EQ(list[0]["image"], true);
+  EXPECT_EQ(list[0]["editable"], true);
+  EXPECT_TRUE(near(list[0]["rect"], {50, 60, 120, 40}));
+}
