@@ -209,7 +209,7 @@ TEST(AnnotationAdd, ImageStampsEmbedSoftMasksAndCmykDecodeAndRefuseOtherImages) 
   const fs::path dir = fresh_test_dir("annotate-add-images");
   const fs::path source = write_fixture(dir / "one.pdf", make_lettered_pdf(1));
   const fs::path png = write_fixture(dir / "Mark.PNG", translucent_png());
-  const fs::path cmyk = write_fixture(dir / "cmyk.jpg", jpeg_frame_only(0xC0, 16, 8, 4));
+  const fs::path cmyk = write_fixture(dir / "cmyk.jpg", encode_cmyk_jpeg(16, 8, 0, 255, 255, 0));
   const fs::path gif = write_fixture(dir / "anim.gif", translucent_png());
   const fs::path dot_png = write_fixture(dir / ".png", translucent_png());
   const fs::path saved = dir / "saved.pdf";
@@ -243,6 +243,7 @@ TEST(AnnotationAdd, ImageStampsEmbedSoftMasksAndCmykDecodeAndRefuseOtherImages) 
   EXPECT_EQ(cmyk_state["revision"].get<int>(), png_state["revision"].get<int>() + 1);
   EXPECT_EQ(cmyk_state["undoLabel"], "add_stamp");
 
+  EXPECT_EQ(run_qpdf_tool("--check " + saved.string()).exit_code, 0);
   const std::string images = run_tool("pdfimages -list " + shell_quote(saved)).output;
   EXPECT_TRUE(contains(images, "smask")) << images;
   QPDF qpdf;
@@ -261,7 +262,7 @@ TEST(AnnotationAdd, ImageStampsEmbedSoftMasksAndCmykDecodeAndRefuseOtherImages) 
   EXPECT_EQ(cmyk_image.getDict().getKey("/Filter").getName(), "/DCTDecode");
   auto raw = cmyk_image.getRawStreamData();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()),
-            jpeg_frame_only(0xC0, 16, 8, 4));
+            read_file_bytes(cmyk));
   // An image stamp without a height takes the picture's proportions.
   const auto listed_stamp = run_driver({request("open", "pdf_open", {{"path", saved.string()}}),
                                         request("list", "pdf_annotate_list", {{"doc", 1}})});
@@ -293,6 +294,7 @@ TEST(AnnotationAdd, IdsListedBeforeAnAddNameTheSameAnnotationsAfterwards) {
                                request("save", "pdf_save_as", {{"doc", 1}, {"path", saved.string()}})});
   const DriverJson& before = run.reply("before")["ok"];
   const DriverJson& after = run.reply("after")["ok"];
+  EXPECT_EQ(run_qpdf_tool("--check " + saved.string()).exit_code, 0);
   ASSERT_EQ(before.size(), 3u);
   ASSERT_EQ(after.size(), 4u);
   QPDF qpdf;
