@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "pdf/annotate/annotation_appearance.h"
+#include "pdf/annotate/generated_appearances.h"
 #include "pdf/forms/appearance_builder.h"
 #include "pdf/objects/pdf_number.h"
 #include "pdf/objects/text_string.h"
@@ -303,6 +304,8 @@ QPDFObjectHandle build_annotation_dict(ObjectDocument& document, const Annotatio
   }
 
   if (!target.keep_appearance) {
+    // The old /AP still names the streams drawn for the previous state.
+    if (target.existing) delete_generated_appearances(document.qpdf(), dict);
     QPDFObjectHandle stream = build_annotation_appearance(document, info, to_pdf, target.image);
     QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
     ap.replaceKey("/N", stream);
