@@ -341,7 +341,7 @@ TEST(AnnotationAdd, RefusedSpecsChangeNothing) {
   EXPECT_EQ(run.reply("state")["ok"]["canUndo"], false);
 }
 
-TEST(Corpus, EveryFileThatOpensListsItsAnnotations) {
+TEST(Corpus, EveryFileThatOpensListsAddsAndUpdatesAnnotations) {
   if (corpus_pdfs().empty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";
   const auto files = corpus_pdfs_that_open({});
   std::vector<DriverJson> requests;
@@ -350,17 +350,53 @@ TEST(Corpus, EveryFileThatOpensListsItsAnnotations) {
     const int doc = static_cast<int>(k) + 1;
     requests.push_back(request("open-" + key, "pdf_open", {{"path", files[k].string()}}));
     requests.push_back(request("list-" + key, "pdf_annotate_list", {{"doc", doc}}));
+    requests.push_back(add("add-" + key, 0, {{"kind", "freetext"}, {"rect", {20, 20, 120, 40}}, {"contents", "Noted"}},
+                           doc));
     requests.push_back(request("close-" + key, "pdf_close", {{"doc", doc}}));
   }
   const auto run = run_driver(requests);
-  ASSERT_EQ(run.exit_code, 0) << "the driver went down listing annotations";
-  size_t listed_files = 0;
+  ASSERT_EQ(run.exit_code, 0) << "the driver went down listing or adding annotations";
+  size_t listed_files = 0, added = 0;
   for (size_t k = 0; k < files.size(); ++k) {
-    const auto& reply = run.reply("list-" + std::to_string(k));
+    const std::string key = std::to_string(k);
+    const auto& list = run.reply("list-" + key);
+    ASSERT_TRUE(list.contains("ok") || is_command_error(list)) << files[k] << ": " << list.dump();
+    listed_files += list.contains("ok") && list["ok"].is_array();
+    const auto& reply = run.reply("add-" + key);
     ASSERT_TRUE(reply.contains("ok") || is_command_error(reply)) << files[k] << ": " << reply.dump();
-    listed_files += reply.contains("ok") && reply["ok"].is_array();
+    added += reply.contains("ok");
   }
   EXPECT_GT(listed_files, files.size() / 2);
+  EXPECT_GT(added, files.size() / 2);
+
+  // Updating the editable annotations (20 at most) of each file that took
+  // an addition.
+  std::vector<DriverJson> second;
+  std::vector<std::string> update_ids;
+  int doc = 0;
+  for (size_t k = 0; k < files.size(); ++k) {
+    const std::string key = std::to_string(k);
+    if (!run.reply("add-" + key).contains("ok") || !run.reply("list-" + key).contains("ok")) continue;
+    ++doc;
+    second.push_back(request("open-" + key, "pdf_open", {{"path", files[k].string()}}));
+    size_t n = 0;
+    for (const auto& item : run.reply("list-" + key)["ok"]) {
+      if (!item["editable"].get<bool>() || n == 20) continue;
+      update_ids.push_back("update-" + key + "-" + std::to_string(n++));
+      second.push_back(request(update_ids.back(), "pdf_annotate_update",
+                               {{"doc", doc}, {"id", item["id"]}, {"spec", {{"color", "#123456"}, {"width", 2}}}}));
+    }
+    second.push_back(request("close-" + key, "pdf_close", {{"doc", doc}}));
+  }
+  const auto updated = run_driver(second);
+  ASSERT_EQ(updated.exit_code, 0) << "the driver went down updating annotations";
+  size_t updated_ok = 0;
+  for (const std::string& id : update_ids) {
+    const auto& reply = updated.reply(id);
+    EXPECT_TRUE(reply.contains("ok") || is_command_error(reply)) << id << ": " << reply.dump();
+    updated_ok += reply.contains("ok");
+  }
+  EXPECT_GT(updated_ok, 0u) << "no corpus annotation was updated";
 }
 
 TEST(AnnotationAdd, ASavedSignaturePlacedAsAnImageStampIsListedWithItsImage) {
