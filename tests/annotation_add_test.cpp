@@ -423,3 +423,19 @@ TEST(AnnotationAdd, ASavedSignaturePlacedAsAnImageStampIsListedWithItsImage) {
   EXPECT_EQ(list[0]["editable"], true);
   EXPECT_TRUE(near(list[0]["rect"], {50, 60, 120, 40}));
 }
+
+TEST(AnnotationAdd, TheAuthorComesFromUsernameOrElseUser) {
+  const fs::path dir = fresh_test_dir("annotate-add-author");
+  const fs::path source = write_fixture(dir / "one.pdf", make_lettered_pdf(1));
+  auto author_with = [&](const std::string& prefix) {
+    const auto run = run_driver({request("open", "pdf_open", {{"path", source.string()}}),
+                                 add("add", 0, {{"kind", "note"}, {"rect", {10, 10, 24, 24}}}),
+                                 request("list", "pdf_annotate_list", {{"doc", 1}})},
+                                {.command_prefix = prefix});
+    return run.reply("list")["ok"][0]["author"];
+  };
+  EXPECT_EQ(author_with("env -u USERNAME USER=ada"), "ada");
+  EXPECT_EQ(author_with("env USERNAME=Grace USER=ada"), "Grace");
+  EXPECT_EQ(author_with("env 'USERNAME= ' USER=ada"), nullptr);
+  EXPECT_EQ(author_with("env -u USERNAME -u USER"), nullptr);
+}
