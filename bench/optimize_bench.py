@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Optimisation benchmark of Quorvane PDF, run by hand (never part of the tests).
 
-    bench/optimize_bench.py [--build DIR]
+    bench/optimize_bench.py [--build DIR] [--documents scan-gray,...] [--tools "gs /ebook",...]
 
 Builds quorvane-cmd and the document generator if needed and makes the set:
 
@@ -17,13 +17,15 @@ Each document is optimised by quorvane-cmd ("pdf_optimize_start" at "small",
 generate --recompress-flate --compression-level=9, by Ghostscript's pdfwrite
 at /screen, /ebook and /printer, and by mutool clean -gggz. For each output it
 prints the size (as a share of the input), the wall time and the PSNR of
-pdftoppm renders (first three pages, 50 dpi gray) against the input's.
+pdftoppm renders (first three pages, gray, at 50 dpi and at 150 dpi) against
+the input's: the coarse render averages away what the finer one still shows.
 Needs ghostscript and mupdf-tools (apt-get install ghostscript mupdf-tools).
 """
 
 import argparse
 import json
 import math
+import operator
 import struct
 import subprocess
 import sys
@@ -213,16 +215,22 @@ TOOLS = [
 ]
 
 
-def gray_pages(pdf: Path, prefix: Path):
+RENDER_DPI = (50, 150)
+
+
+def gray_pages(pdf: Path, prefix: Path, dpi: int):
     for old in prefix.parent.glob(prefix.name + "-*.pgm"):
         old.unlink()
-    run(["pdftoppm", "-r", "50", "-gray", "-f", "1", "-l", "3", str(pdf), str(prefix)],
+    run(["pdftoppm", "-r", str(dpi), "-gray", "-f", "1", "-l", "3", str(pdf), str(prefix)],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     pages = []
     for path in sorted(prefix.parent.glob(prefix.name + "-*.pgm")):
         data = path.read_bytes()
-        fields = data.split(maxsplit=4)
-        pages.append(fields[4])
+        fields = data.split(maxsplit=3)
+        # The samples are the file's last width x height bytes (splitting
+        # after the header would also eat leading samples of value 9 to 13
+        # or 32).
+        pages.append(data[-int(fields[1]) * int(fields[2]):])
     return pages
 
 
@@ -234,7 +242,8 @@ def psnr(reference, pages):
     for a, b in zip(reference, pages):
         if len(a) != len(b):
             return 0.0
-        total += sum((x - y) * (x - y) for x, y in zip(a, b))
+        difference = list(map(operator.sub, a, b))
+        total += sum(map(operator.mul, difference, difference))
         count += len(a)
     if total == 0:
         return math.inf
@@ -244,16 +253,26 @@ def psnr(reference, pages):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=str(ROOT / "build"))
-    build = Path(parser.parse_args().build).resolve()
+    parser.add_argument("--documents", help="comma-separated names to run (default: all)")
+    parser.add_argument("--tools", help="comma-separated tool labels to run (default: all)")
+    arguments = parser.parse_args()
+    build = Path(arguments.build).resolve()
     documents = prepare(build)
+    if arguments.documents:
+        wanted = arguments.documents.split(",")
+        documents = {name: path for name, path in documents.items() if name in wanted}
+    tools = TOOLS
+    if arguments.tools:
+        wanted = arguments.tools.split(",")
+        tools = [entry for entry in TOOLS if entry[0] in wanted]
     out = build / "bench-data" / "optimize-out"
     out.mkdir(parents=True, exist_ok=True)
-    print("| document | tool | size | of input | time s | PSNR dB |")
-    print("|---|---|---|---|---|---|")
+    print("| document | tool | size | of input | time s | PSNR 50 dpi | PSNR 150 dpi |")
+    print("|---|---|---|---|---|---|---|")
     for name, source in documents.items():
-        reference = gray_pages(source, out / "reference")
-        print(f"| {name} | (input) | {source.stat().st_size:,} | 100 % | | |")
-        for label, command, level in TOOLS:
+        references = [gray_pages(source, out / f"reference{dpi}", dpi) for dpi in RENDER_DPI]
+        print(f"| {name} | (input) | {source.stat().st_size:,} | 100 % | | | |")
+        for label, command, level in tools:
             target = out / f"{name}-{label.replace(' ', '-').replace('/', '')}.pdf"
             target.unlink(missing_ok=True)
             argv, stdin = (quorvane(build, level) if level else command)(source, target)
@@ -261,13 +280,15 @@ def main():
             subprocess.run(argv, input=stdin, capture_output=True, text=stdin is not None, check=False)
             elapsed = time.perf_counter() - start
             if not target.exists():
-                print(f"| {name} | {label} | failed | | {elapsed:.2f} | |")
+                print(f"| {name} | {label} | failed | | {elapsed:.2f} | | |")
                 continue
             size = target.stat().st_size
-            quality = psnr(reference, gray_pages(target, out / "check"))
-            shown = "identical" if math.isinf(quality) else f"{quality:.1f}"
-            print(f"| {name} | {label} | {size:,} | {100 * size / source.stat().st_size:.1f} % | {elapsed:.2f} | {shown} |",
-                  flush=True)
+            shown = []
+            for dpi, reference in zip(RENDER_DPI, references):
+                quality = psnr(reference, gray_pages(target, out / "check", dpi))
+                shown.append("identical" if math.isinf(quality) else f"{quality:.1f}")
+            print(f"| {name} | {label} | {size:,} | {100 * size / source.stat().st_size:.1f} % | {elapsed:.2f} | "
+                  f"{' | '.join(shown)} |", flush=True)
 
 
 if __name__ == "__main__":
