@@ -26,6 +26,7 @@ import argparse
 import json
 import math
 import operator
+import random
 import struct
 import subprocess
 import sys
@@ -160,6 +161,52 @@ def scan_rgb_pdf():
     return pdf_file(objects)
 
 
+def color_scan_rows(page: int, width: int, height: int):
+    """A 300 dpi colour scan as a scanner delivers it: tinted paper, a photo
+    of smooth colour fields, lines of dark blue word blocks, and sensor noise
+    of +-4 on every sample (which Flate cannot squeeze out)."""
+    rng = random.Random(page)
+    pool = [bytes(b % 9 for b in rng.randbytes(width * 3 + 900)) for _ in range(61)]
+    photo_left, photo_top, photo_width, photo_height = 300, 1500, 1950, 1350
+    columns = [[int(60 * math.sin(x / (170 + 40 * c) + page + c)) for x in range(photo_width)] for c in range(3)]
+    for y in range(height):
+        paper = (246 - y * 6 // height, 242 - y * 6 // height, 232 - y * 6 // height)
+        row = bytearray(bytes(paper) * width)
+        if photo_top <= y < photo_top + photo_height:
+            v = y - photo_top
+            lift = [int(50 * math.cos(v / (130 + 50 * c) - c)) for c in range(3)]
+            for c in range(3):
+                base = 128 + lift[c]
+                row[photo_left * 3 + c:(photo_left + photo_width) * 3:3] = bytes(base + d for d in columns[c])
+        elif 300 <= y < photo_top - 60 and (y - 300) % 62 < 34:
+            line = (y - 300) // 62
+            word = random.Random(page * 1000 + line)
+            x = 250 + word.randrange(20)
+            while x < width - 560:
+                length = word.randrange(40, 260)
+                row[x * 3:(x + length) * 3] = bytes((30, 40, 90)) * length
+                x += length + word.randrange(18, 40)
+        shift = 3 * rng.randrange(300)
+        noise = pool[y % len(pool)][shift:shift + width * 3]
+        yield bytes(map(operator.add, row, noise))
+
+
+def scan_color_pdf():
+    width, height = 2550, 3300
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None]
+    kids = []
+    for page in range(3):
+        pixels = b"".join(color_scan_rows(page, width, height))
+        objects.append(stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB "
+                              b"/BitsPerComponent 8 /Filter /FlateDecode" % (width, height), zlib.compress(pixels, 6)))
+        objects.append(stream(b"", b"q 612 0 0 792 0 0 cm /Im Do Q"))
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im %d 0 R "
+                       b">> >> /Contents %d 0 R >>" % (len(objects) - 1, len(objects)))
+        kids.append(len(objects))
+    objects[1] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), len(kids))
+    return pdf_file(objects)
+
+
 def prepare(build: Path):
     run(["cmake", "--build", str(build), "--target", "quorvane-cmd", "make_bench_pdfs"], stdout=subprocess.DEVNULL)
     data = build / "bench-data"
@@ -171,6 +218,9 @@ def prepare(build: Path):
     if not (sets / "scan-rgb.pdf").exists():
         (sets / "scan-rgb.pdf").write_bytes(scan_rgb_pdf())
     documents["scan-rgb"] = sets / "scan-rgb.pdf"
+    if not (sets / "scan-color.pdf").exists():
+        (sets / "scan-color.pdf").write_bytes(scan_color_pdf())
+    documents["scan-color"] = sets / "scan-color.pdf"
     if not (sets / "office.pdf").exists():
         (sets / "office.pdf").write_bytes(office_pdf())
     documents["office"] = sets / "office.pdf"
