@@ -5,6 +5,7 @@
 #include "pdf/optimize/best_flate.h"
 #include "pdf/optimize/content_usage.h"
 #include "pdf/optimize/duplicate_streams.h"
+#include "pdf/optimize/flate_recompression.h"
 #include "pdf/optimize/font_subsetting.h"
 #include "pdf/optimize/image_recompression.h"
 #include "pdf/rewrite/object_writer.h"
@@ -67,6 +68,7 @@ Result<OptimizeCounts> optimize_objects(QPDF& qpdf, const OptimizeOptions& optio
   if (options.fonts) counts.fonts = subset_fonts(qpdf, usage);
   if (options.dedupe) counts.merged = merge_duplicate_streams(qpdf);
   remove_thumbnails(qpdf);
+  recompress_flate_streams(qpdf);
   compress_unfiltered_streams(qpdf);
   counts.removed = remove_unreachable_objects(qpdf);
   return counts;
