@@ -6,7 +6,10 @@
 Builds quorvane-cmd and the document generator if needed and makes the set:
 
 - scan-gray: the render benchmark's 20 scanned pages (300 dpi gray JPEG);
-- scan-rgb: 3 Letter pages, each one 300 dpi RGB Flate image (2550 x 3300);
+- scan-rgb: 3 Letter pages, each one 300 dpi RGB Flate image (2550 x 3300)
+  of flat colour bands 50 pixels wide, without noise (Flate's best case);
+- scan-color: 3 Letter pages, each one 300 dpi RGB Flate image of a colour
+  scan with a photo, dark blue word blocks and sensor noise;
 - office: 12 pages of text in two whole embedded TrueType fonts (DejaVu Sans,
   Liberation Serif) as Identity-H CID fonts, as office programs write them;
 - compressed: the render benchmark's text set after qpdf --object-streams=

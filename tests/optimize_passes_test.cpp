@@ -173,7 +173,8 @@ TEST(OptimizePasses, FlateDataIsDeflatedAnewWhenFlateAloneEncodesIt) {
   } rows[] = {
       {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 6 >>", fast, true},
       {"/Filter [/FlateDecode]", fast, true},
-      {"/Filter /FlateDecode", best, false},                              // nothing to gain
+      {"/Filter /FlateDecode", best, false},                              // already at the best level
+      {"/Filter /FlateDecode", deflate_at(plain, 6), true},
       {"/Filter /FlateDecode", fast.substr(0, fast.size() / 2), false},   // damaged: never ends
       {"/Filter [/ASCII85Decode /FlateDecode]", fast, false},              // not Flate alone
       {"", fast, false},                                                   // no filter: raw bytes
@@ -181,7 +182,7 @@ TEST(OptimizePasses, FlateDataIsDeflatedAnewWhenFlateAloneEncodesIt) {
   std::vector<std::string> objects;
   for (const auto& row : rows) objects.push_back(stream_object(row.entries, row.data));
   auto pdf = page_document("", objects);
-  EXPECT_EQ(recompress_flate_streams(*pdf), 2u);
+  EXPECT_EQ(recompress_flate_streams(*pdf), 3u);
   for (size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(rows[i].entries);
     const int object = 5 + static_cast<int>(i);

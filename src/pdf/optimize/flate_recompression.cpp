@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include <qpdf/Buffer.hh>
+
 #include "pdf/optimize/best_flate.h"
 
 namespace {
@@ -17,6 +19,12 @@ bool only_flate(QPDFObjectHandle filter) {
 bool structural(QPDFObjectHandle dict) {
   QPDFObjectHandle type = dict.getKey("/Type");
   return type.isNameAndEquals("/ObjStm") || type.isNameAndEquals("/XRef");
+}
+
+// The zlib header's level field says the data was already deflated at
+// level 7 or above; deflating it again would cost time for a few bytes.
+bool deflated_at_best(const Buffer& raw) {
+  return raw.getSize() >= 2 && (raw.getBuffer()[1] >> 6) == 3;
 }
 
 }  // namespace
@@ -56,6 +64,7 @@ uint32_t recompress_flate_streams(QPDF& qpdf) {
     if (structural(dict) || !only_flate(dict.getKey("/Filter"))) continue;
     try {
       auto raw = stream.getRawStreamData();
+      if (deflated_at_best(*raw)) continue;
       auto plain = inflate_whole({raw->getBuffer(), raw->getSize()});
       if (!plain) continue;
       auto packed = deflate_best(*plain);

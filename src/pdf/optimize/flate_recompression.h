@@ -21,7 +21,8 @@ inline constexpr size_t kMaxReinflatedBytes = 256u << 20;
 std::optional<Bytes> inflate_whole(std::span<const uint8_t> data, size_t limit = kMaxReinflatedBytes);
 
 // Every stream whose only filter is FlateDecode gets its data deflated at
-// level 9 when that is more than 19 bytes shorter than what is stored.
+// level 9 when that is more than 19 bytes shorter than what is stored; data
+// whose zlib header names a level of 7 or above is left as it is.
 // Streams that cannot be read or inflated stay as they are. Answers how many
 // streams were rewritten.
 uint32_t recompress_flate_streams(QPDF& qpdf);
