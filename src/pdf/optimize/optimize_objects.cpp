@@ -68,8 +68,10 @@ Result<OptimizeCounts> optimize_objects(QPDF& qpdf, const OptimizeOptions& optio
   if (options.fonts) counts.fonts = subset_fonts(qpdf, usage);
   if (options.dedupe) counts.merged = merge_duplicate_streams(qpdf);
   remove_thumbnails(qpdf);
-  recompress_flate_streams(qpdf);
   compress_unfiltered_streams(qpdf);
   counts.removed = remove_unreachable_objects(qpdf);
+  // Last, so that only streams the output keeps are inflated (the ones just
+  // compressed carry level 9 in their header and are passed over).
+  recompress_flate_streams(qpdf);
   return counts;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The size-reduction passes on a private object-level copy of a document:
 // the usage walk, images, fonts, duplicate streams, then the clean-up that
-// always runs (thumbnails, Flate data deflated anew at the strongest level,
-// compression of unfiltered streams, unreachable objects).
+// always runs (thumbnails, compression of unfiltered streams, unreachable
+// objects, Flate data deflated anew at the strongest level).
 
 #include <cstdint>
 #include <functional>
