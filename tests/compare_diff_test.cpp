@@ -262,6 +262,7 @@ TEST(CompareVisual, RegionsOfDifferingCells) {
   paint(b, 12, 12, 0);  // cell (2, 2): touches (1, 1) at a corner
   paint(b, 40, 3, 255 - 48);  // a shift of 48 is no difference
   paint(b, 59, 37, 0);  // the last cell, cut to 2 pixels by the bottom edge
+  b.pixels[(20 * 60 + 30) * 4 + 3] = 0;  // alpha is not compared
   const auto regions = diff_regions(a, b);
   ASSERT_EQ(regions.size(), 2u);
   EXPECT_EQ(regions[0], (DiffRegion{6, 6, 12, 12}));
