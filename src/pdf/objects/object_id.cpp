@@ -56,3 +56,10 @@ std::optional<QPDFObjectHandle> object_by_id(QPDF& qpdf, ObjectId id) {
   }
   return std::nullopt;
 }
+
+std::optional<QPDFObjectHandle> exact_object_by_id(QPDF& qpdf, ObjectId id) {
+  if (id.number == 0 || id.number > static_cast<uint32_t>(std::numeric_limits<int>::max())) return std::nullopt;
+  QPDFObjectHandle object = qpdf.getObject(static_cast<int>(id.number), static_cast<int>(id.generation));
+  if (object.isNull()) return std::nullopt;
+  return object;
+}

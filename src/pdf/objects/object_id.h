@@ -35,3 +35,8 @@ std::optional<ObjectId> reference_id(QPDFObjectHandle object);
 // (a number beyond what qpdf can hold included). The generation is not
 // compared: objects written by the object-level layer all have generation 0.
 std::optional<QPDFObjectHandle> object_by_id(QPDF& qpdf, ObjectId id);
+
+// The object the id names with exactly its generation, as a reference
+// "number generation R" would find it; none when the document has no such
+// object or the object is null.
+std::optional<QPDFObjectHandle> exact_object_by_id(QPDF& qpdf, ObjectId id);
