@@ -1,7 +1,10 @@
 #include "pdf/annotate/annotate_commands.h"
 
 #include "commands/engine_command.h"
+#include "pdf/annotate/annotation_add.h"
 #include "pdf/annotate/annotation_listing.h"
+#include "pdf/annotate/annotation_spec.h"
+#include "pdf/annotate/annotation_update.h"
 
 namespace {
 
@@ -11,8 +14,26 @@ void cmd_pdf_annotate_list(CommandContext&, ArgReader& args, ReplyHandle reply) 
                    [doc](Engine& engine) { return list_annotations_job(engine, doc); });
 }
 
+void cmd_pdf_annotate_add(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto doc = args.required<DocumentId>("doc");
+  auto page = args.required<uint32_t>("page");
+  auto spec = args.required<Spec>("spec");
+  answer_on_engine(args, std::move(reply), kPriorityCommand,
+                   [doc, page, spec](Engine& engine) { return add_annotation_job(engine, doc, page, spec); });
+}
+
+void cmd_pdf_annotate_update(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto doc = args.required<DocumentId>("doc");
+  auto id = args.required<std::string>("id");
+  auto spec = args.required<Spec>("spec");
+  answer_on_engine(args, std::move(reply), kPriorityCommand,
+                   [doc, id, spec](Engine& engine) { return edit_annotation(engine, doc, id, spec); });
+}
+
 constexpr CommandRow kRows[] = {
     {"pdf_annotate_list", CommandKind::async, cmd_pdf_annotate_list},
+    {"pdf_annotate_add", CommandKind::async, cmd_pdf_annotate_add},
+    {"pdf_annotate_update", CommandKind::async, cmd_pdf_annotate_update},
 };
 
 }  // namespace
