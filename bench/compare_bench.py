@@ -6,7 +6,7 @@
 Writes two 200-page documents of dense Helvetica text (about 450 words a
 page) into DIR/bench-data; the second has one edit every four pages (a word
 replaced, a line removed or a line added, in turn). Then, best of N
-interleaved runs:
+interleaved runs (median and best of N):
 
 - Quorvane: quorvane-cmd, "pdf_open" of both, "pdf_compare_start" (text and
   visual, the default) and a wait for the job's last event; timed from
@@ -14,14 +14,15 @@ interleaved runs:
 - the floor: `pdftotext` of both documents and `diff` of the two texts, run
   one after the other, timed the same way.
 
-Prints pages per second (of document a) and Quorvane's time as a multiple of
-the floor (goal: at most 3x).
+Prints pages per second (of document a), Quorvane's time as a multiple of the
+floor (goal: at most 3x) and the load average before and after the runs.
 """
 
 import argparse
 import json
 import os
 import resource
+import statistics
 import subprocess
 import sys
 import time
@@ -120,19 +121,24 @@ def main() -> None:
     write_pdf(a, False)
     write_pdf(b, True)
 
+    load_before = os.getloadavg()[0]
     ours, floor, info = [], [], {}
     for _ in range(options.runs):
         elapsed, info = time_quorvane(build, a, b)
         ours.append(elapsed)
         floor.append(time_floor(a, b, data))
+    load_after = os.getloadavg()[0]
+    median, median_floor = statistics.median(ours), statistics.median(floor)
     best, best_floor = min(ours), min(floor)
-    print(f"documents: 2 x {PAGES} pages, {info['changes']} changes found")
-    print(f"Quorvane compare (text + visual): {best:.2f} s, {PAGES / best:.1f} pages/s, "
-          f"peak {info['peak_kib'] / 1024:.0f} MiB")
-    print(f"floor (pdftotext a, pdftotext b, diff): {best_floor:.2f} s, {PAGES / best_floor:.1f} pages/s")
-    ratio = best / best_floor
-    print(f"ratio: {ratio:.2f}x the floor (goal: at most 3x: {'met' if ratio <= 3 else 'missed'})")
-
+    print(f"documents: 2 x {PAGES} pages, {info['changes']} changes found; "
+          f"load average {load_before:.1f} before, {load_after:.1f} after")
+    print(f"Quorvane compare (text + visual): median {median:.2f} s ({PAGES / median:.1f} pages/s), "
+          f"best {best:.2f} s, peak {info['peak_kib'] / 1024:.0f} MiB")
+    print(f"floor (pdftotext a, pdftotext b, diff): median {median_floor:.2f} s ({PAGES / median_floor:.1f} pages/s), "
+          f"best {best_floor:.2f} s")
+    ratio = median / median_floor
+    print(f"ratio of medians: {ratio:.2f}x the floor, of bests: {best / best_floor:.2f}x "
+          f"(goal: at most 3x: {'met' if ratio <= 3 else 'missed'})")
 
 if __name__ == "__main__":
     main()

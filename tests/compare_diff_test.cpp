@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 
+#include "pdf/compare/diff/band_similarities.h"
 #include "pdf/compare/diff/page_alignment.h"
 #include "pdf/compare/diff/page_words.h"
 #include "pdf/compare/diff/text_changes.h"
@@ -107,6 +108,41 @@ TEST(CompareAlignment, LongDocumentsKeepEveryPageOnce) {
   EXPECT_EQ(next_a, 300u);
   EXPECT_EQ(next_b, b.size());
   EXPECT_EQ(unmatched, b.size() - a.size());
+}
+
+TEST(CompareAlignment, SimilaritiesComputedAheadCoverTheBand) {
+  // Page counts far apart either way and close: every cell the alignment
+  // reads was computed page of b by page of b, and the pairs are those of
+  // the alignment over the hash lists.
+  std::mt19937 random(7);
+  auto random_pages = [&](size_t count) {
+    std::vector<std::vector<uint64_t>> pages(count);
+    for (auto& page : pages) {
+      for (int w = 0; w < 6; ++w) page.push_back(random() % 12);
+      std::sort(page.begin(), page.end());
+    }
+    return pages;
+  };
+  for (const auto [na, nb] : {std::pair<size_t, size_t>{120, 119}, {30, 170}, {170, 30}, {1, 90}, {90, 1}, {0, 3}}) {
+    const auto a = random_pages(na);
+    const auto b = random_pages(nb);
+    BandSimilarities ahead(a, nb);
+    for (const auto& page : b) ahead.add_page_b(page);
+    const AlignmentBand band(static_cast<int64_t>(na), static_cast<int64_t>(nb));
+    const auto pairs = align_pages(na, nb, [&](size_t i, size_t j) {
+      EXPECT_TRUE(band.contains(static_cast<int64_t>(i) + 1, static_cast<int64_t>(j) + 1));
+      return ahead(i, j);
+    });
+    EXPECT_EQ(pairs, align_pages(a, b)) << na << " x " << nb;
+    for (size_t i = 0; i < na; ++i) {
+      for (size_t j = 0; j < nb; ++j) {
+        if (band.contains(static_cast<int64_t>(i) + 1, static_cast<int64_t>(j) + 1)) {
+          EXPECT_EQ(ahead.computed_ahead(i, j), true) << i << ", " << j;
+          EXPECT_EQ(ahead(i, j), page_similarity(a[i], b[j]));
+        }
+      }
+    }
+  }
 }
 
 size_t lcs_length(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
@@ -226,6 +262,7 @@ TEST(CompareVisual, RegionsOfDifferingCells) {
   paint(b, 12, 12, 0);  // cell (2, 2): touches (1, 1) at a corner
   paint(b, 40, 3, 255 - 48);  // a shift of 48 is no difference
   paint(b, 59, 37, 0);  // the last cell, cut to 2 pixels by the bottom edge
+  b.pixels[(20 * 60 + 30) * 4 + 3] = 0;  // alpha is not compared
   const auto regions = diff_regions(a, b);
   ASSERT_EQ(regions.size(), 2u);
   EXPECT_EQ(regions[0], (DiffRegion{6, 6, 12, 12}));

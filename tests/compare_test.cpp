@@ -272,3 +272,61 @@ TEST(CompareJob, DenseWordPagesStayWithinMemory) {
   EXPECT_EQ(changes[0]["textA"].get<std::string>().substr(0, 6), "w0 w1 ");
   EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "peak resident kilobytes of the driver";
 }
+
+namespace {
+
+// Sixteen pages of five lines against a revision with a word replaced, a
+// line removed, a line added, a page inserted, a page removed, a drawing
+// away from the text and one beside a changed word.
+std::pair<std::string, std::string> long_fixture_pair() {
+  auto line_text = [](int page, int line) {
+    return "Page " + std::to_string(page) + " line " + std::to_string(line) + " words alpha beta gamma";
+  };
+  std::vector<FixturePage> a, b;
+  for (int page = 0; page < 16; ++page) {
+    std::string original, revised;
+    for (int line = 0; line < 5; ++line) {
+      const float y = 100 + 20.0f * line;
+      original += text_at(y, line_text(page, line));
+      if (page == 3 && line == 2) revised += text_at(y, "Page 3 line 2 words alpha DELTA gamma");
+      else if (page == 6 && line == 1) continue;
+      else revised += text_at(y, line_text(page, line));
+    }
+    if (page == 9) revised += text_at(220, "an added line of new words");
+    if (page == 11) revised += "0 0 0 rg 300 500 60 40 re f\n";
+    if (page == 3) revised += "0 0 0 rg 330 100 20 100 re f 0 0 0 rg 254 652 6 6 re f\n";
+    a.push_back(page_of(original));
+    if (page == 8) b.push_back(page_of(text_at(100, "A page that only the revision holds")));
+    if (page != 13) b.push_back(page_of(revised));
+  }
+  return {make_pdf(a), make_pdf(b)};
+}
+
+}  // namespace
+
+TEST(CompareJob, LongPairGivesTheSameResultAsPageByPageReading) {
+  // The result below was recorded when the comparison still read one page
+  // and one pair at a time; reading ahead must not change a byte of it.
+  const fs::path dir = fresh_test_dir("compare-long");
+  const auto [a, b] = long_fixture_pair();
+  const fs::path path_a = write_fixture(dir / "a.pdf", a);
+  const fs::path path_b = write_fixture(dir / "b.pdf", b);
+  const auto run = run_driver({open_request("a", path_a), open_request("b", path_b),
+                               compare_request("compare", 1, 2, DriverJson::value_t::discarded, 1), wait_for(1)});
+  const auto events = run.channel_events(1);
+  ASSERT_FALSE(events.empty());
+  // Progress 0, 16 + 16 pages read, 15 pairs holding both pages, done.
+  ASSERT_EQ(events.size(), 49u);
+  for (size_t i = 0; i + 1 < events.size(); ++i) {
+    EXPECT_EQ(events[i].dump(), R"({"type":"progress","done":)" + std::to_string(i) + R"(,"total":48})");
+  }
+  EXPECT_EQ(events.back().dump(),
+            R"({"type":"done","result":{"pagesA":16,"pagesB":16,"pairs":[[0,0],[1,1],[2,2],[3,3],[4,4],[5,5],[6,6],[7,7],[null,8],[8,9],[9,10],[10,11],[11,12],[12,13],[13,null],[14,14],[15,15]],)"
+            R"("changes":[{"id":1,"kind":"changed","pageA":3,"pageB":3,"rectsA":[{"x":213.40799,"y":128.65997,"w":23.35199,"h":14.028015}],"rectsB":[{"x":213.40799,"y":128.65997,"w":38.675995,"h":14.028015}],"textA":"beta","textB":"DELTA"},)"
+            R"({"id":6,"kind":"visual","pageA":3,"pageB":3,"rectsA":[{"x":328,"y":592,"w":24,"h":104}],"rectsB":[{"x":328,"y":592,"w":24,"h":104}],"textA":"","textB":""},)"
+            R"({"id":2,"kind":"deleted","pageA":6,"pageB":6,"rectsA":[{"x":135.37201,"y":108.65997,"w":144.73196,"h":14.028015},{"x":72,"y":128.65997,"w":60.035995,"h":14.028015}],"rectsB":[],"textA":"1 words alpha beta gamma Page 6 line","textB":""},)"
+            R"({"id":3,"kind":"pageAdded","pageA":7,"pageB":8,"rectsA":[],"rectsB":[],"textA":"","textB":"A page that only the revision holds"},)"
+            R"({"id":4,"kind":"added","pageA":9,"pageB":10,"rectsA":[],"rectsB":[{"x":72,"y":208.65997,"w":146.07599,"h":14.028015}],"textA":"","textB":"an added line of new words"},)"
+            R"({"id":7,"kind":"visual","pageA":11,"pageB":12,"rectsA":[{"x":296,"y":248,"w":64,"h":48}],"rectsB":[{"x":296,"y":248,"w":64,"h":48}],"textA":"","textB":""},)"
+            R"({"id":5,"kind":"pageDeleted","pageA":13,"pageB":13,"rectsA":[],"rectsB":[],"textA":"Page 13 line 0 words alpha beta gamma Page 13 line 1 words alpha beta gamma Page 13 line 2 words alpha beta gamma Page 13 line 3 words alpha beta gamma Page 13 line 4 words alpha beta gamma","textB":""}]}})");
+}

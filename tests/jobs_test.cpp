@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "pdf/document/documents.h"
+#include "pdf/jobs/engine_read_ahead.h"
+#include "pdf/jobs/job_registry.h"
 #include "pdf/jobs/job_worker.h"
 #include "support/driver.h"
 #include "support/fixtures.h"
@@ -38,6 +40,52 @@ Result<Json> count_pages_body(JobContext& job, DocumentId doc) {
 }
 
 }  // namespace
+
+TEST(EngineReadAhead, AnswersInOrderUntilAFailedStepOrACancel) {
+  // Twenty steps on the engine, step 12 failing; the job may cancel itself
+  // once it holds a given step. Steps queued before the cancel was seen are
+  // still answered, then "CANCELLED".
+  struct Case {
+    const char* name;
+    int cancel_after;  // -1: never
+    std::string seen;
+  };
+  const std::vector<Case> cases = {
+      {"failure", -1, "0 1 2 3 4 5 6 7 8 9 10 11 PDFIUM_ERROR"},
+      {"cancel", 4, "0 1 2 3 4 5 6 CANCELLED"},
+      {"cancel with the failure queued", 10, "0 1 2 3 4 5 6 7 8 9 10 11 PDFIUM_ERROR"},
+      {"cancel before the failure is queued", 9, "0 1 2 3 4 5 6 7 8 9 10 11 CANCELLED"},
+      {"cancel at once", 0, "0 1 2 CANCELLED"},
+  };
+  for (const Case& c : cases) {
+    auto channel = std::make_shared<RecordingChannel>();
+    std::string seen;
+    auto id = start_background_job(
+        "pdf-test", test_engine().queue, channel, [&seen, cancel_after = c.cancel_after](JobContext& job) {
+          using Reads = EngineReadAhead<int>;
+          Reads reads(job, kPriorityBackground, 20, [](size_t step) -> Reads::Work {
+            return [step](Engine&) -> Result<int> {
+              if (step == 12) return fail(command_error("PDFIUM_ERROR"));
+              return static_cast<int>(step);
+            };
+          });
+          for (int step = 0; step < 20; ++step) {
+            auto answer = reads.next();
+            if (!seen.empty()) seen += ' ';
+            if (!answer) {
+              seen += answer.error().code;
+              break;
+            }
+            seen += std::to_string(*answer);
+            if (*answer == cancel_after) job_registry().cancel_job(job.id());
+          }
+          return Result<Json>(Json::object());
+        });
+    ASSERT_TRUE(id.has_value()) << c.name;
+    ASSERT_TRUE(channel->wait_final()) << c.name;
+    EXPECT_EQ(seen, c.seen) << c.name;
+  }
+}
 
 TEST(JobWorker, FinalEventFollowsHowTheBodyEnds) {
   struct Case {

@@ -1,12 +1,19 @@
 #include "pdf/compare/compare_documents.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <utility>
 
+#include "pdf/compare/diff/band_similarities.h"
 #include "pdf/compare/diff/page_alignment.h"
 #include "pdf/compare/diff/text_changes.h"
 #include "pdf/compare/page_reads.h"
 #include "pdf/document/documents.h"
 #include "pdf/engine/engine_call.h"
+#include "pdf/jobs/engine_read_ahead.h"
+#include "pdf/text/page_text.h"
 
 namespace {
 
@@ -36,26 +43,80 @@ class Progress {
   uint32_t done_ = 0;
 };
 
-Result<std::vector<PageWords>> collect_compare_words(JobContext& job, DocumentId doc, uint32_t pages,
-                                                     Progress& progress) {
-  std::vector<PageWords> words;
-  words.reserve(pages);
-  for (uint32_t page = 0; page < pages; ++page) {
-    if (auto cancelled = job.check_cancelled(); !cancelled) return fail(std::move(cancelled.error()));
-    auto read = run_on_engine(job.queue(), kPriorityBackground,
-                              [doc, page](Engine& engine) { return compare_page_words(engine, doc, page); });
-    if (!read) return fail(std::move(read.error()));
-    words.push_back(std::move(*read));
-    progress.step();
-  }
-  return words;
-}
+// The words of every page of both documents, with the band of page
+// similarities the alignment needs.
+struct DocumentWords {
+  std::vector<PageWords> a;
+  std::vector<PageWords> b;
+  std::optional<BandSimilarities> similarities;
+};
 
 std::vector<std::vector<uint64_t>> all_word_hashes(const std::vector<PageWords>& pages) {
   std::vector<std::vector<uint64_t>> hashes;
   hashes.reserve(pages.size());
   for (const PageWords& words : pages) hashes.push_back(word_hashes(words));
   return hashes;
+}
+
+// Reads the page text of every page of a, then of b, one engine job per page;
+// while the engine extracts the next pages, the worker cuts the last one into
+// words and, for a page of b, computes its similarities to the pages of a.
+Result<DocumentWords> read_document_words(JobContext& job, DocumentId a, DocumentId b, PageCounts counts,
+                                          Progress& progress) {
+  const size_t pages_a = counts.a;
+  EngineReadAhead<SharedPageText> reads(
+      job, kPriorityBackground, pages_a + counts.b, [a, b, pages_a](size_t step) -> EngineReadAhead<SharedPageText>::Work {
+        const DocumentId doc = step < pages_a ? a : b;
+        const auto page = static_cast<uint32_t>(step < pages_a ? step : step - pages_a);
+        return [doc, page](Engine& engine) { return page_text(engine, doc, page); };
+      });
+  DocumentWords words;
+  words.a.reserve(counts.a);
+  words.b.reserve(counts.b);
+  for (size_t step = 0; step < pages_a + counts.b; ++step) {
+    auto text = reads.next();
+    if (!text) return fail(std::move(text.error()));
+    PageWords page = page_words(**text);
+    if (step < pages_a) {
+      words.a.push_back(std::move(page));
+    } else {
+      if (!words.similarities) words.similarities.emplace(all_word_hashes(words.a), counts.b);
+      words.similarities->add_page_b(word_hashes(page));
+      words.b.push_back(std::move(page));
+    }
+    progress.step();
+  }
+  if (!words.similarities) words.similarities.emplace(all_word_hashes(words.a), counts.b);
+  return words;
+}
+
+// Renders the pairs that hold both pages, kept two pairs ahead on the
+// engine, and adds the visual changes of each while the next ones render.
+// Each render in flight has its own images, reused every few pairs.
+Status add_visual_step(JobContext& job, DocumentId a, DocumentId b, const std::vector<PagePair>& pairs,
+                       Progress& progress, ChangeList& list) {
+  using Renders = EngineReadAhead<std::shared_ptr<PairImages>>;
+  std::vector<std::pair<uint32_t, uint32_t>> both;
+  for (const PagePair& pair : pairs) {
+    if (pair.a && pair.b) both.emplace_back(*pair.a, *pair.b);
+  }
+  std::array<std::shared_ptr<PairImages>, Renders::kDepth + 1> slots;
+  for (auto& slot : slots) slot = std::make_shared<PairImages>();
+  Renders renders(job, kPriorityBackground, both.size(), [&](size_t step) -> Renders::Work {
+    const auto [pa, pb] = both[step];
+    return [a, pa, b, pb, images = slots[step % slots.size()]](Engine& engine) -> Result<std::shared_ptr<PairImages>> {
+      if (auto drawn = render_pair(engine, a, pa, b, pb, *images); !drawn) return fail(std::move(drawn.error()));
+      return images;
+    };
+  });
+  for (const auto& [pa, pb] : both) {
+    auto images = renders.next();
+    if (!images) return fail(std::move(images.error()));
+    const PairImages& rendered = **images;
+    add_visual_changes(pa, pb, diff_regions(rendered.a, rendered.b), rendered.scale, list);
+    progress.step();
+  }
+  return {};
 }
 
 void add_text_changes(const CompareResult& result, const std::vector<PageWords>& words_a,
@@ -84,27 +145,18 @@ Result<CompareResult> compare_documents(JobContext& job, DocumentId a, DocumentI
   const uint32_t total = counts->a + counts->b + (visual ? std::min(counts->a, counts->b) : 0);
   Progress progress(job, total);
 
-  auto words_a = collect_compare_words(job, a, counts->a, progress);
-  if (!words_a) return fail(std::move(words_a.error()));
-  auto words_b = collect_compare_words(job, b, counts->b, progress);
-  if (!words_b) return fail(std::move(words_b.error()));
-
-  result.pairs = align_pages(all_word_hashes(*words_a), all_word_hashes(*words_b));
+  auto words = read_document_words(job, a, b, *counts, progress);
+  if (!words) return fail(std::move(words.error()));
+  const BandSimilarities& similarities = *words->similarities;
+  result.pairs = align_pages(counts->a, counts->b, [&](size_t i, size_t j) { return similarities(i, j); });
   ChangeList list;
-  add_text_changes(result, *words_a, *words_b, list);
-  words_a->clear();
-  words_b->clear();
+  add_text_changes(result, words->a, words->b, list);
+  words->a.clear();
+  words->b.clear();
 
   if (visual) {
-    for (const PagePair& pair : result.pairs) {
-      if (!pair.a || !pair.b) continue;
-      if (auto cancelled = job.check_cancelled(); !cancelled) return fail(std::move(cancelled.error()));
-      const uint32_t pa = *pair.a, pb = *pair.b;
-      auto diff = run_on_engine(job.queue(), kPriorityBackground,
-                                [a, pa, b, pb](Engine& engine) { return visual_diff(engine, a, pa, b, pb); });
-      if (!diff) return fail(std::move(diff.error()));
-      add_visual_changes(pa, pb, diff->regions, diff->scale, list);
-      progress.step();
+    if (auto added = add_visual_step(job, a, b, result.pairs, progress, list); !added) {
+      return fail(std::move(added.error()));
     }
     order_changes(list.changes);
   }

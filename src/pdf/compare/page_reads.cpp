@@ -6,7 +6,6 @@
 #include "pdf/document/documents.h"
 #include "pdf/render/page_drawing.h"
 #include "pdf/render/render_page.h"
-#include "pdf/text/page_text.h"
 
 namespace {
 
@@ -34,29 +33,18 @@ Result<PageSize> page_size_of(Engine& engine, DocumentId doc, uint32_t page) {
 
 }  // namespace
 
-Result<PageWords> compare_page_words(Engine& engine, DocumentId doc, uint32_t page) {
-  auto text = page_text(engine, doc, page);
-  if (!text) return fail(std::move(text.error()));
-  return page_words(**text);
-}
-
 float visual_render_scale(const PageSize& a, const PageSize& b) {
   return std::min(bounded_scale(a, kVisualScale), bounded_scale(b, kVisualScale));
 }
 
-Result<VisualDiff> visual_diff(Engine& engine, DocumentId a, uint32_t pa, DocumentId b, uint32_t pb) {
+Status render_pair(Engine& engine, DocumentId a, uint32_t pa, DocumentId b, uint32_t pb, PairImages& images) {
   auto size_a = page_size_of(engine, a, pa);
   if (!size_a) return fail(std::move(size_a.error()));
   auto size_b = page_size_of(engine, b, pb);
   if (!size_b) return fail(std::move(size_b.error()));
-  VisualDiff diff;
-  diff.scale = visual_render_scale(*size_a, *size_b);
-  auto image_a = render_page_bgra(engine, a, pa, diff.scale);
-  if (!image_a) return fail(std::move(image_a.error()));
-  auto image_b = render_page_bgra(engine, b, pb, diff.scale);
-  if (!image_b) return fail(std::move(image_b.error()));
-  diff.regions = diff_regions(*image_a, *image_b);
-  return diff;
+  images.scale = visual_render_scale(*size_a, *size_b);
+  if (auto drawn = render_page_bgra_into(engine, a, pa, images.scale, images.a); !drawn) return drawn;
+  return render_page_bgra_into(engine, b, pb, images.scale, images.b);
 }
 
 Result<SharedBytes> compare_overlay(Engine& engine, DocumentId a, uint32_t pa, DocumentId b, uint32_t pb,

@@ -7,7 +7,7 @@
 // (commands/engine_command.h), which is built on it.
 //
 // run_on_engine: for worker threads of background jobs, which block until
-// the engine has answered.
+// the engine has answered; queue_on_engine: the same without the wait.
 
 #include <future>
 #include <optional>
@@ -46,10 +46,11 @@ void submit_engine_task(EngineQueue& queue, uint8_t priority, std::optional<Rend
                    Engine& engine) mutable { completion(work(engine)); });
 }
 
-// Blocks the calling (non-engine) thread until work has run on the engine.
+// Queues work on the engine and returns at once; the future holds its
+// outcome ("CANCELLED" when the job is dropped). For workers that read ahead.
 template <class Work>
-auto run_on_engine(EngineQueue& queue, uint8_t priority, Work work)
-    -> std::invoke_result_t<Work&, Engine&> {
+auto queue_on_engine(EngineQueue& queue, uint8_t priority, Work work)
+    -> std::future<std::invoke_result_t<Work&, Engine&>> {
   using Outcome = std::invoke_result_t<Work&, Engine&>;
   using Value = typename Outcome::value_type;
   std::promise<Outcome> promise;
@@ -58,5 +59,12 @@ auto run_on_engine(EngineQueue& queue, uint8_t priority, Work work)
                             [promise = std::move(promise)](Outcome outcome) mutable {
                               promise.set_value(std::move(outcome));
                             });
-  return future.get();
+  return future;
+}
+
+// Blocks the calling (non-engine) thread until work has run on the engine.
+template <class Work>
+auto run_on_engine(EngineQueue& queue, uint8_t priority, Work work)
+    -> std::invoke_result_t<Work&, Engine&> {
+  return queue_on_engine(queue, priority, std::move(work)).get();
 }

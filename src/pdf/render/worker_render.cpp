@@ -2,11 +2,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "pdf/document/documents.h"
 #include "pdf/render/page_drawing.h"
 
 Result<PageImage> render_page_bgra(Engine& engine, DocumentId doc, uint32_t page_index, float scale) {
+  PageImage image;
+  if (auto drawn = render_page_bgra_into(engine, doc, page_index, scale, image); !drawn) {
+    return fail(std::move(drawn.error()));
+  }
+  return image;
+}
+
+Status render_page_bgra_into(Engine& engine, DocumentId doc, uint32_t page_index, float scale, PageImage& image) {
   auto found = get_document(engine, doc);
   if (!found) return fail(std::move(found.error()));
   const OpenDocument& document = **found;
@@ -15,23 +24,21 @@ Result<PageImage> render_page_bgra(Engine& engine, DocumentId doc, uint32_t page
   const PixelSize size = page_pixel_size(document.page_sizes[page_index], scale);
   auto page = load_page(document.pdf, page_index);
   if (!page) return fail(std::move(page.error()));
-  const PdfiumApi& api = document.pdf.api();
-  auto bitmap = create_bitmap(api, size.width, size.height);
-  if (!bitmap) return fail(std::move(bitmap.error()));
-  draw_page(document.pdf, *page, *bitmap, size.width, size.height, 0, 0, scale, 0);
-
-  const auto* buffer = static_cast<const uint8_t*>(api.FPDFBitmap_GetBuffer(bitmap->get()));
-  const int stride = api.FPDFBitmap_GetStride(bitmap->get());
-  if (!buffer || int64_t{stride} < int64_t{size.width} * 4) {
-    return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium returned a bitmap without pixels"));
+  const uint64_t stride = uint64_t{static_cast<uint32_t>(size.width)} * 4;
+  if (stride > INT32_MAX) return fail(error_from_pdfium("PDFIUM_ERROR", "the page image is too wide for PDFium"));
+  try {
+    image.pixels.resize(static_cast<size_t>(stride * static_cast<uint32_t>(size.height)));
+  } catch (const std::bad_alloc&) {
+    return fail(error_from_pdfium("PDFIUM_ERROR", "out of memory for the page image"));
   }
-  const size_t total = static_cast<size_t>(stride) * static_cast<size_t>(size.height);
-  PageImage image;
   image.width = static_cast<uint32_t>(size.width);
   image.height = static_cast<uint32_t>(size.height);
-  image.pixels = strip_row_padding(Bytes(buffer, buffer + total), static_cast<size_t>(size.width) * 4,
-                                   static_cast<size_t>(size.height));
-  return image;
+  // PDFium draws straight into the buffer; draw_page clears it first.
+  auto bitmap = create_bitmap(document.pdf.api(), size.width, size.height, image.pixels.data(),
+                              static_cast<int32_t>(stride));
+  if (!bitmap) return fail(std::move(bitmap.error()));
+  draw_page(document.pdf, *page, *bitmap, size.width, size.height, 0, 0, scale, 0);
+  return {};
 }
 
 Bytes strip_row_padding(Bytes bytes, size_t row_bytes, size_t rows) {

@@ -24,6 +24,11 @@ struct PageImage {
 // "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "PDFIUM_ERROR".
 Result<PageImage> render_page_bgra(Engine& engine, DocumentId doc, uint32_t page, float scale);
 
+// render_page_bgra into an image whose pixel buffer is reused: for workers
+// that render page after page. Same errors; on an error the image holds
+// nothing usable.
+Status render_page_bgra_into(Engine& engine, DocumentId doc, uint32_t page, float scale, PageImage& image);
+
 // Removes the gap at the end of each row: bytes holds rows of equal stride
 // (its length divided by rows); each keeps its first row_bytes. Returns the
 // buffer itself, uncopied, when there is no gap or no row. A stride shorter

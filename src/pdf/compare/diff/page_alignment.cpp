@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -31,6 +32,23 @@ struct BandRow {
 
 }  // namespace
 
+AlignmentBand::AlignmentBand(int64_t pages_a, int64_t pages_b)
+    : na_(pages_a), nb_(pages_b), band_(std::abs(pages_a - pages_b) + kBandMargin) {}
+
+float AlignmentBand::centre(int64_t i) const {
+  return na_ == 0 ? 0.0f : static_cast<float>(i) * static_cast<float>(nb_) / static_cast<float>(na_);
+}
+
+std::pair<int64_t, int64_t> AlignmentBand::columns(int64_t i) const {
+  const float c = centre(i);
+  return {std::max<int64_t>(0, static_cast<int64_t>(std::floor(c)) - band_ - 1),
+          std::min<int64_t>(nb_, static_cast<int64_t>(std::ceil(c)) + band_ + 1)};
+}
+
+bool AlignmentBand::contains(int64_t i, int64_t j) const {
+  return !(std::fabs(static_cast<float>(j) - centre(i)) > static_cast<float>(band_));
+}
+
 float page_similarity(std::span<const uint64_t> p, std::span<const uint64_t> q) {
   if (p.empty() && q.empty()) return 1.0f;
   size_t i = 0, j = 0, common = 0;
@@ -51,19 +69,21 @@ float page_similarity(std::span<const uint64_t> p, std::span<const uint64_t> q) 
 
 std::vector<PagePair> align_pages(const std::vector<std::vector<uint64_t>>& hashes_a,
                                   const std::vector<std::vector<uint64_t>>& hashes_b) {
-  const int64_t na = static_cast<int64_t>(hashes_a.size());
-  const int64_t nb = static_cast<int64_t>(hashes_b.size());
-  const int64_t band = std::abs(na - nb) + kBandMargin;
-  const float band_f = static_cast<float>(band);
+  return align_pages(hashes_a.size(), hashes_b.size(),
+                     [&](size_t i, size_t j) { return page_similarity(hashes_a[i], hashes_b[j]); });
+}
+
+std::vector<PagePair> align_pages(size_t pages_a, size_t pages_b,
+                                  const std::function<float(size_t, size_t)>& similarity) {
+  const int64_t na = static_cast<int64_t>(pages_a);
+  const int64_t nb = static_cast<int64_t>(pages_b);
+  const AlignmentBand band(na, nb);
 
   std::vector<BandRow> rows(static_cast<size_t>(na + 1));
   for (int64_t i = 0; i <= na; ++i) {
-    const float centre =
-        na == 0 ? 0.0f : static_cast<float>(i) * static_cast<float>(nb) / static_cast<float>(na);
     // A range wide enough to hold every cell of the band; each cell is still
     // tested exactly below.
-    const int64_t first = std::max<int64_t>(0, static_cast<int64_t>(std::floor(centre)) - band - 1);
-    const int64_t last = std::min<int64_t>(nb, static_cast<int64_t>(std::ceil(centre)) + band + 1);
+    const auto [first, last] = band.columns(i);
     BandRow& row = rows[static_cast<size_t>(i)];
     row.first = first;
     const size_t width = last >= first ? static_cast<size_t>(last - first + 1) : 0;
@@ -76,12 +96,12 @@ std::vector<PagePair> align_pages(const std::vector<std::vector<uint64_t>>& hash
         row.costs[cell] = 0;
         continue;
       }
-      if (std::fabs(static_cast<float>(j) - centre) > band_f) continue;
+      if (!band.contains(i, j)) continue;
       float best = kInfinity;
       uint8_t move = kNone;
       if (i > 0 && j > 0 && std::isfinite(above->cost(j - 1))) {
-        const float v = above->cost(j - 1) + (1.0f - page_similarity(hashes_a[static_cast<size_t>(i - 1)],
-                                                                     hashes_b[static_cast<size_t>(j - 1)]));
+        const float v =
+            above->cost(j - 1) + (1.0f - similarity(static_cast<size_t>(i - 1), static_cast<size_t>(j - 1)));
         if (v != kInfinity) {
           best = v;
           move = kPair;

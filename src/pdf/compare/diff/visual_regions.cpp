@@ -31,9 +31,19 @@ std::vector<DiffRegion> diff_regions(const PageImage& a, const PageImage& b) {
   for (size_t y = 0; y < height; ++y) {
     const uint8_t* row_a = a.pixels.data() + y * a.width * 4;
     const uint8_t* row_b = b.pixels.data() + y * b.width * 4;
+    // Equal bytes are equal colours: most rows of two versions of a page
+    // are, and one comparison of the row settles them.
+    if (std::memcmp(row_a, row_b, width * 4) == 0) continue;
     uint8_t* cells = set.data() + (y / kDiffCellSize) * cols;
-    for (size_t x = 0; x < width; ++x) {
-      if (differs(row_a + x * 4, row_b + x * 4)) cells[x / kDiffCellSize] = 1;
+    for (size_t col = 0; col < cols; ++col) {
+      if (cells[col]) continue;
+      const size_t end = std::min(width, (col + 1) * kDiffCellSize);
+      for (size_t x = col * kDiffCellSize; x < end; ++x) {
+        if (differs(row_a + x * 4, row_b + x * 4)) {
+          cells[col] = 1;
+          break;
+        }
+      }
     }
   }
 
