@@ -2,6 +2,7 @@
 
 #include "commands/engine_command.h"
 #include "pdf/annotate/annotation_listing.h"
+#include "pdf/annotate/delete_annotation.h"
 
 namespace {
 
@@ -11,8 +12,16 @@ void cmd_pdf_annotate_list(CommandContext&, ArgReader& args, ReplyHandle reply) 
                    [doc](Engine& engine) { return list_annotations_job(engine, doc); });
 }
 
+void cmd_pdf_annotate_delete(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto doc = args.required<DocumentId>("doc");
+  auto ids = args.required<std::vector<std::string>>("ids");
+  answer_on_engine(args, std::move(reply), kPriorityCommand,
+                   [doc, ids](Engine& engine) { return delete_annotation(engine, doc, ids); });
+}
+
 constexpr CommandRow kRows[] = {
     {"pdf_annotate_list", CommandKind::async, cmd_pdf_annotate_list},
+    {"pdf_annotate_delete", CommandKind::async, cmd_pdf_annotate_delete},
 };
 
 }  // namespace
