@@ -165,3 +165,27 @@ TEST(AnnotationDelete, UndoBringsTheAnnotationItsPopUpAndAppearanceBack) {
   EXPECT_FALSE(run.reply("no ids").contains("ok"));
   EXPECT_EQ(run.reply("no doc")["err"]["code"], "DOCUMENT_NOT_FOUND");
 }
+
+TEST(AnnotationDelete, APageNamedAsAPopUpOnlyLosesItsReference) {
+  const auto dir = fresh_test_dir("annotate-delete-page");
+  const auto file = write_fixture(
+      dir / "self.pdf",
+      assemble_pdf({{1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
+                    {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                    {3, 0, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [10 0 R 3 0 R 2 0 R] >>"},
+                    {10, 0, "<< /Type /Annot /Subtype /Text /Rect [10 10 34 34] /Popup 3 0 R >>"}}));
+  const auto saved = dir / "saved.pdf";
+  const auto run = run_driver({request("open", "pdf_open", {{"path", file.string()}}),
+                               request("delete", "pdf_annotate_delete", {{"doc", 1}, {"ids", {"10 0", "2 0"}}}),
+                               request("save", "pdf_save_as", {{"doc", 1}, {"path", saved.string()}})});
+  ASSERT_EQ(run.exit_code, 0);
+  ASSERT_TRUE(run.reply("delete").contains("ok")) << run.reply("delete").dump();
+  EXPECT_EQ(run.reply("delete")["ok"]["pageCount"], 1);
+  ASSERT_TRUE(run.reply("save").contains("ok")) << run.reply("save").dump();
+  QPDF qpdf;
+  qpdf.processFile(saved.string().c_str());
+  ASSERT_EQ(qpdf.getAllPages().size(), 1u);
+  QPDFObjectHandle page = qpdf.getAllPages().front();
+  EXPECT_FALSE(page.hasKey("/Annots"));
+  EXPECT_FALSE(exists(qpdf, 10));
+}
