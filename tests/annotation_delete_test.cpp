@@ -131,7 +131,9 @@ TEST(AnnotationDelete, RemovesWhatWasAskedAndNothingElse) {
 
     QPDF saved;
     saved.processFile((dir / (n + ".pdf")).string().c_str());
-    if (!c.page_annots.empty()) EXPECT_EQ(page_annots_text(saved), c.page_annots);
+    if (!c.page_annots.empty()) {
+      EXPECT_EQ(page_annots_text(saved), c.page_annots);
+    }
     for (int number : {10, 11, 12, 13, 14, 20, 21}) {
       EXPECT_EQ(exists(saved, number), !c.gone.contains(number)) << "object " << number;
     }

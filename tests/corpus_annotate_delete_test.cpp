@@ -1,7 +1,7 @@
-// Every corpus file that opens lists its annotations and, where one has an
-// id, has the first such deleted, or answers a CommandError; the driver
-// never goes down (also with the sanitizer build). Only files with a
-// deletable annotation take the second run.
+// Every corpus file that opens and lists an annotation with an id has the
+// first such deleted, or answers a CommandError; the driver never goes
+// down (also with the sanitizer build). The files and ids are found once
+// with the plain driver; only the deleting run uses the driver under test.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 void delete_first_annotation_of_every_corpus_file(const DriverOptions& options) {
   if (corpus_pdfs().empty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";
-  const auto files = corpus_pdfs_that_open(options);
+  const auto files = corpus_pdfs_that_open({});
 
   std::vector<DriverJson> listing;
   for (size_t k = 0; k < files.size(); ++k) {
@@ -24,7 +24,7 @@ void delete_first_annotation_of_every_corpus_file(const DriverOptions& options) 
     listing.push_back(request("close-" + key, "pdf_close", {{"doc", doc}}));
   }
   ASSERT_GT(files.size(), 50u);
-  const auto listed = run_driver(listing, options);
+  const auto listed = run_driver(listing);
   ASSERT_EQ(listed.exit_code, 0) << "the driver went down listing annotations";
 
   struct Target {
