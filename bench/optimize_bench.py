@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Optimisation benchmark of Quorvane PDF, run by hand (never part of the tests).
 
-    bench/optimize_bench.py [--build DIR]
+    bench/optimize_bench.py [--build DIR] [--documents scan-gray,...] [--tools "gs /ebook",...]
 
 Builds quorvane-cmd and the document generator if needed and makes the set:
 
 - scan-gray: the render benchmark's 20 scanned pages (300 dpi gray JPEG);
-- scan-rgb: 3 Letter pages, each one 300 dpi RGB Flate image (2550 x 3300);
+- scan-rgb: 3 Letter pages, each one 300 dpi RGB Flate image (2550 x 3300)
+  of flat colour bands 50 pixels wide, without noise (Flate's best case);
+- scan-color: 3 Letter pages, each one 300 dpi RGB Flate image of a colour
+  scan with a photo, dark blue word blocks and sensor noise;
 - office: 12 pages of text in two whole embedded TrueType fonts (DejaVu Sans,
   Liberation Serif) as Identity-H CID fonts, as office programs write them;
 - compressed: the render benchmark's text set after qpdf --object-streams=
@@ -17,13 +20,16 @@ Each document is optimised by quorvane-cmd ("pdf_optimize_start" at "small",
 generate --recompress-flate --compression-level=9, by Ghostscript's pdfwrite
 at /screen, /ebook and /printer, and by mutool clean -gggz. For each output it
 prints the size (as a share of the input), the wall time and the PSNR of
-pdftoppm renders (first three pages, 50 dpi gray) against the input's.
+pdftoppm renders (first three pages, gray, at 50 dpi and at 150 dpi) against
+the input's: the coarse render averages away what the finer one still shows.
 Needs ghostscript and mupdf-tools (apt-get install ghostscript mupdf-tools).
 """
 
 import argparse
 import json
 import math
+import operator
+import random
 import struct
 import subprocess
 import sys
@@ -158,6 +164,52 @@ def scan_rgb_pdf():
     return pdf_file(objects)
 
 
+def color_scan_rows(page: int, width: int, height: int):
+    """A 300 dpi colour scan as a scanner delivers it: tinted paper, a photo
+    of smooth colour fields, lines of dark blue word blocks, and sensor noise
+    of +-4 on every sample (which Flate cannot squeeze out)."""
+    rng = random.Random(page)
+    pool = [bytes(b % 9 for b in rng.randbytes(width * 3 + 900)) for _ in range(61)]
+    photo_left, photo_top, photo_width, photo_height = 300, 1500, 1950, 1350
+    columns = [[int(60 * math.sin(x / (170 + 40 * c) + page + c)) for x in range(photo_width)] for c in range(3)]
+    for y in range(height):
+        paper = (246 - y * 6 // height, 242 - y * 6 // height, 232 - y * 6 // height)
+        row = bytearray(bytes(paper) * width)
+        if photo_top <= y < photo_top + photo_height:
+            v = y - photo_top
+            lift = [int(50 * math.cos(v / (130 + 50 * c) - c)) for c in range(3)]
+            for c in range(3):
+                base = 128 + lift[c]
+                row[photo_left * 3 + c:(photo_left + photo_width) * 3:3] = bytes(base + d for d in columns[c])
+        elif 300 <= y < photo_top - 60 and (y - 300) % 62 < 34:
+            line = (y - 300) // 62
+            word = random.Random(page * 1000 + line)
+            x = 250 + word.randrange(20)
+            while x < width - 560:
+                length = word.randrange(40, 260)
+                row[x * 3:(x + length) * 3] = bytes((30, 40, 90)) * length
+                x += length + word.randrange(18, 40)
+        shift = 3 * rng.randrange(300)
+        noise = pool[y % len(pool)][shift:shift + width * 3]
+        yield bytes(map(operator.add, row, noise))
+
+
+def scan_color_pdf():
+    width, height = 2550, 3300
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None]
+    kids = []
+    for page in range(3):
+        pixels = b"".join(color_scan_rows(page, width, height))
+        objects.append(stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB "
+                              b"/BitsPerComponent 8 /Filter /FlateDecode" % (width, height), zlib.compress(pixels, 6)))
+        objects.append(stream(b"", b"q 612 0 0 792 0 0 cm /Im Do Q"))
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im %d 0 R "
+                       b">> >> /Contents %d 0 R >>" % (len(objects) - 1, len(objects)))
+        kids.append(len(objects))
+    objects[1] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), len(kids))
+    return pdf_file(objects)
+
+
 def prepare(build: Path):
     run(["cmake", "--build", str(build), "--target", "quorvane-cmd", "make_bench_pdfs"], stdout=subprocess.DEVNULL)
     data = build / "bench-data"
@@ -169,6 +221,9 @@ def prepare(build: Path):
     if not (sets / "scan-rgb.pdf").exists():
         (sets / "scan-rgb.pdf").write_bytes(scan_rgb_pdf())
     documents["scan-rgb"] = sets / "scan-rgb.pdf"
+    if not (sets / "scan-color.pdf").exists():
+        (sets / "scan-color.pdf").write_bytes(scan_color_pdf())
+    documents["scan-color"] = sets / "scan-color.pdf"
     if not (sets / "office.pdf").exists():
         (sets / "office.pdf").write_bytes(office_pdf())
     documents["office"] = sets / "office.pdf"
@@ -213,16 +268,22 @@ TOOLS = [
 ]
 
 
-def gray_pages(pdf: Path, prefix: Path):
+RENDER_DPI = (50, 150)
+
+
+def gray_pages(pdf: Path, prefix: Path, dpi: int):
     for old in prefix.parent.glob(prefix.name + "-*.pgm"):
         old.unlink()
-    run(["pdftoppm", "-r", "50", "-gray", "-f", "1", "-l", "3", str(pdf), str(prefix)],
+    run(["pdftoppm", "-r", str(dpi), "-gray", "-f", "1", "-l", "3", str(pdf), str(prefix)],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     pages = []
     for path in sorted(prefix.parent.glob(prefix.name + "-*.pgm")):
         data = path.read_bytes()
-        fields = data.split(maxsplit=4)
-        pages.append(fields[4])
+        fields = data.split(maxsplit=3)
+        # The samples are the file's last width x height bytes (splitting
+        # after the header would also eat leading samples of value 9 to 13
+        # or 32).
+        pages.append(data[-int(fields[1]) * int(fields[2]):])
     return pages
 
 
@@ -234,7 +295,8 @@ def psnr(reference, pages):
     for a, b in zip(reference, pages):
         if len(a) != len(b):
             return 0.0
-        total += sum((x - y) * (x - y) for x, y in zip(a, b))
+        difference = list(map(operator.sub, a, b))
+        total += sum(map(operator.mul, difference, difference))
         count += len(a)
     if total == 0:
         return math.inf
@@ -244,16 +306,26 @@ def psnr(reference, pages):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=str(ROOT / "build"))
-    build = Path(parser.parse_args().build).resolve()
+    parser.add_argument("--documents", help="comma-separated names to run (default: all)")
+    parser.add_argument("--tools", help="comma-separated tool labels to run (default: all)")
+    arguments = parser.parse_args()
+    build = Path(arguments.build).resolve()
     documents = prepare(build)
+    if arguments.documents:
+        wanted = arguments.documents.split(",")
+        documents = {name: path for name, path in documents.items() if name in wanted}
+    tools = TOOLS
+    if arguments.tools:
+        wanted = arguments.tools.split(",")
+        tools = [entry for entry in TOOLS if entry[0] in wanted]
     out = build / "bench-data" / "optimize-out"
     out.mkdir(parents=True, exist_ok=True)
-    print("| document | tool | size | of input | time s | PSNR dB |")
-    print("|---|---|---|---|---|---|")
+    print("| document | tool | size | of input | time s | PSNR 50 dpi | PSNR 150 dpi |")
+    print("|---|---|---|---|---|---|---|")
     for name, source in documents.items():
-        reference = gray_pages(source, out / "reference")
-        print(f"| {name} | (input) | {source.stat().st_size:,} | 100 % | | |")
-        for label, command, level in TOOLS:
+        references = [gray_pages(source, out / f"reference{dpi}", dpi) for dpi in RENDER_DPI]
+        print(f"| {name} | (input) | {source.stat().st_size:,} | 100 % | | | |")
+        for label, command, level in tools:
             target = out / f"{name}-{label.replace(' ', '-').replace('/', '')}.pdf"
             target.unlink(missing_ok=True)
             argv, stdin = (quorvane(build, level) if level else command)(source, target)
@@ -261,13 +333,15 @@ def main():
             subprocess.run(argv, input=stdin, capture_output=True, text=stdin is not None, check=False)
             elapsed = time.perf_counter() - start
             if not target.exists():
-                print(f"| {name} | {label} | failed | | {elapsed:.2f} | |")
+                print(f"| {name} | {label} | failed | | {elapsed:.2f} | | |")
                 continue
             size = target.stat().st_size
-            quality = psnr(reference, gray_pages(target, out / "check"))
-            shown = "identical" if math.isinf(quality) else f"{quality:.1f}"
-            print(f"| {name} | {label} | {size:,} | {100 * size / source.stat().st_size:.1f} % | {elapsed:.2f} | {shown} |",
-                  flush=True)
+            shown = []
+            for dpi, reference in zip(RENDER_DPI, references):
+                quality = psnr(reference, gray_pages(target, out / "check", dpi))
+                shown.append("identical" if math.isinf(quality) else f"{quality:.1f}")
+            print(f"| {name} | {label} | {size:,} | {100 * size / source.stat().st_size:.1f} % | {elapsed:.2f} | "
+                  f"{' | '.join(shown)} |", flush=True)
 
 
 if __name__ == "__main__":

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <qpdf/QPDF.hh>
 
 #include "pdf/optimize/content_usage.h"
+#include "pdf/optimize/flate_recompression.h"
 #include "pdf/optimize/optimize_objects.h"
 #include "support/fixtures.h"
 #include "support/pdf_assembler.h"
@@ -45,6 +48,20 @@ std::unique_ptr<QPDF> page_document(const std::string& content, const std::vecto
   pdf->setSuppressWarnings(true);
   pdf->processMemoryFile("fixture", keep_alive.back().data(), keep_alive.back().size());
   return pdf;
+}
+
+std::string deflate_at(const std::string& data, int level) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(),
+            level);
+  out.resize(size);
+  return out;
+}
+
+std::string raw_data(QPDF& pdf, int object) {
+  auto buffer = pdf.getObject(object, 0).getRawStreamData();
+  return {reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()};
 }
 
 long long width_of(QPDF& pdf, int object) {
@@ -130,4 +147,61 @@ TEST(OptimizePasses, CancellationIsSeenBeforeTheFirstImage) {
   auto counts = optimize_objects(*pdf, OptimizeOptions{}, control);
   ASSERT_FALSE(counts);
   EXPECT_EQ(counts.error().code, "CANCELLED");
+}
+
+// Data that zlib packs better at level 9 than at level 1.
+std::string wordy_text() {
+  std::string text;
+  uint32_t seed = 1;
+  for (int i = 0; i < 6'000; ++i) {
+    seed = seed * 1'103'515'245u + 12'345u;
+    static const char* const words[] = {"BT ", "/F1 ", "12 ", "Tf ", "(page) ", "Tj ", "ET ", "0 0 1 rg ", "re f "};
+    text += words[(seed >> 16) % 9];
+  }
+  return text;
+}
+
+TEST(OptimizePasses, FlateDataIsDeflatedAnewWhenFlateAloneEncodesIt) {
+  const std::string plain = wordy_text();
+  const std::string fast = deflate_at(plain, 1);
+  const std::string best = deflate_at(plain, 9);
+  ASSERT_LT(best.size() + 19, fast.size());
+  const struct {
+    const char* entries;
+    std::string data;
+    bool rewritten;
+  } rows[] = {
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 6 >>", fast, true},
+      {"/Filter [/FlateDecode]", fast, true},
+      {"/Filter /FlateDecode", best, false},                              // already at the best level
+      {"/Filter /FlateDecode", deflate_at(plain, 6), true},
+      {"/Filter /FlateDecode", fast.substr(0, fast.size() / 2), false},   // damaged: never ends
+      {"/Filter [/ASCII85Decode /FlateDecode]", fast, false},              // not Flate alone
+      {"", fast, false},                                                   // no filter: raw bytes
+  };
+  std::vector<std::string> objects;
+  for (const auto& row : rows) objects.push_back(stream_object(row.entries, row.data));
+  auto pdf = page_document("", objects);
+  EXPECT_EQ(recompress_flate_streams(*pdf), 3u);
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].entries);
+    const int object = 5 + static_cast<int>(i);
+    const std::string now = raw_data(*pdf, object);
+    if (!rows[i].rewritten) {
+      EXPECT_EQ(now, rows[i].data);
+      continue;
+    }
+    EXPECT_EQ(now.size(), best.size());
+    auto decoded = inflate_whole({reinterpret_cast<const uint8_t*>(now.data()), now.size()});
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(std::string(decoded->begin(), decoded->end()), plain);
+  }
+  QPDFObjectHandle kept = pdf->getObject(5, 0).getDict();
+  EXPECT_TRUE(kept.getKey("/Filter").isNameAndEquals("/FlateDecode"));
+  EXPECT_EQ(kept.getKey("/DecodeParms").getKey("/Predictor").getIntValue(), 12);
+
+  // Inflating stops at the limit.
+  const std::span<const uint8_t> packed(reinterpret_cast<const uint8_t*>(best.data()), best.size());
+  EXPECT_TRUE(inflate_whole(packed, plain.size()));
+  EXPECT_FALSE(inflate_whole(packed, plain.size() - 1));
 }

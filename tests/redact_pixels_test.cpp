@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
 #include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 #include <qpdf/QPDF.hh>
 
@@ -208,6 +213,75 @@ TEST_F(PixelsTest, JpegImagesDecodeStayJpegAndRefuseWhatTheyCannotBe) {
   // Too wide for a JPEG: no Flate fallback.
   DecodedImage wide{Bytes(65'536 * 3), 65'536, 1, 3, true, false, 8};
   EXPECT_FALSE(encode_image_stream(qpdf(), QPDFObjectHandle::newDictionary(), wide, true, 92));
+}
+
+// libjpeg's own output for gray samples with its default (standard)
+// Huffman tables, the reference the encoder's fitted tables must beat.
+std::string standard_gray_jpeg(const Bytes& samples, uint32_t width, uint32_t height, int quality) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = width;
+  cinfo.image_height = height;
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < height) {
+    JSAMPROW row = const_cast<JSAMPROW>(samples.data() + static_cast<size_t>(cinfo.next_scanline) * width);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::string out(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return out;
+}
+
+// The frame header's marker and component count.
+std::pair<uint8_t, int> jpeg_frame(const std::string& data) {
+  for (size_t at = 2; at + 10 < data.size();) {
+    const auto marker = static_cast<uint8_t>(data[at + 1]);
+    const size_t length = static_cast<uint8_t>(data[at + 2]) * 256u + static_cast<uint8_t>(data[at + 3]);
+    if (marker >= 0xC0 && marker <= 0xC2) return {marker, static_cast<uint8_t>(data[at + 9])};
+    at += 2 + length;
+  }
+  return {0, 0};
+}
+
+TEST_F(PixelsTest, JpegOutputIsBaselineWithTablesFittedToTheImage) {
+  // Noisy gray samples, as a scan has: the fitted tables pay off there.
+  Bytes samples = gradient(256, 128, 1);
+  uint32_t seed = 7;
+  for (auto& sample : samples) {
+    seed = seed * 1'103'515'245u + 12'345u;
+    sample = static_cast<uint8_t>(std::clamp<int>(sample + static_cast<int>((seed >> 16) % 41) - 20, 0, 255));
+  }
+  auto fitted = encode_jpeg_samples(samples, 256, 128, 1, 72);
+  ASSERT_TRUE(fitted);
+  const std::string ours = text_of(*fitted);
+  const std::string standard = standard_gray_jpeg(samples, 256, 128, 72);
+  EXPECT_LT(ours.size(), standard.size());
+  EXPECT_EQ(jpeg_frame(ours), (std::pair<uint8_t, int>{0xC0, 1}));  // baseline, one gray component
+
+  // Only the entropy coding differs: both decode to the same pixels.
+  const Bytes standard_bytes(standard.begin(), standard.end());
+  EXPECT_EQ(decode_jpeg_samples(*fitted, 256, 128, true), decode_jpeg_samples(standard_bytes, 256, 128, true));
+
+  // An RGB image is written with three components, a gray image through
+  // encode_image_stream with one.
+  auto rgb = encode_jpeg_samples(gradient(32, 32, 3), 32, 32, 3, 72);
+  ASSERT_TRUE(rgb);
+  EXPECT_EQ(jpeg_frame(text_of(*rgb)), (std::pair<uint8_t, int>{0xC0, 3}));
+  const DecodedImage gray{gradient(32, 32, 1), 32, 32, 1, false, false, 8};
+  auto stream = encode_image_stream(qpdf(), QPDFObjectHandle::parse("<< /ColorSpace /DeviceGray >>"), gray, true, 72);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(jpeg_frame(stored(*stream)), (std::pair<uint8_t, int>{0xC0, 1}));
 }
 
 TEST_F(PixelsTest, FillSamplesFollowTheColorSpaceAndDecode) {

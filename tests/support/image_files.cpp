@@ -93,7 +93,10 @@ std::string png_claiming_size(uint32_t width, uint32_t height) {
   return out;
 }
 
-std::string encode_test_jpeg(uint32_t width, uint32_t height, uint8_t red, uint8_t green, uint8_t blue) {
+namespace {
+
+// A JPEG (quality 95) whose every pixel holds the given samples.
+std::string encode_plain_jpeg(uint32_t width, uint32_t height, J_COLOR_SPACE space, std::vector<uint8_t> pixel) {
   jpeg_compress_struct compress{};
   jpeg_error_mgr errors{};
   compress.err = jpeg_std_error(&errors);
@@ -103,17 +106,13 @@ std::string encode_test_jpeg(uint32_t width, uint32_t height, uint8_t red, uint8
   jpeg_mem_dest(&compress, &buffer, &size);
   compress.image_width = width;
   compress.image_height = height;
-  compress.input_components = 3;
-  compress.in_color_space = JCS_RGB;
+  compress.input_components = static_cast<int>(pixel.size());
+  compress.in_color_space = space;
   jpeg_set_defaults(&compress);
   jpeg_set_quality(&compress, 95, TRUE);
   jpeg_start_compress(&compress, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-  for (uint32_t x = 0; x < width; ++x) {
-    row[3 * x] = red;
-    row[3 * x + 1] = green;
-    row[3 * x + 2] = blue;
-  }
+  std::vector<uint8_t> row;
+  for (uint32_t x = 0; x < width; ++x) row.insert(row.end(), pixel.begin(), pixel.end());
   while (compress.next_scanline < height) {
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&compress, rows, 1);
@@ -123,6 +122,16 @@ std::string encode_test_jpeg(uint32_t width, uint32_t height, uint8_t red, uint8
   std::string out(reinterpret_cast<const char*>(buffer), size);
   std::free(buffer);
   return out;
+}
+
+}  // namespace
+
+std::string encode_test_jpeg(uint32_t width, uint32_t height, uint8_t red, uint8_t green, uint8_t blue) {
+  return encode_plain_jpeg(width, height, JCS_RGB, {red, green, blue});
+}
+
+std::string encode_cmyk_jpeg(uint32_t width, uint32_t height, uint8_t c, uint8_t m, uint8_t y, uint8_t k) {
+  return encode_plain_jpeg(width, height, JCS_CMYK, {c, m, y, k});
 }
 
 std::string jpeg_frame_only(uint8_t marker, uint16_t width, uint16_t height, uint8_t components) {

@@ -34,6 +34,8 @@ std::string png_claiming_size(uint32_t width, uint32_t height);
 // A JPEG file (quality 95) of width x height pixels of one colour.
 std::string encode_test_jpeg(uint32_t width, uint32_t height, uint8_t red, uint8_t green, uint8_t blue);
 
+// A four-component (CMYK) JPEG of one colour, samples as libjpeg takes them.
+std::string encode_cmyk_jpeg(uint32_t width, uint32_t height, uint8_t c, uint8_t m, uint8_t y, uint8_t k);
 // FF D8, an APP0 and a Huffman-table segment, then a frame header with the
 // given marker, size and component count, then FF D9. No picture data.
 std::string jpeg_frame_only(uint8_t marker, uint16_t width, uint16_t height, uint8_t components = 3);

@@ -1,7 +1,10 @@
 #include "pdf/annotate/annotate_commands.h"
 
 #include "commands/engine_command.h"
+#include "pdf/annotate/annotation_add.h"
 #include "pdf/annotate/annotation_listing.h"
+#include "pdf/annotate/annotation_spec.h"
+#include "pdf/annotate/annotation_update.h"
 #include "pdf/annotate/delete_annotation.h"
 
 namespace {
@@ -10,6 +13,22 @@ void cmd_pdf_annotate_list(CommandContext&, ArgReader& args, ReplyHandle reply) 
   auto doc = args.required<DocumentId>("doc");
   answer_on_engine(args, std::move(reply), kPriorityCommand,
                    [doc](Engine& engine) { return list_annotations_job(engine, doc); });
+}
+
+void cmd_pdf_annotate_add(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto doc = args.required<DocumentId>("doc");
+  auto page = args.required<uint32_t>("page");
+  auto spec = args.required<Spec>("spec");
+  answer_on_engine(args, std::move(reply), kPriorityCommand,
+                   [doc, page, spec](Engine& engine) { return add_annotation_job(engine, doc, page, spec); });
+}
+
+void cmd_pdf_annotate_update(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto doc = args.required<DocumentId>("doc");
+  auto id = args.required<std::string>("id");
+  auto spec = args.required<Spec>("spec");
+  answer_on_engine(args, std::move(reply), kPriorityCommand,
+                   [doc, id, spec](Engine& engine) { return edit_annotation(engine, doc, id, spec); });
 }
 
 void cmd_pdf_annotate_delete(CommandContext&, ArgReader& args, ReplyHandle reply) {
@@ -21,6 +40,8 @@ void cmd_pdf_annotate_delete(CommandContext&, ArgReader& args, ReplyHandle reply
 
 constexpr CommandRow kRows[] = {
     {"pdf_annotate_list", CommandKind::async, cmd_pdf_annotate_list},
+    {"pdf_annotate_add", CommandKind::async, cmd_pdf_annotate_add},
+    {"pdf_annotate_update", CommandKind::async, cmd_pdf_annotate_update},
     {"pdf_annotate_delete", CommandKind::async, cmd_pdf_annotate_delete},
 };
 

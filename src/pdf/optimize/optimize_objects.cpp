@@ -5,6 +5,7 @@
 #include "pdf/optimize/best_flate.h"
 #include "pdf/optimize/content_usage.h"
 #include "pdf/optimize/duplicate_streams.h"
+#include "pdf/optimize/flate_recompression.h"
 #include "pdf/optimize/font_subsetting.h"
 #include "pdf/optimize/image_recompression.h"
 #include "pdf/rewrite/object_writer.h"
@@ -69,5 +70,8 @@ Result<OptimizeCounts> optimize_objects(QPDF& qpdf, const OptimizeOptions& optio
   remove_thumbnails(qpdf);
   compress_unfiltered_streams(qpdf);
   counts.removed = remove_unreachable_objects(qpdf);
+  // Last, so that only streams the output keeps are inflated (the ones just
+  // compressed carry level 9 in their header and are passed over).
+  recompress_flate_streams(qpdf);
   return counts;
 }

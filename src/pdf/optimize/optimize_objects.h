@@ -2,7 +2,7 @@
 // The size-reduction passes on a private object-level copy of a document:
 // the usage walk, images, fonts, duplicate streams, then the clean-up that
 // always runs (thumbnails, compression of unfiltered streams, unreachable
-// objects).
+// objects, Flate data deflated anew at the strongest level).
 
 #include <cstdint>
 #include <functional>

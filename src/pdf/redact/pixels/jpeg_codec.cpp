@@ -80,6 +80,9 @@ bool compress(jpeg_compress_struct* cinfo, ErrorManager* errors, Output* out, co
   cinfo->in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(cinfo);
   jpeg_set_quality(cinfo, std::clamp<int>(quality, 1, 100), TRUE);
+  // Huffman tables fitted to this image (a second pass over the
+  // coefficients): still baseline, the same pixels, a few per cent shorter.
+  cinfo->optimize_coding = TRUE;
   if (components == 3) {
     const int sampling = quality < 90 ? 2 : 1;
     cinfo->comp_info[0].h_samp_factor = sampling;
