@@ -224,3 +224,16 @@ template <> std::expected<std::vector<uint32_t>, std::string> json_to<std::vecto
   }
   return numbers;
 }
+
+template <>
+std::expected<std::vector<std::string>, std::string> json_to<std::vector<std::string>>(const Json& value) {
+  if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
+  std::vector<std::string> texts;
+  texts.reserve(value.size());
+  for (const Json& element : value) {
+    auto text = json_to<std::string>(element);
+    if (!text) return std::unexpected(std::move(text.error()));
+    texts.push_back(std::move(*text));
+  }
+  return texts;
+}

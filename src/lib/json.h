@@ -71,3 +71,5 @@ template <> std::expected<double, std::string> json_to<double>(const Json& value
 template <> std::expected<Json, std::string> json_to<Json>(const Json& value);
 // A JSON array of u32 values (page lists); the first bad element names the error.
 template <> std::expected<std::vector<uint32_t>, std::string> json_to<std::vector<uint32_t>>(const Json& value);
+// A JSON array of strings (id lists); the first bad element names the error.
+template <> std::expected<std::vector<std::string>, std::string> json_to<std::vector<std::string>>(const Json& value);

@@ -5,6 +5,7 @@
 #include "pdf/annotate/annotation_listing.h"
 #include "pdf/annotate/annotation_spec.h"
 #include "pdf/annotate/annotation_update.h"
+#include "pdf/annotate/delete_annotation.h"
 
 namespace {
 
@@ -30,10 +31,18 @@ void cmd_pdf_annotate_update(CommandContext&, ArgReader& args, ReplyHandle reply
                    [doc, id, spec](Engine& engine) { return edit_annotation(engine, doc, id, spec); });
 }
 
+void cmd_pdf_annotate_delete(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto doc = args.required<DocumentId>("doc");
+  auto ids = args.required<std::vector<std::string>>("ids");
+  answer_on_engine(args, std::move(reply), kPriorityCommand,
+                   [doc, ids](Engine& engine) { return delete_annotation(engine, doc, ids); });
+}
+
 constexpr CommandRow kRows[] = {
     {"pdf_annotate_list", CommandKind::async, cmd_pdf_annotate_list},
     {"pdf_annotate_add", CommandKind::async, cmd_pdf_annotate_add},
     {"pdf_annotate_update", CommandKind::async, cmd_pdf_annotate_update},
+    {"pdf_annotate_delete", CommandKind::async, cmd_pdf_annotate_delete},
 };
 
 }  // namespace
