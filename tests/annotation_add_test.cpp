@@ -237,10 +237,12 @@ TEST(AnnotationAdd, ImageStampsEmbedSoftMasksAndCmykDecodeAndRefuseOtherImages) 
   EXPECT_EQ(error_code(run, "bits"), "IMAGE_INVALID");
   EXPECT_EQ(error_code(run, "huge"), "IMAGE_TOO_LARGE");
   ASSERT_TRUE(run.reply("cmyk").contains("ok")) << run.reply("cmyk").dump();
-  // The refused images changed nothing: one revision per added stamp.
+  // Images refused before the edit change nothing; the oversized PNG is
+  // found inside it, so the document is reopened from its snapshot under a
+  // new revision without an undo step.
   const auto& png_state = run.reply("png")["ok"]["state"];
   const auto& cmyk_state = run.reply("cmyk")["ok"]["state"];
-  EXPECT_EQ(cmyk_state["revision"].get<int>(), png_state["revision"].get<int>() + 1);
+  EXPECT_EQ(cmyk_state["revision"].get<int>(), png_state["revision"].get<int>() + 2);
   EXPECT_EQ(cmyk_state["undoLabel"], "add_stamp");
 
   EXPECT_EQ(run_qpdf_tool("--check " + saved.string()).exit_code, 0);

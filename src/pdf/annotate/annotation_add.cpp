@@ -10,7 +10,7 @@
 #include "pdf/annotate/annotation_image.h"
 #include "pdf/annotate/image/image_bytes.h"
 #include "pdf/document/documents.h"
-#include "pdf/forms/form_edit_protocol.h"
+#include "pdf/annotate/annotation_edit_protocol.h"
 #include "pdf/forms/page_view_transform.h"
 #include "pdf/objects/object_id.h"
 #include "pdf/objects/object_readers.h"
@@ -209,7 +209,7 @@ Result<std::string> add_annotation(Engine& engine, DocumentId doc, uint32_t page
   if (auto api = require_pdfium(engine); !api) return fail(std::move(api.error()));
 
   std::string id;
-  auto edited = apply_form_edit(engine, doc, label, [&](ObjectDocument& object_document) -> Status {
+  auto edited = apply_annotation_edit(engine, doc, label, [&](ObjectDocument& object_document) -> Status {
     QPDF& qpdf = object_document.qpdf();
     const std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
     if (page >= pages.size()) return fail(command_error("PAGE_OUT_OF_RANGE"));

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 #include "pdf/annotate/annotation_appearance.h"
@@ -47,27 +48,19 @@ AnnotationPoint map(const AffineMatrix& m, float x, float y) {
   return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
 }
 
-// Days since 1970-01-01 to (year, month, day), proleptic Gregorian.
-std::array<int64_t, 3> civil_from_days(int64_t days) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t doe = days - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  return {yoe + era * 400 + (month <= 2), month, day};
-}
-
+// Seconds since 1970 (UTC) as the fourteen digits YYYYMMDDHHmmSS; times
+// before 1970 are taken as its start.
 std::string date_digits(int64_t seconds) {
-  if (seconds < 0) seconds = 0;
-  const auto [year, month, day] = civil_from_days(seconds / 86400);
-  const int64_t rest = seconds % 86400;
+  using namespace std::chrono;
+  const sys_seconds at{std::chrono::seconds(std::max<int64_t>(seconds, 0))};
+  const sys_days day = floor<days>(at);
+  const year_month_day date{day};
+  const hh_mm_ss time{at - day};
   char text[32];
-  std::snprintf(text, sizeof text, "%04lld%02lld%02lld%02lld%02lld%02lld", static_cast<long long>(year),
-                static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(rest / 3600),
-                static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+  std::snprintf(text, sizeof text, "%04d%02u%02u%02lld%02lld%02lld", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<long long>(time.hours().count()), static_cast<long long>(time.minutes().count()),
+                static_cast<long long>(time.seconds().count()));
   return text;
 }
 

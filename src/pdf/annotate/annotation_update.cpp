@@ -7,7 +7,7 @@
 #include "pdf/annotate/find_annotation.h"
 #include "pdf/forms/appearance_builder.h"
 #include "pdf/document/documents.h"
-#include "pdf/forms/form_edit_protocol.h"
+#include "pdf/annotate/annotation_edit_protocol.h"
 #include "pdf/forms/page_view_transform.h"
 #include "pdf/objects/object_id.h"
 #include "pdf/objects/object_readers.h"
@@ -65,6 +65,6 @@ Result<Json> edit_annotation(Engine& engine, DocumentId doc, const std::string& 
   auto id = parse_object_id(id_text);
   if (!id) return fail(std::move(id.error()));
   if (auto api = require_pdfium(engine); !api) return fail(std::move(api.error()));
-  return apply_form_edit(engine, doc, "edit_annotation",
+  return apply_annotation_edit(engine, doc, "edit_annotation",
                          [id = *id, spec](ObjectDocument& document) { return rewrite_annotation(document, id, spec); });
 }
