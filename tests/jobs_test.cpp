@@ -43,8 +43,9 @@ Result<Json> count_pages_body(JobContext& job, DocumentId doc) {
 
 TEST(EngineReadAhead, AnswersInOrderUntilAFailedStepOrACancel) {
   // Twenty steps on the engine, step 12 failing; the job may cancel itself
-  // once it holds a given step. Steps queued before the cancel was seen are
-  // still answered, then "CANCELLED".
+  // once it holds a given step. The next step asked for after the cancel
+  // answers "CANCELLED", whether or not it was already read ahead, as a job
+  // reading one step at a time would see it.
   struct Case {
     const char* name;
     int cancel_after;  // -1: never
@@ -52,10 +53,9 @@ TEST(EngineReadAhead, AnswersInOrderUntilAFailedStepOrACancel) {
   };
   const std::vector<Case> cases = {
       {"failure", -1, "0 1 2 3 4 5 6 7 8 9 10 11 PDFIUM_ERROR"},
-      {"cancel", 4, "0 1 2 3 4 5 6 CANCELLED"},
-      {"cancel with the failure queued", 10, "0 1 2 3 4 5 6 7 8 9 10 11 PDFIUM_ERROR"},
-      {"cancel before the failure is queued", 9, "0 1 2 3 4 5 6 7 8 9 10 11 CANCELLED"},
-      {"cancel at once", 0, "0 1 2 CANCELLED"},
+      {"cancel", 4, "0 1 2 3 4 CANCELLED"},
+      {"cancel with the failure read ahead", 10, "0 1 2 3 4 5 6 7 8 9 10 CANCELLED"},
+      {"cancel at once", 0, "0 CANCELLED"},
   };
   for (const Case& c : cases) {
     auto channel = std::make_shared<RecordingChannel>();

@@ -4,11 +4,13 @@
 // step i + 1 runs and step i + 2 waits in the queue, so the engine neither
 // waits for the worker's own work nor for its wake-up between two steps.
 //
-// Each step is queued after a cancel check, as a job that read one step at a
-// time would check before each read. A cancel seen before step s ends the
-// reads at s: the steps before it are still answered in order, then next()
-// answers "CANCELLED". An abandoned read ahead leaves its queued steps to run
-// out; whatever they write must be owned by the steps themselves.
+// The cancel flag is checked before each step is handed out, exactly where a
+// job that read one step at a time would check before each read, so the
+// worker sees the same answers and sends the same events: a cancel seen
+// before step s makes next() answer "CANCELLED" for s, even when s was
+// already read ahead. No step is queued after a cancel was seen. An abandoned
+// read ahead leaves its queued steps to run out; whatever they write must be
+// owned by the steps themselves.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +38,10 @@ class EngineReadAhead {
   // The answer of the next step, in order; "CANCELLED" once a cancel was
   // seen before it. Call at most `steps` times.
   Result<T> next() {
+    if (!cancel_error_) {
+      if (auto cancelled = job_.check_cancelled(); !cancelled) cancel_error_ = std::move(cancelled.error());
+    }
+    if (cancel_error_) return fail(*cancel_error_);
     queue_ahead();
     if (pending_.empty()) return fail(cancel_error_.value_or(command_error("CANCELLED")));
     auto answer = std::move(pending_.front());
