@@ -38,11 +38,6 @@ DriverJson add(const DriverJson& id, uint32_t page, DriverJson spec, int doc = 1
   return request(id, "pdf_annotate_add", {{"doc", doc}, {"page", page}, {"spec", std::move(spec)}});
 }
 
-std::string error_code(const DriverRun& run, const DriverJson& id) {
-  const auto& reply = run.reply(id);
-  return reply.contains("err") ? reply["err"].value("code", std::string("?")) : "no error: " + reply.dump();
-}
-
 const DriverJson* listed(const DriverJson& list, const std::string& id) {
   for (const auto& item : list) {
     if (item["id"] == id) return &item;
@@ -175,9 +170,9 @@ TEST(AnnotationAdd, TextRangesMakeOneQuadrilateralPerLineAndWhiteSpaceSelectsNot
                                request("list", "pdf_annotate_list", {{"doc", 1}}),
                                request("render", "pdf_render", {{"doc", 1}, {"page", 0}, {"scale", 1}})},
                               {.bytes_dir = dir});
-  EXPECT_EQ(error_code(run, "spaces"), "NO_TEXT_SELECTED");
-  EXPECT_EQ(error_code(run, "beyond"), "NO_TEXT_SELECTED");
-  EXPECT_EQ(error_code(run, "bad-quads"), "NO_TEXT_SELECTED");
+  EXPECT_EQ(run.error_code("spaces"), "NO_TEXT_SELECTED");
+  EXPECT_EQ(run.error_code("beyond"), "NO_TEXT_SELECTED");
+  EXPECT_EQ(run.error_code("bad-quads"), "NO_TEXT_SELECTED");
   ASSERT_TRUE(run.reply("all").contains("ok")) << run.reply("all").dump();
   const DriverJson& list = run.reply("list")["ok"];
   ASSERT_EQ(list.size(), 1u);
@@ -229,13 +224,13 @@ TEST(AnnotationAdd, ImageStampsEmbedSoftMasksAndCmykDecodeAndRefuseOtherImages) 
        add("cmyk", 0, stamp({{"path", cmyk.string()}, {"base64", "not used"}})),
        request("save", "pdf_save_as", {{"doc", 1}, {"path", saved.string()}})});
   ASSERT_TRUE(run.reply("png").contains("ok")) << run.reply("png").dump();
-  EXPECT_EQ(error_code(run, "gif"), "IMAGE_UNSUPPORTED");
-  EXPECT_EQ(error_code(run, "dot"), "IMAGE_UNSUPPORTED");
-  EXPECT_EQ(error_code(run, "missing"), "FILE_NOT_FOUND");
-  EXPECT_EQ(error_code(run, "no-source"), "IMAGE_INVALID");
-  EXPECT_EQ(error_code(run, "loose-base64"), "IMAGE_INVALID");
-  EXPECT_EQ(error_code(run, "bits"), "IMAGE_INVALID");
-  EXPECT_EQ(error_code(run, "huge"), "IMAGE_TOO_LARGE");
+  EXPECT_EQ(run.error_code("gif"), "IMAGE_UNSUPPORTED");
+  EXPECT_EQ(run.error_code("dot"), "IMAGE_UNSUPPORTED");
+  EXPECT_EQ(run.error_code("missing"), "FILE_NOT_FOUND");
+  EXPECT_EQ(run.error_code("no-source"), "IMAGE_INVALID");
+  EXPECT_EQ(run.error_code("loose-base64"), "IMAGE_INVALID");
+  EXPECT_EQ(run.error_code("bits"), "IMAGE_INVALID");
+  EXPECT_EQ(run.error_code("huge"), "IMAGE_TOO_LARGE");
   ASSERT_TRUE(run.reply("cmyk").contains("ok")) << run.reply("cmyk").dump();
   // Images refused before the edit change nothing; the oversized PNG is
   // found inside it, so the document is reopened from its snapshot under a
@@ -332,10 +327,10 @@ TEST(AnnotationAdd, RefusedSpecsChangeNothing) {
                                add("shape", 0, {{"kind", "note"}, {"rect", {1, 2, 3}}}),
                                request("state", "pdf_state", {{"doc", 1}})});
   for (const char* id : {"no-kind", "other", "no-rect", "no-line", "empty-ink", "signature", "huge-rect"}) {
-    EXPECT_EQ(error_code(run, id), "INVALID_ANNOTATION") << id;
+    EXPECT_EQ(run.error_code(id), "INVALID_ANNOTATION") << id;
   }
-  EXPECT_EQ(error_code(run, "page"), "PAGE_OUT_OF_RANGE");
-  EXPECT_EQ(error_code(run, "doc"), "DOCUMENT_NOT_FOUND");
+  EXPECT_EQ(run.error_code("page"), "PAGE_OUT_OF_RANGE");
+  EXPECT_EQ(run.error_code("doc"), "DOCUMENT_NOT_FOUND");
   ASSERT_TRUE(run.reply("shape").contains("err"));
   EXPECT_FALSE(is_command_error(run.reply("shape")));
   EXPECT_TRUE(contains(run.reply("shape").dump(), "spec")) << run.reply("shape").dump();

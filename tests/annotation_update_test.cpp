@@ -99,11 +99,6 @@ DriverJson update(const DriverJson& id, const std::string& annotation, DriverJso
   return request(id, "pdf_annotate_update", {{"doc", 1}, {"id", annotation}, {"spec", std::move(spec)}});
 }
 
-std::string error_code(const DriverRun& run, const DriverJson& id) {
-  const auto& reply = run.reply(id);
-  return reply.contains("err") ? reply["err"].value("code", std::string("?")) : "no error: " + reply.dump();
-}
-
 const DriverJson* listed(const DriverJson& list, const std::string& id) {
   for (const auto& item : list) {
     if (item["id"] == id) return &item;
@@ -175,10 +170,10 @@ TEST(AnnotationUpdate, RewritesInPlaceKeepingIdentityAndDroppingTheOldAppearance
 
   ASSERT_TRUE(run.reply("square").contains("ok")) << run.reply("square").dump();
   EXPECT_EQ(run.reply("square")["ok"]["undoLabel"], "edit_annotation");
-  EXPECT_EQ(error_code(run, "polygon"), "ANNOTATION_READ_ONLY");
-  EXPECT_EQ(error_code(run, "missing"), "ANNOTATION_NOT_FOUND");
-  EXPECT_EQ(error_code(run, "not-an-id"), "ANNOTATION_NOT_FOUND");
-  EXPECT_EQ(error_code(run, "link-page"), "ANNOTATION_NOT_FOUND");
+  EXPECT_EQ(run.error_code("polygon"), "ANNOTATION_READ_ONLY");
+  EXPECT_EQ(run.error_code("missing"), "ANNOTATION_NOT_FOUND");
+  EXPECT_EQ(run.error_code("not-an-id"), "ANNOTATION_NOT_FOUND");
+  EXPECT_EQ(run.error_code("link-page"), "ANNOTATION_NOT_FOUND");
   ASSERT_TRUE(run.reply("bad-rect").contains("ok")) << run.reply("bad-rect").dump();
 
   const DriverJson& after = run.reply("after")["ok"];
@@ -217,7 +212,7 @@ TEST(AnnotationUpdate, RewritesInPlaceKeepingIdentityAndDroppingTheOldAppearance
   }
 
   // A failed update leaves the annotation as it was.
-  EXPECT_EQ(error_code(moved, "far-ink"), "INVALID_ANNOTATION");
+  EXPECT_EQ(moved.error_code("far-ink"), "INVALID_ANNOTATION");
   EXPECT_EQ((*listed(moved.reply("after")["ok"], ink))["ink"], (*listed(moved.reply("before")["ok"], ink))["ink"]);
   // The image stamp is redrawn around the same image object.
   ASSERT_TRUE(moved.reply("recolour").contains("ok")) << moved.reply("recolour").dump();

@@ -24,11 +24,6 @@ namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::string error_code(const DriverRun& run, const DriverJson& id) {
-  const auto& reply = run.reply(id);
-  return reply.contains("err") ? reply["err"].value("code", std::string("?")) : "no error: " + reply.dump();
-}
-
 const DriverJson& ok(const DriverRun& run, const DriverJson& id) {
   const auto& reply = run.reply(id);
   EXPECT_TRUE(reply.contains("ok")) << id << ": " << reply.dump();
@@ -185,7 +180,7 @@ TEST(ContentCommands, ObjectListShowsTextAndImagesWithTheirPageIndices) {
   EXPECT_EQ(image["kind"], "image");
   expect_rect_near(image["rect"], 100, 652, 50, 40);
   for (const char* key : {"text", "fontSize", "color", "fontName"}) EXPECT_TRUE(image[key].is_null()) << key;
-  EXPECT_EQ(error_code(run, "beyond"), "PAGE_OUT_OF_RANGE");
+  EXPECT_EQ(run.error_code("beyond"), "PAGE_OUT_OF_RANGE");
   EXPECT_EQ(ok(run, "state")["revision"], 1);
 }
 
@@ -256,8 +251,8 @@ TEST(ContentCommands, AddedTextIsEmbeddedReadsBackInEveryScriptAndStandsUpright)
   EXPECT_FALSE(has_ink(image, 100, 140, 130, 300));
   EXPECT_FALSE(has_ink(image, 0, 0, 792, 95));
 
-  EXPECT_EQ(error_code(run, "blank"), "EMPTY_TEXT");
-  EXPECT_EQ(error_code(run, "color"), "INVALID_COLOR");
+  EXPECT_EQ(run.error_code("blank"), "EMPTY_TEXT");
+  EXPECT_EQ(run.error_code("color"), "INVALID_COLOR");
   EXPECT_EQ(ok(run, "undo")["revision"], 6);  // the refused calls changed nothing
   EXPECT_FALSE(contains(ok(run, "after-undo").get<std::string>(), thai));
   EXPECT_TRUE(contains(ok(run, "after-undo").get<std::string>(), "Hello"));
@@ -303,10 +298,10 @@ TEST(ContentCommands, TextIsEditedInPlaceOrReplacedAndTakesTheAskedSize) {
   EXPECT_NEAR(replaced["rect"]["x"].get<float>(), 72, 2);
   EXPECT_TRUE(run.reply("same-glyphs").contains("ok")) << run.reply("same-glyphs").dump();
 
-  EXPECT_EQ(error_code(run, "beyond"), "OBJECT_NOT_FOUND");
-  EXPECT_EQ(error_code(run, "image"), "NOT_TEXT");
-  EXPECT_EQ(error_code(run, "blank"), "EMPTY_TEXT");
-  EXPECT_EQ(error_code(run, "bad-colour"), "INVALID_COLOR");
+  EXPECT_EQ(run.error_code("beyond"), "OBJECT_NOT_FOUND");
+  EXPECT_EQ(run.error_code("image"), "NOT_TEXT");
+  EXPECT_EQ(run.error_code("blank"), "EMPTY_TEXT");
+  EXPECT_EQ(run.error_code("bad-colour"), "INVALID_COLOR");
   const std::string poppler = run_tool("pdftotext " + shell_quote(saved) + " -").output;
   EXPECT_TRUE(contains(poppler, "Help me")) << poppler;
   EXPECT_TRUE(contains(poppler, "zuiQ")) << poppler;
@@ -330,11 +325,11 @@ TEST(ContentCommands, ObjectsMoveResizeAndDelete) {
   });
   ASSERT_EQ(ok(run, "before").size(), 2u);
   EXPECT_EQ(ok(run, "image")["undoLabel"], "move_object");
-  EXPECT_EQ(error_code(run, "thin"), "INVALID_RECT");
+  EXPECT_EQ(run.error_code("thin"), "INVALID_RECT");
   EXPECT_EQ(ok(run, "state")["revision"], 2);
   expect_rect_near(listed(ok(run, "moved"), 3)["rect"], 300, 300, 100, 50);
 
-  EXPECT_EQ(error_code(run, "beyond"), "OBJECT_NOT_FOUND");
+  EXPECT_EQ(run.error_code("beyond"), "OBJECT_NOT_FOUND");
   EXPECT_EQ(ok(run, "delete")["undoLabel"], "delete_object");
   const DriverJson& deleted = ok(run, "deleted");
   ASSERT_EQ(deleted.size(), 2u);
@@ -399,10 +394,10 @@ TEST(ContentCommands, ImagesAreAddedCentredAndReplacedInPlace) {
   EXPECT_EQ(list[2]["index"], 4);
   expect_rect_near(list[2]["rect"], 183.6f, 304.2f, 244.8f, 183.6f, 0.1f);
 
-  EXPECT_EQ(error_code(run, "not-image"), "NOT_IMAGE");
-  EXPECT_EQ(error_code(run, "beyond"), "OBJECT_NOT_FOUND");
-  EXPECT_EQ(error_code(run, "gif"), "UNSUPPORTED_IMAGE");
-  EXPECT_EQ(error_code(run, "pipe"), "FILE_NOT_FOUND");
+  EXPECT_EQ(run.error_code("not-image"), "NOT_IMAGE");
+  EXPECT_EQ(run.error_code("beyond"), "OBJECT_NOT_FOUND");
+  EXPECT_EQ(run.error_code("gif"), "UNSUPPORTED_IMAGE");
+  EXPECT_EQ(run.error_code("pipe"), "FILE_NOT_FOUND");
   expect_rect_near(listed(ok(run, "placed-list"), 5)["rect"], 10, 20, 30, 60);
 
   const std::string images = run_tool("pdfimages -list " + shell_quote(saved)).output;
@@ -447,8 +442,8 @@ TEST(ContentCommands, WhiteoutCoversTheAreaButKeepsTheTextBeneath) {
                                render("page0", 0), render("page1", 1), save_as("save", saved)},
                               {.bytes_dir = dir});
   EXPECT_EQ(ok(run, "white")["undoLabel"], "whiteout");
-  EXPECT_EQ(error_code(run, "short"), "INVALID_COLOR");
-  EXPECT_EQ(error_code(run, "thin"), "INVALID_RECT");
+  EXPECT_EQ(run.error_code("short"), "INVALID_COLOR");
+  EXPECT_EQ(run.error_code("thin"), "INVALID_RECT");
   EXPECT_EQ(ok(run, "state")["revision"], 3);
 
   const RgbaImage page0 = rendered(dir, "page0");
@@ -490,9 +485,9 @@ TEST(ContentCommands, LinksAreWrittenAtTheObjectLevelNextToTheOtherAnnotations) 
       save_as("save-undone", undone),
   });
   EXPECT_EQ(ok(run, "web")["undoLabel"], "add_link");
-  EXPECT_EQ(error_code(run, "ftp"), "INVALID_URI");
-  EXPECT_EQ(error_code(run, "neither"), "INVALID_LINK");
-  EXPECT_EQ(error_code(run, "target"), "PAGE_OUT_OF_RANGE");
+  EXPECT_EQ(run.error_code("ftp"), "INVALID_URI");
+  EXPECT_EQ(run.error_code("neither"), "INVALID_LINK");
+  EXPECT_EQ(run.error_code("target"), "PAGE_OUT_OF_RANGE");
   EXPECT_EQ(ok(run, "state")["revision"], 3);
 
   const auto annotations = page_annotations(saved);
@@ -606,7 +601,7 @@ TEST(ContentCommands, EditsOfAPageThatIsNoDictionaryFailCleanly) {
                                content("last", "add_link", {{"link", link}}, 2), save_as("save", saved)});
   ASSERT_EQ(run.exit_code, 0) << "the driver went down";
   ASSERT_EQ(ok(run, "open")["pageCount"], 3);
-  EXPECT_EQ(error_code(run, "missing-link"), "PDF_REWRITE_FAILED");
+  EXPECT_EQ(run.error_code("missing-link"), "PDF_REWRITE_FAILED");
   EXPECT_TRUE(is_command_error(run.reply("missing-text"))) << run.reply("missing-text").dump();
   EXPECT_EQ(ok(run, "state")["revision"], 1);
   EXPECT_FALSE(ok(run, "state")["canUndo"]);

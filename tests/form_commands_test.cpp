@@ -36,11 +36,6 @@ DriverJson render(const DriverJson& id, int page = 0, int doc = 1) {
   return request(id, "pdf_render", {{"doc", doc}, {"page", page}, {"scale", 1}});
 }
 
-std::string error_code(const DriverRun& run, const DriverJson& id) {
-  const auto& reply = run.reply(id);
-  return reply.contains("err") ? reply["err"].value("code", std::string("?")) : "no error: " + reply.dump();
-}
-
 const DriverJson* field_named(const DriverJson& fields, const std::string& name) {
   for (const auto& field : fields) {
     if (field["name"] == name) return &field;
@@ -165,10 +160,10 @@ TEST(FormCommands, SettingValuesWritesValuesAndAppearancesThatOtherReadersShow) 
     ASSERT_TRUE(run.reply(id).contains("ok")) << id << ": " << run.reply(id).dump();
   }
   EXPECT_EQ(run.reply("name")["ok"]["undoLabel"], "fill_form");
-  EXPECT_EQ(error_code(run, "combo-bad"), "INVALID_FIELD_VALUE");
-  EXPECT_EQ(error_code(run, "radio-bad"), "INVALID_FIELD_VALUE");
-  EXPECT_EQ(error_code(run, "ghost"), "FIELD_NOT_FOUND");
-  EXPECT_EQ(error_code(run, "not-id"), "FIELD_NOT_FOUND");
+  EXPECT_EQ(run.error_code("combo-bad"), "INVALID_FIELD_VALUE");
+  EXPECT_EQ(run.error_code("radio-bad"), "INVALID_FIELD_VALUE");
+  EXPECT_EQ(run.error_code("ghost"), "FIELD_NOT_FOUND");
+  EXPECT_EQ(run.error_code("not-id"), "FIELD_NOT_FOUND");
   ASSERT_TRUE(run.reply("bad-input").contains("err"));
   EXPECT_TRUE(contains(run.reply("bad-input").dump(), "struct FieldInput")) << run.reply("bad-input").dump();
   // A refused value changes neither history nor revision.
@@ -252,7 +247,7 @@ TEST(FormCommands, FlatteningDrawsValuesIntoPagesAndASecondFlatteningKeepsTheFir
   EXPECT_EQ(run.reply("list")["ok"], DriverJson::array());
   ASSERT_TRUE(run.reply("flat-all").contains("ok")) << run.reply("flat-all").dump();
   EXPECT_EQ(run.reply("flat-all")["ok"]["undoLabel"], "flatten_all");
-  EXPECT_EQ(error_code(run, "nothing"), "NOTHING_TO_FLATTEN");
+  EXPECT_EQ(run.error_code("nothing"), "NOTHING_TO_FLATTEN");
 
   for (const fs::path& file : {fields_only, everything}) {
     EXPECT_EQ(run_qpdf_tool("--check " + file.string()).exit_code, 0) << file;

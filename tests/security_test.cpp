@@ -18,11 +18,6 @@ DriverJson apply(const DriverJson& id, int doc, DriverJson options) {
 
 DriverJson info(const DriverJson& id, int doc) { return request(id, "pdf_security_info", {{"doc", doc}}); }
 
-std::string error_code(const DriverRun& run, const DriverJson& id) {
-  const DriverJson& reply = run.reply(id);
-  return reply.contains("err") && reply["err"].is_object() ? reply["err"].value("code", "") : "";
-}
-
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
@@ -100,9 +95,9 @@ TEST(Security, OpenPasswordPermissionsOnlyAndRemovalAsReadersSeeThem) {
   EXPECT_EQ(run.reply("plain-info")["ok"],
             DriverJson::parse(R"({"encrypted":false,"method":null,"hasOpenPassword":false,"canPrint":true,)"
                               R"("canCopy":true,"canEdit":true,"fullAccess":true})"));
-  EXPECT_EQ(error_code(run, "nothing"), "NOT_ENCRYPTED");
-  EXPECT_EQ(error_code(run, "copy-needs-owner"), "PERMISSIONS_PASSWORD_REQUIRED");
-  EXPECT_EQ(error_code(run, "same-passwords"), "PERMISSIONS_PASSWORD_REQUIRED");
+  EXPECT_EQ(run.error_code("nothing"), "NOT_ENCRYPTED");
+  EXPECT_EQ(run.error_code("copy-needs-owner"), "PERMISSIONS_PASSWORD_REQUIRED");
+  EXPECT_EQ(run.error_code("same-passwords"), "PERMISSIONS_PASSWORD_REQUIRED");
   ASSERT_TRUE(run.reply("open").contains("ok")) << run.reply("open").dump();
   EXPECT_EQ(run.reply("open")["ok"]["revision"], 2) << "refused requests leave the revision alone";
 
@@ -154,15 +149,15 @@ TEST(Security, RestrictedDocumentsAskForTheirOwnerPassword) {
   EXPECT_EQ(run.reply("info")["ok"],
             DriverJson::parse(R"({"encrypted":true,"method":"aes256","hasOpenPassword":false,"canPrint":true,)"
                               R"("canCopy":false,"canEdit":true,"fullAccess":false})"));
-  EXPECT_EQ(error_code(run, "no-current"), "OWNER_PASSWORD_REQUIRED");
-  EXPECT_EQ(error_code(run, "empty-current"), "OWNER_PASSWORD_REQUIRED");
-  EXPECT_EQ(error_code(run, "wrong-current"), "PASSWORD_INCORRECT");
-  EXPECT_EQ(error_code(run, "user-as-owner"), "PASSWORD_INCORRECT");
+  EXPECT_EQ(run.error_code("no-current"), "OWNER_PASSWORD_REQUIRED");
+  EXPECT_EQ(run.error_code("empty-current"), "OWNER_PASSWORD_REQUIRED");
+  EXPECT_EQ(run.error_code("wrong-current"), "PASSWORD_INCORRECT");
+  EXPECT_EQ(run.error_code("user-as-owner"), "PASSWORD_INCORRECT");
   ASSERT_TRUE(run.reply("owner").contains("ok")) << run.reply("owner").dump();
   EXPECT_EQ(run.reply("after-removal")["ok"]["encrypted"], false);
   EXPECT_TRUE(run.reply("held-owner").contains("ok")) << run.reply("held-owner").dump();
   // Print, copy and edit alone are not every right: removing the rest of
   // the protection still takes the owner password.
   EXPECT_EQ(run.reply("almost-info")["ok"]["fullAccess"], true);
-  EXPECT_EQ(error_code(run, "almost-remove"), "OWNER_PASSWORD_REQUIRED");
+  EXPECT_EQ(run.error_code("almost-remove"), "OWNER_PASSWORD_REQUIRED");
 }

@@ -41,11 +41,6 @@ const DriverJson kBates = {{"kind", "bates"},
                            {"digits", 6},
                            {"pages", {0, 1}}};
 
-std::string error_code(const DriverRun& run, const DriverJson& id) {
-  const auto& reply = run.reply(id);
-  return reply.contains("err") ? reply["err"].value("code", std::string("?")) : "no error: " + reply.dump();
-}
-
 bool channel_near(uint8_t value, int expected, int tolerance = 12) { return std::abs(value - expected) <= tolerance; }
 
 // Whether any pixel of the rectangle is clearly darker than the paper.
@@ -135,16 +130,16 @@ TEST(StampCommands, TextStampOptionErrorsComeInOrderAndChangeNothing) {
       request("remove", "pdf_stamp_remove", {{"doc", 1}, {"kinds", DriverJson::array()}}),
       request("state", "pdf_state", {{"doc", 1}}),
   });
-  EXPECT_EQ(error_code(run, "kind"), "INVALID_STAMP");
-  EXPECT_EQ(error_code(run, "color"), "INVALID_COLOR");
-  EXPECT_EQ(error_code(run, "blank"), "EMPTY_TEXT");
-  EXPECT_EQ(error_code(run, "none"), "NO_PAGES");
-  EXPECT_EQ(error_code(run, "range"), "PAGE_OUT_OF_RANGE");
-  EXPECT_EQ(error_code(run, "missing"), "DOCUMENT_NOT_FOUND");
-  EXPECT_EQ(error_code(run, "empty"), "EMPTY_WATERMARK");
-  EXPECT_EQ(error_code(run, "no-image"), "FILE_NOT_FOUND");
-  EXPECT_EQ(error_code(run, "background"), "INVALID_COLOR");
-  EXPECT_EQ(error_code(run, "remove"), "NOTHING_TO_REMOVE");
+  EXPECT_EQ(run.error_code("kind"), "INVALID_STAMP");
+  EXPECT_EQ(run.error_code("color"), "INVALID_COLOR");
+  EXPECT_EQ(run.error_code("blank"), "EMPTY_TEXT");
+  EXPECT_EQ(run.error_code("none"), "NO_PAGES");
+  EXPECT_EQ(run.error_code("range"), "PAGE_OUT_OF_RANGE");
+  EXPECT_EQ(run.error_code("missing"), "DOCUMENT_NOT_FOUND");
+  EXPECT_EQ(run.error_code("empty"), "EMPTY_WATERMARK");
+  EXPECT_EQ(run.error_code("no-image"), "FILE_NOT_FOUND");
+  EXPECT_EQ(run.error_code("background"), "INVALID_COLOR");
+  EXPECT_EQ(run.error_code("remove"), "NOTHING_TO_REMOVE");
   EXPECT_EQ(run.reply("state")["ok"]["revision"], run.reply("open")["ok"]["revision"]);
   EXPECT_FALSE(run.reply("state")["ok"]["canUndo"]);
 }
@@ -275,9 +270,9 @@ TEST(StampCommands, RemovalEmptiesTheListDropsTheStreamsAndUndoRestoresEachStep)
   EXPECT_EQ(run.reply("list-all")["ok"],
             DriverJson::parse(R"(["header","pageNumber","bates","watermark","background"])"));
   EXPECT_EQ(run.reply("remove-mark")["ok"]["undoLabel"], "remove_stamps");
-  EXPECT_EQ(error_code(run, "remove-mark-again"), "NOTHING_TO_REMOVE");
+  EXPECT_EQ(run.error_code("remove-mark-again"), "NOTHING_TO_REMOVE");
   EXPECT_EQ(run.reply("list-none")["ok"], DriverJson::array());
-  EXPECT_EQ(error_code(run, "again"), "NOTHING_TO_REMOVE");
+  EXPECT_EQ(run.error_code("again"), "NOTHING_TO_REMOVE");
 
   EXPECT_EQ(run_qpdf_tool("--check " + removed.string()).exit_code, 0);
   const std::string qdf = run_qpdf_tool("--qdf --object-streams=disable " + removed.string() + " -").output;

@@ -86,3 +86,9 @@ std::optional<DriverOptions> sanitized_driver_options() {
 bool is_command_error(const DriverJson& reply) {
   return reply.contains("err") && reply["err"].is_object() && reply["err"]["code"].is_string();
 }
+
+std::string DriverRun::error_code(const DriverJson& id) const {
+  const DriverJson& answer = reply(id);
+  if (answer.contains("err") && answer["err"].is_object()) return answer["err"].value("code", std::string("?"));
+  return "no error: " + answer.dump();
+}

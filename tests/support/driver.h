@@ -17,6 +17,9 @@ struct DriverRun {
 
   // The reply line for a request id (throws when absent).
   const DriverJson& reply(const DriverJson& id) const;
+  // The code of the error the request was answered with, or "no error: "
+  // and the reply when it succeeded.
+  std::string error_code(const DriverJson& id) const;
   // Every line that carries an event of channel n, in order.
   std::vector<DriverJson> channel_events(uint64_t channel) const;
 };
