@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/json.h"
@@ -20,6 +21,13 @@ using Area = Rect;
 // {"x":..,"y":..,"w":..,"h":..}: shortest float texts, non-finite as null.
 Json write_rect_json(const Rect& rect);
 Json write_rect_list_json(const std::vector<Rect>& rects);
+
+// Reads one rectangle, an object with x, y, w, h (other keys ignored) or an
+// array of four numbers, each saturated to a float. Errors name type_name
+// for a value of the wrong type and length_expected for an array of another
+// length.
+std::expected<Rect, std::string> read_rect_json(const Json& value, std::string_view type_name,
+                                               std::string_view length_expected);
 
 // Reads an array of areas, each an object with x, y, w, h exactly once
 // (other keys ignored) or an array of four numbers. The error text names what

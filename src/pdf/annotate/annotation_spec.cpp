@@ -1,6 +1,5 @@
 #include "pdf/annotate/annotation_spec.h"
 
-#include "lib/rounding.h"
 
 namespace {
 
@@ -18,11 +17,6 @@ constexpr std::array<AnnotationKind, 13> kAllKinds = {
 
 std::string length_error(size_t found, std::string_view expected) {
   return "invalid length " + std::to_string(found) + ", expected " + std::string(expected);
-}
-
-std::expected<float, std::string> read_f32(const Json& value) {
-  if (!value.is_number()) return Failure(invalid_type(value, "f32"));
-  return saturate_to_f32(value.get<double>());
 }
 
 std::expected<AnnotationKind, std::string> read_kind(const Json& value) {
@@ -43,27 +37,7 @@ std::expected<AnnotationKind, std::string> read_kind(const Json& value) {
 }
 
 std::expected<Box4, std::string> read_box(const Json& value) {
-  std::array<float, 4> numbers{};
-  if (value.is_array()) {
-    if (value.size() != 4) return Failure(length_error(value.size(), "struct Box4 with 4 elements"));
-    for (size_t i = 0; i < 4; ++i) {
-      auto number = read_f32(value[i]);
-      if (!number) return Failure(number.error());
-      numbers[i] = *number;
-    }
-  } else if (value.is_object()) {
-    static constexpr std::array<const char*, 4> keys = {"x", "y", "w", "h"};
-    for (size_t i = 0; i < 4; ++i) {
-      auto found = value.find(keys[i]);
-      if (found == value.end()) return Failure(std::string("missing field `") + keys[i] + "`");
-      auto number = read_f32(*found);
-      if (!number) return Failure(number.error());
-      numbers[i] = *number;
-    }
-  } else {
-    return Failure(invalid_type(value, "struct Box4"));
-  }
-  return Box4{numbers[0], numbers[1], numbers[2], numbers[3]};
+  return read_rect_json(value, "struct Box4", "struct Box4 with 4 elements");
 }
 
 std::expected<std::vector<Box4>, std::string> read_boxes(const Json& value) {
@@ -95,9 +69,9 @@ std::expected<std::vector<std::pair<uint64_t, uint64_t>>, std::string> read_rang
 std::expected<AnnotationPoint, std::string> read_point(const Json& value) {
   if (!value.is_array()) return Failure(invalid_type(value, "an array of length 2"));
   if (value.size() != 2) return Failure(length_error(value.size(), "an array of length 2"));
-  auto x = read_f32(value[0]);
+  auto x = json_to<float>(value[0]);
   if (!x) return Failure(x.error());
-  auto y = read_f32(value[1]);
+  auto y = json_to<float>(value[1]);
   if (!y) return Failure(y.error());
   return AnnotationPoint{*x, *y};
 }
@@ -123,7 +97,7 @@ std::expected<std::array<float, 4>, std::string> read_line(const Json& value) {
   if (value.size() != 4) return Failure(length_error(value.size(), "an array of length 4"));
   std::array<float, 4> line{};
   for (size_t i = 0; i < 4; ++i) {
-    auto number = read_f32(value[i]);
+    auto number = json_to<float>(value[i]);
     if (!number) return Failure(number.error());
     line[i] = *number;
   }
@@ -177,10 +151,10 @@ std::expected<void, std::string> read_field(Spec& spec, size_t index, const Json
     case 5: return store(spec.line, read_line(value));
     case 6: return store(spec.color, json_to<std::string>(value));
     case 7: return store(spec.fill, json_to<std::string>(value));
-    case 8: return store(spec.opacity, read_f32(value));
-    case 9: return store(spec.width, read_f32(value));
+    case 8: return store(spec.opacity, json_to<float>(value));
+    case 9: return store(spec.width, json_to<float>(value));
     case 10: return store(spec.contents, json_to<std::string>(value));
-    case 11: return store(spec.font_size, read_f32(value));
+    case 11: return store(spec.font_size, json_to<float>(value));
     case 12: return store(spec.stamp, json_to<std::string>(value));
     default: return store(spec.image, read_image(value));
   }
