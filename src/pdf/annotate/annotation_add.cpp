@@ -39,8 +39,6 @@ KindDefaults defaults_of(AnnotationKind kind) {
   }
 }
 
-float limited_opacity(float value) { return std::isfinite(value) ? std::clamp(value, 0.05f, 1.0f) : 1.0f; }
-float limited_width(float value) { return std::isfinite(value) ? std::clamp(value, 0.0f, 48.0f) : 1.0f; }
 
 bool joins(const Rect& last, const Rect& box) {
   const float least = std::fmin(last.h, box.h);
@@ -137,6 +135,9 @@ Status check_kind(AnnotationInfo& info, const Spec& spec, std::optional<ImageSiz
 }
 
 }  // namespace
+
+float limited_opacity(float value) { return std::isfinite(value) ? std::clamp(value, 0.05f, 1.0f) : 1.0f; }
+float limited_width(float value) { return std::isfinite(value) ? std::clamp(value, 0.0f, 48.0f) : 1.0f; }
 
 bool is_valid_rect(const Box4& r) {
   return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h) && r.w >= 0 &&

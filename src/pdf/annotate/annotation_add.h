@@ -31,6 +31,11 @@ std::optional<Box4> first_valid_rect(It& it, It end) {
   return std::nullopt;
 }
 
+// An annotation's opacity limited to 0.05..1 and its line width to 0..48;
+// a value that is not finite becomes 1.
+float limited_opacity(float value);
+float limited_width(float value);
+
 void keep_nonempty_strokes(std::vector<std::vector<AnnotationPoint>>& strokes);
 
 // The marked rectangles of character ranges [start, end) (either order, cut
@@ -46,7 +51,9 @@ std::optional<std::string> annotation_author();
 // "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_ANNOTATION",
 // "NO_TEXT_SELECTED", the image errors (annotation_image.h),
 // "PDFIUM_UNAVAILABLE", "PDFIUM_ERROR", "PDF_PARSE_FAILED",
-// "PDF_EDIT_FAILED", "SAVE_FAILED". A failure leaves the document as it was.
+// "PDF_EDIT_FAILED", "SAVE_FAILED". A failure leaves the document's content
+// as it was; one inside the object-level edit still moves its revision on
+// (apply_annotation_edit).
 Result<std::string> add_annotation(Engine& engine, DocumentId doc, uint32_t page, const Spec& spec);
 
 // {"state": DocumentState, "id": text}.

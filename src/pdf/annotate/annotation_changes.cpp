@@ -1,7 +1,5 @@
 #include "pdf/annotate/annotation_changes.h"
 
-#include <algorithm>
-#include <cmath>
 
 #include "pdf/annotate/annotation_add.h"
 #include "pdf/annotate/annotation_dict.h"
@@ -48,8 +46,8 @@ void apply_spec_changes(AnnotationInfo& info, const Spec& spec) {
       info.fill.reset();
     }
   }
-  if (spec.opacity) info.opacity = std::isfinite(*spec.opacity) ? std::clamp(*spec.opacity, 0.05f, 1.0f) : 1.0f;
-  if (spec.width) info.width = std::isfinite(*spec.width) ? std::clamp(*spec.width, 0.0f, 48.0f) : 1.0f;
+  if (spec.opacity) info.opacity = limited_opacity(*spec.opacity);
+  if (spec.width) info.width = limited_width(*spec.width);
   if (spec.contents) info.contents = *spec.contents;
   if (spec.font_size && *spec.font_size >= 4 && *spec.font_size <= 144) info.font_size = *spec.font_size;
   if (spec.stamp && stamp_preset(*spec.stamp)) info.stamp = spec.stamp;
