@@ -14,8 +14,6 @@
 #include <string_view>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,44 +30,12 @@ Result<OwnedFd> high_duplicate(int fd) {
   return OwnedFd(copy);
 }
 
-std::vector<std::string> worker_environment(const fs::path& library) {
-  std::vector<std::string> out;
-  const std::string_view prefix = std::string_view(kLibraryVariable);
-  for (char** entry = environ; entry && *entry; ++entry) {
-    std::string_view text(*entry);
-    if (text.starts_with(prefix) && text.size() > prefix.size() && text[prefix.size()] == '=') continue;
-    out.emplace_back(text);
-  }
-  out.push_back(std::string(kLibraryVariable) + "=" + library.string());
-  return out;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (auto& text : texts) out.push_back(text.data());
-  out.push_back(nullptr);
-  return out;
-}
-
 bool is_executable_file(const fs::path& path) {
   std::error_code error;
   return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace
-
-OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-void OwnedFd::reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
 
 std::optional<fs::path> find_text_worker() {
   fs::path candidate;
@@ -135,9 +101,9 @@ Result<TextWorkerProcess> TextWorkerProcess::spawn(const fs::path& program, cons
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<std::string> arguments = {std::string(kTextWorkerFileName)};
-  std::vector<std::string> environment = worker_environment(pdfium_library);
-  std::vector<char*> argv = pointers(arguments);
-  std::vector<char*> envp = pointers(environment);
+  std::vector<std::string> environment = child_environment({std::string(kLibraryVariable) + "=" + pdfium_library.string()});
+  std::vector<char*> argv = spawn_pointers(arguments);
+  std::vector<char*> envp = spawn_pointers(environment);
   pid_t pid = -1;
   const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);

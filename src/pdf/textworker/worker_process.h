@@ -16,30 +16,13 @@
 #include <string>
 #include <utility>
 
+#include "lib/child_spawn.h"
 #include "lib/command_error.h"
 
 inline constexpr const char* kTextWorkerFileName = "quorvane-text-worker";
 // Names the helper executable instead of the one beside the running program;
 // set to a path that is no file (or empty) to use no helpers.
 inline constexpr const char* kTextWorkerVariable = "QUORVANE_TEXT_WORKER";
-
-// Closes its descriptor when it goes out of scope.
-class OwnedFd {
- public:
-  OwnedFd() = default;
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  OwnedFd& operator=(OwnedFd&& other) noexcept;
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  ~OwnedFd() { reset(); }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset();
-
- private:
-  int fd_ = -1;
-};
 
 // The helper executable: kTextWorkerVariable when set, else the file beside
 // the running executable. Nullopt when that is no executable regular file.

@@ -9,66 +9,21 @@
 #include <cerrno>
 #include <string_view>
 
-extern char** environ;
+#include "lib/child_spawn.h"
 
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { reset(); }
-  int get() const { return fd_; }
-  void adopt(int fd) {
-    reset();
-    fd_ = fd;
-  }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  Descriptor read;
-  Descriptor write;
+  OwnedFd read;
+  OwnedFd write;
 };
 
 bool open_pipe(Pipe& pipe) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  pipe.read.adopt(fds[0]);
-  pipe.write.adopt(fds[1]);
+  pipe.read = OwnedFd(fds[0]);
+  pipe.write = OwnedFd(fds[1]);
   return true;
-}
-
-std::string_view env_name(std::string_view entry) { return entry.substr(0, entry.find('=')); }
-
-// The inherited environment with the command's entries put in place.
-std::vector<std::string> child_environment(const std::vector<std::string>& overrides) {
-  std::vector<std::string> out;
-  for (char** entry = environ; entry && *entry; ++entry) {
-    std::string_view text(*entry);
-    bool replaced = false;
-    for (const auto& override_entry : overrides) replaced = replaced || env_name(override_entry) == env_name(text);
-    if (!replaced) out.emplace_back(text);
-  }
-  out.insert(out.end(), overrides.begin(), overrides.end());
-  return out;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  out.reserve(texts.size() + 1);
-  for (auto& text : texts) out.push_back(text.data());
-  out.push_back(nullptr);
-  return out;
 }
 
 // Reads both pipes until each reaches its end.
@@ -117,8 +72,8 @@ ChildOutcome run_child(const ChildCommand& command) {
   argument_texts.push_back(command.program);
   argument_texts.insert(argument_texts.end(), command.arguments.begin(), command.arguments.end());
   std::vector<std::string> environment_texts = child_environment(command.environment);
-  std::vector<char*> argv = pointers(argument_texts);
-  std::vector<char*> envp = pointers(environment_texts);
+  std::vector<char*> argv = spawn_pointers(argument_texts);
+  std::vector<char*> envp = spawn_pointers(environment_texts);
 
   pid_t pid = -1;
   const int spawned = ::posix_spawnp(&pid, command.program.c_str(), &actions, nullptr, argv.data(), envp.data());
