@@ -275,15 +275,15 @@ TEST(CompareJob, DenseWordPagesStayWithinMemory) {
 
 namespace {
 
-// Sixteen pages of five lines against a revision with a word replaced, a
-// line removed, a line added, a page inserted, a page removed, a drawing
-// away from the text and one beside a changed word.
-std::pair<std::string, std::string> long_fixture_pair() {
+// Sixteen (or more) pages of five lines against a revision with a word
+// replaced, a line removed, a line added, a page inserted, a page removed, a
+// drawing away from the text and one beside a changed word.
+std::pair<std::string, std::string> long_fixture_pair(int pages = 16) {
   auto line_text = [](int page, int line) {
     return "Page " + std::to_string(page) + " line " + std::to_string(line) + " words alpha beta gamma";
   };
   std::vector<FixturePage> a, b;
-  for (int page = 0; page < 16; ++page) {
+  for (int page = 0; page < pages; ++page) {
     std::string original, revised;
     for (int line = 0; line < 5; ++line) {
       const float y = 100 + 20.0f * line;
@@ -329,4 +329,35 @@ TEST(CompareJob, LongPairGivesTheSameResultAsPageByPageReading) {
             R"({"id":4,"kind":"added","pageA":9,"pageB":10,"rectsA":[],"rectsB":[{"x":72,"y":208.65997,"w":146.07599,"h":14.028015}],"textA":"","textB":"an added line of new words"},)"
             R"({"id":7,"kind":"visual","pageA":11,"pageB":12,"rectsA":[{"x":296,"y":248,"w":64,"h":48}],"rectsB":[{"x":296,"y":248,"w":64,"h":48}],"textA":"","textB":""},)"
             R"({"id":5,"kind":"pageDeleted","pageA":13,"pageB":13,"rectsA":[],"rectsB":[],"textA":"Page 13 line 0 words alpha beta gamma Page 13 line 1 words alpha beta gamma Page 13 line 2 words alpha beta gamma Page 13 line 3 words alpha beta gamma Page 13 line 4 words alpha beta gamma","textB":""}]}})");
+}
+
+TEST(CompareJob, TextHelpersLeaveTheResultUnchanged) {
+  // Long enough for the page texts to go to text helper processes; the
+  // events (progress and result) are those of the engine alone, also when a
+  // helper crashes on one page and another answers garbage on one.
+  const fs::path dir = fresh_test_dir("compare-helpers");
+  const auto [a, b] = long_fixture_pair(72);
+  const fs::path path_a = write_fixture(dir / "a.pdf", a);
+  const fs::path path_b = write_fixture(dir / "b.pdf", b);
+  auto events_with = [&](std::vector<std::string> environment) {
+    DriverOptions options;
+    options.environment = std::move(environment);
+    const auto run = run_driver({open_request("a", path_a), open_request("b", path_b),
+                                 compare_request("visual", 1, 2, DriverJson::value_t::discarded, 1), wait_for(1),
+                                 compare_request("text", 1, 2, {{"visual", false}}, 2), wait_for(2)},
+                                options);
+    EXPECT_EQ(run.exit_code, 0);
+    std::vector<std::string> events;
+    for (int channel : {1, 2}) {
+      for (const auto& event : run.channel_events(channel)) events.push_back(event.dump());
+    }
+    return events;
+  };
+  const auto alone = events_with({"QUORVANE_TEXT_WORKER="});
+  ASSERT_EQ(alone.size(), (1 + 72 + 72 + 71 + 1) + (1 + 72 + 72 + 1));
+  EXPECT_TRUE(alone.back().starts_with(R"({"type":"done","result":{"pagesA":72,"pagesB":72,)")) << alone.back();
+  EXPECT_EQ(events_with({std::string("QUORVANE_TEXT_WORKER=") + QV_TEXT_WORKER}), alone);
+  EXPECT_EQ(events_with({std::string("QUORVANE_TEXT_WORKER=") + QV_FAILING_TEXT_WORKER, "QV_FAILING_WORKER_CRASH=3",
+                         "QV_FAILING_WORKER_GARBAGE=40"}),
+            alone);
 }

@@ -9,7 +9,9 @@
 #include "pdf/compare/diff/band_similarities.h"
 #include "pdf/compare/diff/page_alignment.h"
 #include "pdf/compare/diff/text_changes.h"
+#include "pdf/compare/compare_prefetch.h"
 #include "pdf/compare/page_reads.h"
+#include "pdf/compare/page_text_reads.h"
 #include "pdf/document/documents.h"
 #include "pdf/engine/engine_call.h"
 #include "pdf/jobs/engine_read_ahead.h"
@@ -20,6 +22,8 @@ namespace {
 struct PageCounts {
   uint32_t a = 0;
   uint32_t b = 0;
+  // The text helpers started for the page texts of each document.
+  ComparePrefetches prefetches;
 };
 
 Result<PageCounts> read_page_counts(EngineQueue& queue, DocumentId a, DocumentId b) {
@@ -28,7 +32,8 @@ Result<PageCounts> read_page_counts(EngineQueue& queue, DocumentId a, DocumentId
     if (!doc_a) return fail(std::move(doc_a.error()));
     auto doc_b = get_document(engine, b);
     if (!doc_b) return fail(std::move(doc_b.error()));
-    return PageCounts{(*doc_a)->page_count(), (*doc_b)->page_count()};
+    return PageCounts{(*doc_a)->page_count(), (*doc_b)->page_count(),
+                      start_compare_prefetches(engine, **doc_a, **doc_b)};
   });
 }
 
@@ -58,18 +63,16 @@ std::vector<std::vector<uint64_t>> all_word_hashes(const std::vector<PageWords>&
   return hashes;
 }
 
-// Reads the page text of every page of a, then of b, one engine job per page;
-// while the engine extracts the next pages, the worker cuts the last one into
-// words and, for a page of b, computes its similarities to the pages of a.
+// Reads the page text of every page of a, then of b (from the text helpers
+// when they run, else one engine job per page); while the next pages are
+// extracted, the worker cuts the last one into words and, for a page of b,
+// computes its similarities to the pages of a. The helpers end with the
+// reads.
 Result<DocumentWords> read_document_words(JobContext& job, DocumentId a, DocumentId b, PageCounts counts,
                                           Progress& progress) {
   const size_t pages_a = counts.a;
-  EngineReadAhead<SharedPageText> reads(
-      job, kPriorityBackground, pages_a + counts.b, [a, b, pages_a](size_t step) -> EngineReadAhead<SharedPageText>::Work {
-        const DocumentId doc = step < pages_a ? a : b;
-        const auto page = static_cast<uint32_t>(step < pages_a ? step : step - pages_a);
-        return [doc, page](Engine& engine) { return page_text(engine, doc, page); };
-      });
+  PageTextReads reads(job, kPriorityBackground,
+                      {{a, counts.a, std::move(counts.prefetches.a)}, {b, counts.b, std::move(counts.prefetches.b)}});
   DocumentWords words;
   words.a.reserve(counts.a);
   words.b.reserve(counts.b);
@@ -145,7 +148,7 @@ Result<CompareResult> compare_documents(JobContext& job, DocumentId a, DocumentI
   const uint32_t total = counts->a + counts->b + (visual ? std::min(counts->a, counts->b) : 0);
   Progress progress(job, total);
 
-  auto words = read_document_words(job, a, b, *counts, progress);
+  auto words = read_document_words(job, a, b, std::move(*counts), progress);
   if (!words) return fail(std::move(words.error()));
   const BandSimilarities& similarities = *words->similarities;
   result.pairs = align_pages(counts->a, counts->b, [&](size_t i, size_t j) { return similarities(i, j); });

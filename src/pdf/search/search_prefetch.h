@@ -4,10 +4,8 @@
 // the document does not hold yet (a helper needs about a tenth of a second
 // to start, in which the engine reads some hundred pages itself), when the
 // helper executable is there and the machine has at least three cores. Up
-// to (cores - 1) helpers, about one per kPagesPerHelper pages. The helpers read the document's current bytes:
-// the bytes it was opened from while it is unchanged (revision 1), otherwise
-// a full save made once per revision and kept with the page texts (dropped
-// with them on the next change).
+// to (cores - 1) helpers, about one per kPagesPerHelper pages. The helpers
+// read the document's current bytes (see document_text_prefetch.h).
 
 #include <cstdint>
 #include <memory>

@@ -20,6 +20,7 @@ struct PageTextCache {
   std::unordered_map<uint32_t, std::shared_ptr<const PageText>> search_pages;
   size_t search_bytes = 0;
   // A full save of the document's current content, made for text helpers
-  // when the document changed since it was opened (see search_prefetch.h).
+  // when the document changed since it was opened (see
+  // document_text_prefetch.h).
   SharedBytes saved_bytes;
 };
