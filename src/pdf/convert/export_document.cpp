@@ -4,13 +4,17 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "files/output_path.h"
 #include "files/pdf_file.h"
 #include "pdf/convert/export_paths.h"
 #include "pdf/convert/layout_export.h"
 #include "pdf/engine/engine_call.h"
+#include "pdf/document/documents.h"
 #include "pdf/render/page_selection.h"
+#include "pdf/textworker/page_render_pool.h"
+#include "pdf/textworker/render_pool_plan.h"
 
 namespace {
 
@@ -25,7 +29,15 @@ constexpr size_t kMaxBytesInFlight = 256u << 20;
 // one only for pages larger than kLargePageBytes.
 constexpr uint32_t kRendersAhead = 2;
 constexpr size_t kLargePageBytes = 64u << 20;
-
+// Exports of at least this many pages are drawn by page helper processes
+// (when the helper executable is there): below it, their start costs more
+// than they draw.
+constexpr size_t kMinHelperPages = 8;
+// Cores kept for the encoders and the program itself, and pages per helper.
+constexpr unsigned kCoresKeptFromHelpers = 2;
+constexpr size_t kPagesPerHelper = 4;
+// Pixels the helpers may hold ahead of the pages being encoded.
+constexpr size_t kMaxHelperBytesAhead = 256u << 20;
 
 // Pixel buffers of encoded pages, handed back for the next renders.
 class BufferPool {
@@ -60,6 +72,69 @@ std::future<Result<PageImage>> queue_render(EngineQueue& queue, DocumentId doc, 
       },
       [promise = std::move(promise)](Result<PageImage> image) mutable { promise.set_value(std::move(image)); });
   return answer;
+}
+
+// Helper processes drawing the pages, each exactly as render_page_rgba
+// would, from the document's bytes of one revision.
+struct ExportHelpers {
+  std::unique_ptr<PageRenderPool> pool;
+  uint64_t revision = 0;
+};
+
+// The document's revision, or its error ("DOCUMENT_NOT_FOUND" once closed).
+Result<uint64_t> document_revision(EngineQueue& queue, DocumentId doc) {
+  return run_on_engine(queue, kPriorityBackground, [doc](Engine& engine) -> Result<uint64_t> {
+    auto found = get_document(engine, doc);
+    if (!found) return fail(std::move(found.error()));
+    return (*found)->revision;
+  });
+}
+
+// Helpers for the pages, or none when they do not pay or cannot be used.
+ExportHelpers start_helpers(JobContext& job, DocumentId doc, const std::vector<uint32_t>& pages, float scale) {
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (pages.size() < kMinHelperPages || cores <= kCoresKeptFromHelpers) return {};
+  uint64_t revision = 0;
+  auto plan = run_on_engine(job.queue(), kPriorityBackground,
+                            [doc, &pages, scale, &revision](Engine& engine) -> Result<RenderPoolPlan> {
+                              auto found = get_document(engine, doc);
+                              if (!found) return fail(std::move(found.error()));
+                              OpenDocument& document = **found;
+                              auto plan = render_pool_plan(engine, document);
+                              if (!plan) return fail(command_error("UNAVAILABLE"));
+                              for (uint32_t page : pages) {
+                                if (page >= document.page_count()) return fail(command_error("PAGE_OUT_OF_RANGE"));
+                                const PageSize& size = document.page_sizes[page];
+                                plan->renders.push_back({page, size, bounded_export_scale(size, scale), true});
+                              }
+                              revision = document.revision;
+                              return std::move(*plan);
+                            });
+  // Any failure here leaves the export to the engine, which reports it.
+  if (!plan) return {};
+  plan->helpers = std::min<unsigned>(cores - kCoresKeptFromHelpers,
+                                     static_cast<unsigned>((pages.size() + kPagesPerHelper - 1) / kPagesPerHelper));
+  plan->max_bytes_ahead = kMaxHelperBytesAhead;
+  return {PageRenderPool::start(std::move(*plan)), revision};
+}
+
+// Page k's image from the helpers. Null (and the helpers ended) once the
+// document has changed since they started: the engine draws the rest. A
+// page no helper drew is drawn by the engine. A closed document ends the
+// export as it does on the engine.
+std::optional<Result<PageImage>> take_from_helpers(JobContext& job, ExportHelpers& helpers, BufferPool& buffers,
+                                                   DocumentId doc, uint32_t k, uint32_t page, float scale) {
+  auto revision = document_revision(job.queue(), doc);
+  if (!revision) return fail(std::move(revision.error()));
+  if (*revision != helpers.revision) {
+    helpers.pool.reset();
+    return std::nullopt;
+  }
+  for (Bytes buffer = buffers.take(); buffer.capacity() > 0; buffer = buffers.take()) {
+    helpers.pool->give_back(std::move(buffer));
+  }
+  if (auto drawn = helpers.pool->take(k)) return std::move(*drawn);
+  return queue_render(job.queue(), doc, page, scale, buffers.take()).get();
 }
 
 // The pages after the drawn ones: each is encoded and written on a thread of
@@ -160,6 +235,8 @@ Result<Outputs> export_images(JobContext& job, const ExportRequest& request, con
   const std::string_view extension = export_extension(kind);
 
   auto buffers = std::make_shared<BufferPool>();
+  // Reaped when the export ends, however it ends.
+  ExportHelpers helpers = start_helpers(job, request.doc, pages, scale);
   PageWriters writers(job, total);
   // Renders queued ahead, in selection order, so that the engine always has
   // the next page to draw while the pages before it are encoded.
@@ -176,16 +253,24 @@ Result<Outputs> export_images(JobContext& job, const ExportRequest& request, con
       remove_outputs(writers.outputs());
       return fail(command_error("CANCELLED"));
     }
-    queue_ahead(k);
-    Result<PageImage> image = renders.front().get();
-    renders.pop_front();
+    std::optional<Result<PageImage>> helped;
+    if (helpers.pool) {
+      helped = take_from_helpers(job, helpers, *buffers, request.doc, k, pages[k], scale);
+      if (!helpers.pool) queued = k;
+    }
+    if (!helped) {
+      queue_ahead(k);
+      helped = renders.front().get();
+      renders.pop_front();
+    }
+    Result<PageImage> image = std::move(*helped);
     if (!image) {
       // The pages before this one finish as they would have one by one.
       if (auto earlier = writers.settle_all(); !earlier) return end_with(writers, std::move(earlier.error()));
       return fail(std::move(image.error()));
     }
     const size_t bytes = image->pixels.size();
-    if (!job.cancel_requested()) queue_ahead(k + (bytes > kLargePageBytes ? 1 : kRendersAhead));
+    if (!helpers.pool && !job.cancel_requested()) queue_ahead(k + (bytes > kLargePageBytes ? 1 : kRendersAhead));
     while (!writers.has_room(bytes)) {
       if (auto settled = writers.settle_front(); !settled) return end_with(writers, std::move(settled.error()));
     }
