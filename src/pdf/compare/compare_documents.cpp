@@ -12,6 +12,7 @@
 #include "pdf/compare/compare_prefetch.h"
 #include "pdf/compare/page_reads.h"
 #include "pdf/compare/page_text_reads.h"
+#include "pdf/compare/pair_render_helpers.h"
 #include "pdf/document/documents.h"
 #include "pdf/engine/engine_call.h"
 #include "pdf/jobs/engine_read_ahead.h"
@@ -93,15 +94,40 @@ Result<DocumentWords> read_document_words(JobContext& job, DocumentId a, Documen
   return words;
 }
 
-// Renders the pairs that hold both pages, kept two pairs ahead on the
+// The visual step with the renders from page helpers: a pair the helpers
+// could not draw is rendered on the engine, which reports its own error.
+// Cancelled before each pair, as on the engine.
+Status add_visual_step_with_helpers(JobContext& job, DocumentId a, DocumentId b,
+                                    const std::vector<std::pair<uint32_t, uint32_t>>& both,
+                                    PairRenderHelpers& helpers, Progress& progress, ChangeList& list) {
+  PairImages images;
+  for (const auto& [pa, pb] : both) {
+    if (auto cancelled = job.check_cancelled(); !cancelled) return cancelled;
+    if (!helpers.take(pa, pb, images)) {
+      auto drawn = run_on_engine(job.queue(), kPriorityBackground, [&, pa, pb](Engine& engine) {
+        return render_pair(engine, a, pa, b, pb, images);
+      });
+      if (!drawn) return drawn;
+    }
+    add_visual_changes(pa, pb, diff_regions(images.a, images.b), images.scale, list);
+    progress.step();
+  }
+  return {};
+}
+
+// Renders the pairs that hold both pages (in page helpers when they pay,
+// see pair_render_helpers.h), otherwise kept two pairs ahead on the
 // engine, and adds the visual changes of each while the next ones render.
 // Each render in flight has its own images, reused every few pairs.
 Status add_visual_step(JobContext& job, DocumentId a, DocumentId b, const std::vector<PagePair>& pairs,
-                       Progress& progress, ChangeList& list) {
+                       std::unique_ptr<PairRenderHelpers> helpers, Progress& progress, ChangeList& list) {
   using Renders = EngineReadAhead<std::shared_ptr<PairImages>>;
   std::vector<std::pair<uint32_t, uint32_t>> both;
   for (const PagePair& pair : pairs) {
     if (pair.a && pair.b) both.emplace_back(*pair.a, *pair.b);
+  }
+  if (helpers) {
+    return add_visual_step_with_helpers(job, a, b, both, *helpers, progress, list);
   }
   std::array<std::shared_ptr<PairImages>, Renders::kDepth + 1> slots;
   for (auto& slot : slots) slot = std::make_shared<PairImages>();
@@ -148,6 +174,8 @@ Result<CompareResult> compare_documents(JobContext& job, DocumentId a, DocumentI
   const uint32_t total = counts->a + counts->b + (visual ? std::min(counts->a, counts->b) : 0);
   Progress progress(job, total);
 
+  // Started now, so that the render helpers start while the words are read.
+  auto render_helpers = visual ? PairRenderHelpers::start(job, a, b) : nullptr;
   auto words = read_document_words(job, a, b, std::move(*counts), progress);
   if (!words) return fail(std::move(words.error()));
   const BandSimilarities& similarities = *words->similarities;
@@ -158,7 +186,7 @@ Result<CompareResult> compare_documents(JobContext& job, DocumentId a, DocumentI
   words->b.clear();
 
   if (visual) {
-    if (auto added = add_visual_step(job, a, b, result.pairs, progress, list); !added) {
+    if (auto added = add_visual_step(job, a, b, result.pairs, std::move(render_helpers), progress, list); !added) {
       return fail(std::move(added.error()));
     }
     order_changes(list.changes);

@@ -17,7 +17,7 @@
 #include "pdf/textworker/page_text_prefetch.h"
 
 inline constexpr uint32_t kCompareHelperMinPages = 120;
-inline constexpr uint32_t kComparePagesPerHelper = 32;
+inline constexpr uint32_t kComparePagesPerHelper = 100;
 
 struct ComparePrefetches {
   std::shared_ptr<PageTextPrefetch> a;  // null: the engine reads every page of a
