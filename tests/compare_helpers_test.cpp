@@ -13,6 +13,7 @@
 
 #include "pdf/compare/compare_prefetch.h"
 #include "pdf/compare/page_text_reads.h"
+#include "pdf/compare/pair_render_helpers.h"
 #include "pdf/document/documents.h"
 #include "pdf/engine/pdfium_loader.h"
 #include "pdf/jobs/job_registry.h"
@@ -30,14 +31,14 @@ TEST(CompareHelperSplit, SharesTheBudgetByPages) {
     std::pair<unsigned, unsigned> split;
   };
   const Case cases[] = {
-      {59, 60, 7, {0, 0}},      // below the pages that pay for starting helpers
-      {60, 60, 0, {0, 0}},      // no cores to spare
-      {60, 60, 7, {2, 2}},      // one helper per kComparePagesPerHelper pages
-      {200, 200, 7, {4, 3}},    // the budget, shared
-      {190, 10, 7, {6, 1}},     // every document at least one
-      {10, 190, 7, {1, 6}},
-      {100, 30, 1, {1, 1}},     // one spare core: one each all the same
-      {200, 200, 2, {1, 1}},
+      {59, 60, 7, {0, 0}},    // below the pages that pay for starting helpers
+      {60, 60, 0, {0, 0}},    // no cores to spare
+      {60, 60, 7, {1, 1}},    // one helper per kComparePagesPerHelper pages, one each
+      {200, 200, 7, {2, 2}},
+      {400, 400, 7, {4, 3}},  // the budget, shared
+      {590, 10, 7, {5, 1}},   // by pages, every document at least one
+      {10, 590, 7, {1, 5}},
+      {100, 30, 1, {1, 0}},   // one helper: the longer document's
   };
   for (const Case& c : cases) {
     EXPECT_EQ(compare_helper_split(c.pages_a, c.pages_b, c.budget), c.split)
@@ -158,6 +159,60 @@ TEST(ComparePageTextReads, CancelEndsTheReadsAndTheHelpers) {
         << cancel_after;
     EXPECT_FALSE(has_unreaped_children()) << cancel_after;
   }
+}
+
+std::string pages_pdf(int count, int large_page, int extra_page) {
+  std::vector<FixturePage> pages;
+  for (int page = 0; page < count; ++page) {
+    FixturePage fixture;
+    fixture.text = "Page " + std::to_string(page);
+    if (page == large_page) {
+      // Above the render pixel cap at the comparison's scale: drawn smaller.
+      fixture.width = 5600;
+      fixture.height = 6000;
+    }
+    pages.push_back(fixture);
+    if (page == extra_page) pages.push_back(FixturePage{.text = "Only here"});
+  }
+  return make_pdf(pages);
+}
+
+TEST(ComparePairRenders, HelpersDrawTheEnginesPairsOrLeaveThemToIt) {
+  // b has a page of its own after page 9 and a smaller page 4 than a's: the
+  // pair (4, 4) is drawn at a's lowered scale, which the helpers do not
+  // draw b's page at; a pair whose page was passed already is the engine's
+  // as well.
+  const DocumentId a = open_test_document(pages_pdf(36, 4, -1));
+  const DocumentId b = open_test_document(pages_pdf(35, -1, 9));
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  for (uint32_t page = 0; page < 35; ++page) pairs.emplace_back(page, page < 10 ? page : page + 1);
+  pairs.insert(pairs.begin() + 21, {19, 20});
+  std::string seen;
+  auto channel = std::make_shared<RecordingChannel>();
+  ::setenv("QUORVANE_TEXT_WORKER", QV_TEXT_WORKER, 1);
+  auto id = start_background_job("pdf-test", test_engine().queue, channel, [&](JobContext& job) -> Result<Json> {
+    auto helpers = PairRenderHelpers::start(job, a, b);
+    ::unsetenv("QUORVANE_TEXT_WORKER");
+    if (!helpers) return fail(command_error("NO_HELPERS"));
+    PairImages helped, engine;
+    for (const auto& [pa, pb] : pairs) {
+      if (!helpers->take(pa, pb, helped)) {
+        seen += '-';
+        continue;
+      }
+      auto drawn = on_test_engine([&, pa, pb](Engine& e) { return render_pair(e, a, pa, b, pb, engine); });
+      if (!drawn) return fail(drawn.error());
+      const bool same = helped.scale == engine.scale && helped.a.width == engine.a.width &&
+                        helped.a.pixels == engine.a.pixels && helped.b.pixels == engine.b.pixels;
+      seen += same ? '.' : 'x';
+    }
+    return Json::object();
+  });
+  ASSERT_TRUE(id.has_value());
+  ASSERT_TRUE(channel->wait_final());
+  EXPECT_EQ(channel->events().back().dump(), R"({"type":"done"})");
+  EXPECT_EQ(seen, "....-" + std::string(16, '.') + "-" + std::string(14, '.'));
+  EXPECT_FALSE(has_unreaped_children());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -68,16 +69,23 @@ std::vector<std::vector<uint64_t>> all_word_hashes(const std::vector<PageWords>&
 // when they run, else one engine job per page); while the next pages are
 // extracted, the worker cuts the last one into words and, for a page of b,
 // computes its similarities to the pages of a. The helpers end with the
-// reads.
+// reads. start_renders is called once, when the text helpers are done or
+// the pages of b begin, whichever comes first, so that render helpers start
+// on cores the text helpers no longer need.
 Result<DocumentWords> read_document_words(JobContext& job, DocumentId a, DocumentId b, PageCounts counts,
-                                          Progress& progress) {
+                                          Progress& progress, const std::function<void()>& start_renders) {
   const size_t pages_a = counts.a;
   PageTextReads reads(job, kPriorityBackground,
                       {{a, counts.a, std::move(counts.prefetches.a)}, {b, counts.b, std::move(counts.prefetches.b)}});
   DocumentWords words;
   words.a.reserve(counts.a);
   words.b.reserve(counts.b);
+  bool renders_started = false;
   for (size_t step = 0; step < pages_a + counts.b; ++step) {
+    if (!renders_started && (step >= pages_a || reads.helpers_finished())) {
+      renders_started = true;
+      start_renders();
+    }
     auto text = reads.next();
     if (!text) return fail(std::move(text.error()));
     PageWords page = page_words(**text);
@@ -174,9 +182,11 @@ Result<CompareResult> compare_documents(JobContext& job, DocumentId a, DocumentI
   const uint32_t total = counts->a + counts->b + (visual ? std::min(counts->a, counts->b) : 0);
   Progress progress(job, total);
 
-  // Started now, so that the render helpers start while the words are read.
-  auto render_helpers = visual ? PairRenderHelpers::start(job, a, b) : nullptr;
-  auto words = read_document_words(job, a, b, std::move(*counts), progress);
+  // Started while the words are read, so that they are ready for the pairs.
+  std::unique_ptr<PairRenderHelpers> render_helpers;
+  auto words = read_document_words(job, a, b, std::move(*counts), progress, [&] {
+    if (visual) render_helpers = PairRenderHelpers::start(job, a, b);
+  });
   if (!words) return fail(std::move(words.error()));
   const BandSimilarities& similarities = *words->similarities;
   result.pairs = align_pages(counts->a, counts->b, [&](size_t i, size_t j) { return similarities(i, j); });

@@ -23,6 +23,7 @@ std::pair<unsigned, unsigned> compare_helper_split(uint32_t pages_a, uint32_t pa
       std::min<uint64_t>(budget, (total + kComparePagesPerHelper - 1) / kComparePagesPerHelper));
   if (pages_a == 0) return {0, wanted};
   if (pages_b == 0) return {wanted, 0};
+  if (budget == 1) return pages_a >= pages_b ? std::pair{1u, 0u} : std::pair{0u, 1u};
   if (wanted < 2) return {1, 1};
   auto for_a = static_cast<unsigned>((uint64_t{wanted} * pages_a + total / 2) / total);
   for_a = std::clamp(for_a, 1u, wanted - 1);

@@ -78,3 +78,10 @@ Result<SharedPageText> PageTextReads::on_engine(const Read& read) {
     return page_text(engine, doc, page);
   });
 }
+
+bool PageTextReads::helpers_finished() const {
+  for (const PageTextSource& source : sources_) {
+    if (source.prefetch && !source.prefetch->finished()) return false;
+  }
+  return true;
+}

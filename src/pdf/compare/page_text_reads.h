@@ -41,6 +41,9 @@ class PageTextReads {
   // sources. Errors: those of page_text, "CANCELLED".
   Result<SharedPageText> next();
 
+  // Whether every source's helpers are done (or it has none).
+  bool helpers_finished() const;
+
  private:
   struct Read {
     size_t source = 0;
