@@ -1,20 +1,20 @@
 #pragma once
 // The page texts a comparison reads, every page of each source in turn, from
 // the source's text helpers when they have the page and from the engine
-// otherwise. A page no helper has been sent yet is claimed and read on the
-// engine, up to kDepth pages ahead of the one the worker holds (as
-// EngineReadAhead does), so the engine reads while the helpers start or when
-// they fall behind; a page with a helper is waited for. A page whose helper
-// failed (crashed, hung, answered garbage) or that the helpers could not
-// read at all is read again on the engine, so helpers never change an
-// answer: the texts are those the engine alone reads.
+// otherwise. The engine never waits for the helpers: it claims the next
+// pages no helper has been sent yet (while the helpers start, and beside
+// them), up to kEngineHeld texts read or queued ahead and within kEngineReach
+// pages of the one the worker is at; a page with a helper is waited for. A
+// page whose helper failed (crashed, hung, answered garbage) or that the
+// helpers could not read at all is read again on the engine, so helpers
+// never change an answer: the texts are those the engine alone reads.
 //
 // The cancel flag is checked before each page is handed out and while
 // waiting for a helper: a cancel seen then makes next() answer "CANCELLED".
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <map>
 #include <future>
 #include <memory>
 #include <optional>
@@ -33,7 +33,8 @@ struct PageTextSource {
 
 class PageTextReads {
  public:
-  static constexpr size_t kDepth = 2;
+  static constexpr size_t kEngineHeld = 4;
+  static constexpr size_t kEngineReach = 64;
 
   PageTextReads(JobContext& job, uint8_t priority, std::vector<PageTextSource> sources);
 
@@ -45,22 +46,23 @@ class PageTextReads {
   bool helpers_finished() const;
 
  private:
-  struct Read {
+  struct Place {
     size_t source = 0;
     uint32_t page = 0;
-    // The engine's read, when the page was claimed for it.
-    std::optional<std::future<Result<SharedPageText>>> engine;
   };
 
+  Place place_of(size_t step) const;
   void queue_ahead();
-  Result<SharedPageText> from_helpers(const Read& read);
-  Result<SharedPageText> on_engine(const Read& read);
+  Result<SharedPageText> from_helpers(Place place);
+  Result<SharedPageText> on_engine(Place place);
 
   JobContext& job_;
   uint8_t priority_;
   std::vector<PageTextSource> sources_;
-  size_t next_source_ = 0;
-  uint32_t next_page_ = 0;
-  std::deque<Read> pending_;
+  size_t steps_ = 0;
+  size_t reader_ = 0;  // the next step handed out
+  size_t scan_ = 0;    // the next step the engine may claim
+  // The engine's reads of claimed steps, by step.
+  std::map<size_t, std::future<Result<SharedPageText>>> engine_reads_;
   std::optional<CommandError> cancel_error_;
 };

@@ -29,7 +29,7 @@
 #include "pdf/textworker/page_render_pool.h"
 
 inline constexpr uint32_t kPairHelperMinPages = 32;
-inline constexpr uint32_t kPagesPerRenderHelper = 32;
+inline constexpr uint32_t kPagesPerRenderHelper = 100;
 inline constexpr size_t kPairHelperBytesAhead = size_t{16} << 20;
 
 class PairRenderHelpers {
