@@ -1,10 +1,10 @@
 #pragma once
 // Starting text helpers for pages of an open document (engine thread): the
 // part every reader of many page texts shares (search, comparison). The
-// helpers read the document's current bytes: the bytes it was opened from
-// while it is unchanged (revision 1), otherwise a full save made once per
-// revision and kept with the page texts (dropped with them on the next
-// change).
+// helpers read the document's current bytes as the render helpers do
+// (render_pool_plan): the bytes it was opened from while it is unchanged
+// (revision 1), otherwise a full save made once per revision and kept with
+// the page texts (dropped with them on the next change).
 
 #include <atomic>
 #include <cstdint>
