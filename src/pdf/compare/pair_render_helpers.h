@@ -30,7 +30,8 @@
 
 inline constexpr uint32_t kPairHelperMinPages = 32;
 inline constexpr uint32_t kPagesPerRenderHelper = 100;
-inline constexpr size_t kPairHelperBytesAhead = size_t{16} << 20;
+// About seven Letter pages at the comparison's scale per document.
+inline constexpr size_t kPairHelperBytesAhead = size_t{8} << 20;
 
 class PairRenderHelpers {
  public:
