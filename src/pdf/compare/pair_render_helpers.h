@@ -16,8 +16,9 @@
 // helpers need about a tenth of a second to start, in which the engine
 // renders some twenty-five pairs), when the helper executable is there and
 // the machine has at least three cores: about one helper per
-// kPagesPerRenderHelper pages, up to the helper budget (cores - 1), split
-// between the two documents.
+// kPagesPerRenderHelper pages of the two documents (the shorter one's
+// pages counted twice), at least two, up to the helper budget (cores - 1),
+// split evenly between the documents.
 
 #include <cstdint>
 #include <memory>
