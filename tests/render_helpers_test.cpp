@@ -265,6 +265,33 @@ TEST(RenderHelpers, RendersStayWithTheEngineWhenNoHelperCanServe) {
   EXPECT_FALSE(has_unreaped_children());
 }
 
+TEST(RenderHelpers, ClaimedRendersAreLeftToTheConsumer) {
+  const DocumentId id = open_bytes(make_lettered_pdf(8));
+  const auto mine = engine_images(id, 1.0f, false);
+  RenderPoolPlan plan = plan_for(id, 1.0f, false, 2);
+  // One render admitted at a time: nothing past the first starts before the
+  // first is taken.
+  plan.max_bytes_ahead = 1;
+  auto pool = PageRenderPool::start(std::move(plan));
+  EXPECT_TRUE(pool->claim(7));
+  EXPECT_TRUE(pool->claim(3));
+  EXPECT_FALSE(pool->claim(3));
+  EXPECT_FALSE(pool->claim(8));
+  for (size_t index = 0; index < 8; ++index) {
+    auto image = pool->take(index);
+    if (index == 3 || index == 7) {
+      EXPECT_FALSE(image.has_value()) << index;
+      continue;
+    }
+    ASSERT_TRUE(image.has_value() && image->has_value()) << index;
+    EXPECT_TRUE(same_image(*mine[index], **image)) << index;
+    EXPECT_FALSE(pool->claim(index)) << index;
+  }
+  EXPECT_EQ(pool->counts().rendered, 6u);
+  pool.reset();
+  EXPECT_FALSE(has_unreaped_children());
+}
+
 TEST(RenderHelpers, AStoppedPoolEndsAndReapsItsHelpers) {
   std::vector<std::vector<std::string>> lines(60, std::vector<std::string>{"some text"});
   const DocumentId id = open_bytes(make_text_pdf(lines));
