@@ -147,14 +147,7 @@ TEST(ExportWithHelpers, CorpusFilesExportAsOnTheEngine) {
     command += " -- " + shell_quote(joined) + " 2>/dev/null";
     if (run_tool(command).exit_code != 0 || !fs::exists(joined)) continue;
     const std::string bytes = read_file_bytes(joined);
-    auto doc = on_test_engine([&](Engine& engine) -> Result<DocumentId> {
-      auto state = open_document(engine,
-                                 std::make_shared<ByteBuffer>(ByteBuffer::copy_of(
-                                     std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))),
-                                 std::nullopt, "corpus.pdf", std::nullopt);
-      if (!state) return fail(std::move(state.error()));
-      return static_cast<DocumentId>((*state)["id"].get<uint32_t>());
-    });
+    auto doc = try_open_test_document(bytes, "corpus.pdf");
     if (!doc) continue;
     const ExportRun alone = run_export("export-corpus", *doc, ExportKind::jpg, 36, "");
     const ExportRun helped = run_export("export-corpus", *doc, ExportKind::jpg, 36, QV_TEXT_WORKER);
