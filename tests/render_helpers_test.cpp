@@ -29,14 +29,7 @@ std::span<const uint8_t> payload_of(const std::string& frame) {
 }
 
 DocumentId open_bytes(const std::string& pdf, const std::optional<std::string>& password = std::nullopt) {
-  return *on_test_engine([&](Engine& engine) -> Result<DocumentId> {
-    auto state = open_document(engine,
-                               std::make_shared<ByteBuffer>(ByteBuffer::copy_of(
-                                   std::span(reinterpret_cast<const uint8_t*>(pdf.data()), pdf.size()))),
-                               std::nullopt, "helpers.pdf", password);
-    if (!state) return fail(std::move(state.error()));
-    return static_cast<DocumentId>((*state)["id"].get<uint32_t>());
-  });
+  return *try_open_test_document(pdf, "helpers.pdf", password);
 }
 
 // The plan of every page of a document at scale, for the real helper.
@@ -193,15 +186,7 @@ TEST(RenderHelpers, DrawTheEnginesPixelsOfCorpusFiles) {
   if (files.empty()) GTEST_SKIP() << "no corpus";
   int compared = 0;
   for (size_t i = 0; i < files.size(); i += 9) {
-    auto id = on_test_engine([&](Engine& engine) -> Result<DocumentId> {
-      const std::string bytes = read_file_bytes(files[i]);
-      auto state = open_document(engine,
-                                 std::make_shared<ByteBuffer>(ByteBuffer::copy_of(
-                                     std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))),
-                                 std::nullopt, "corpus.pdf", std::nullopt);
-      if (!state) return fail(std::move(state.error()));
-      return static_cast<DocumentId>((*state)["id"].get<uint32_t>());
-    });
+    auto id = try_open_test_document(read_file_bytes(files[i]), "corpus.pdf");
     if (!id) continue;
     RenderPoolPlan plan = plan_for(*id, 0.5f, true, 2);
     if (plan.renders.empty()) continue;
@@ -265,6 +250,33 @@ TEST(RenderHelpers, RendersStayWithTheEngineWhenNoHelperCanServe) {
   EXPECT_FALSE(has_unreaped_children());
 }
 
+TEST(RenderHelpers, ClaimedRendersAreLeftToTheConsumer) {
+  const DocumentId id = open_bytes(make_lettered_pdf(8));
+  const auto mine = engine_images(id, 1.0f, false);
+  RenderPoolPlan plan = plan_for(id, 1.0f, false, 2);
+  // One render admitted at a time: nothing past the first starts before the
+  // first is taken.
+  plan.max_bytes_ahead = 1;
+  auto pool = PageRenderPool::start(std::move(plan));
+  EXPECT_TRUE(pool->claim(7));
+  EXPECT_TRUE(pool->claim(3));
+  EXPECT_FALSE(pool->claim(3));
+  EXPECT_FALSE(pool->claim(8));
+  for (size_t index = 0; index < 8; ++index) {
+    auto image = pool->take(index);
+    if (index == 3 || index == 7) {
+      EXPECT_FALSE(image.has_value()) << index;
+      continue;
+    }
+    ASSERT_TRUE(image.has_value() && image->has_value()) << index;
+    EXPECT_TRUE(same_image(*mine[index], **image)) << index;
+    EXPECT_FALSE(pool->claim(index)) << index;
+  }
+  EXPECT_EQ(pool->counts().rendered, 6u);
+  pool.reset();
+  EXPECT_FALSE(has_unreaped_children());
+}
+
 TEST(RenderHelpers, AStoppedPoolEndsAndReapsItsHelpers) {
   std::vector<std::vector<std::string>> lines(60, std::vector<std::string>{"some text"});
   const DocumentId id = open_bytes(make_text_pdf(lines));
@@ -280,7 +292,9 @@ TEST(RenderHelpers, AStoppedPoolEndsAndReapsItsHelpers) {
     stop->store(true);
     for (size_t index = 2; index < 60; ++index) {
       auto image = pool->take(index);
-      if (image) EXPECT_TRUE(image->has_value()) << index;
+      if (image) {
+        EXPECT_TRUE(image->has_value()) << index;
+      }
     }
   }
   EXPECT_FALSE(has_unreaped_children());

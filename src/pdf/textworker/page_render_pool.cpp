@@ -123,6 +123,7 @@ struct PageRenderPool::State {
         items[index].state = ItemState::started;
         return std::pair{index, true};
       }
+      while (next < items.size() && items[next].state != ItemState::pending) ++next;
       if (next >= items.size()) return std::nullopt;
       Item& item = items[next];
       if (reserved_bytes == 0 || reserved_bytes + item.bytes <= plan.max_bytes_ahead) {
@@ -392,6 +393,15 @@ std::optional<Result<PageImage>> PageRenderPool::take(size_t index) {
   lock.unlock();
   state_->changed.notify_all();
   return outcome;
+}
+
+bool PageRenderPool::claim(size_t index) {
+  std::lock_guard lock(state_->mutex);
+  if (index >= state_->items.size()) return false;
+  Item& item = state_->items[index];
+  if (item.state != ItemState::pending || item.lost) return false;
+  item.state = ItemState::taken;
+  return true;
 }
 
 void PageRenderPool::give_back(Bytes buffer) {

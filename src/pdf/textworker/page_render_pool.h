@@ -80,6 +80,12 @@ class PageRenderPool {
   // of range or taken before. Each outcome is handed out once.
   std::optional<Result<PageImage>> take(size_t index);
 
+  // Claims renders[index] for the consumer when no helper has started it
+  // (while the helpers start, or when they fall behind): the helpers skip
+  // it and the consumer draws it itself. False when a helper has it, or it
+  // was lost with a helper once, is settled or was taken.
+  bool claim(size_t index);
+
   // A pixel buffer the consumer is done with, for the next renders.
   void give_back(Bytes buffer);
 
