@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "pdf/document/documents.h"
 #include "pdf/render/render_page.h"
+#include "pdf/render/warm_buffer.h"
 #include "support/engine.h"
 #include "support/fixtures.h"
 
@@ -218,4 +221,43 @@ TEST(RenderCache, PixelsThatDoNotPackAreKeptAsTheReplyAndTheirMemoryReused) {
   SharedBytes second = render(1);
   EXPECT_EQ(second->data(), first_memory);
   EXPECT_LE(cache.used + cache.frame_bytes + cache.pack_scratch.size(), cache.budget);
+}
+
+TEST(WarmBuffer, IsHandedOutOnceAndOnlyForLengthsItServes) {
+  constexpr size_t kCapacity = 1 << 20;
+  auto warm = WarmBuffer::start(kCapacity);
+  ASSERT_TRUE(warm);
+  for (int i = 0; i < 2000 && warm->written() < kCapacity; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(warm->take(kCapacity + 1));
+  EXPECT_FALSE(warm->take(kCapacity / 4 - 1));
+  auto buffer = warm->take(kCapacity / 2);
+  ASSERT_TRUE(buffer);
+  EXPECT_EQ(buffer->size(), kCapacity / 2);
+  EXPECT_EQ(buffer->capacity(), kCapacity);
+  EXPECT_FALSE(warm->take(kCapacity / 2));
+}
+
+TEST(WarmBuffer, TakenWhileBeingWrittenStopsTheWriterFirst) {
+  // Large enough that the writer is still at work when it is taken; the
+  // buffer must then be the taker's alone: the writer writes no more.
+  constexpr size_t kCapacity = size_t{64} << 20;
+  auto warm = WarmBuffer::start(kCapacity);
+  ASSERT_TRUE(warm);
+  std::shared_ptr<ByteBuffer> buffer;
+  for (int i = 0; i < 5000 && !buffer; ++i) {
+    buffer = warm->take(kCapacity);
+    if (!buffer) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_TRUE(buffer);
+  const size_t written = warm->written();
+  EXPECT_LE(written, kCapacity);
+  // The writer writes the first byte of each 4 KiB page: mark the pages it
+  // would come to next.
+  const size_t end = std::min(kCapacity, written + (size_t{4} << 20));
+  for (size_t at = written; at < end; at += 4096) buffer->data()[at] = 0xAB;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(warm->written(), written);
+  for (size_t at = written; at < end; at += 4096) ASSERT_EQ(buffer->data()[at], 0xAB) << at;
 }

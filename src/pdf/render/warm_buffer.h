@@ -1,10 +1,11 @@
 #pragma once
-// Memory for the first page render, written once on a thread of its own
-// while the engine starts and the first document opens. Fresh memory costs a
-// page fault and the zeroing of every 4 KiB page on first touch, which for
-// one page bitmap costs more than drawing it; written ahead, the first
-// render draws into memory that is ready.
+// Memory for the first page render, written on a thread of its own while
+// the engine starts and the first document opens. Fresh memory costs a page
+// fault and the zeroing of every 4 KiB page on first touch, which for one
+// page bitmap costs more than drawing it; written ahead, the first render
+// draws into memory that is ready.
 
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -18,15 +19,28 @@ class WarmBuffer {
   static constexpr size_t kDefaultCapacity = 16 * 1024 * 1024;
 
   // Starts the thread "pdf-warm-memory" that allocates capacity bytes and
-  // writes every page of them. Null when no thread could be started.
+  // writes every page of them, from the start. Null when no thread could be
+  // started.
   static std::shared_ptr<WarmBuffer> start(size_t capacity = kDefaultCapacity);
 
-  // The written buffer, length bytes long, when it is ready and length is
-  // at most its capacity and at least a quarter of it; it is handed out
-  // once. Never waits.
+  // The buffer, length bytes long, when it is allocated and length is at
+  // most its capacity and at least a quarter of it; it is handed out once.
+  // When the thread is still writing, it stops at the next page and the
+  // buffer is handed out with the pages written so far (the caller's own
+  // writes fault in the rest), so the caller never waits for more than one
+  // page.
   std::shared_ptr<ByteBuffer> take(size_t length);
 
+  // The bytes written ahead so far; for tests.
+  size_t written();
+
  private:
+  void write_ahead(size_t capacity);
+
   std::mutex mutex_;
-  std::shared_ptr<ByteBuffer> ready_;
+  std::condition_variable writer_done_;
+  std::shared_ptr<ByteBuffer> buffer_;
+  size_t written_ = 0;
+  bool writing_ = false;
+  bool stop_ = false;
 };
