@@ -96,7 +96,11 @@ TEST(RenderCache, RepeatedRendersAreServedFromTheCache) {
   ASSERT_TRUE(first);
   // The cache keeps the page packed, a small share of its pixel bytes.
   ASSERT_EQ(cache.entries.size(), 1u);
-  EXPECT_EQ(cache.used, cache.entries.begin()->second.bytes->size());
+  EXPECT_EQ(cache.used, cache.entries.begin()->second.length());
+  // Packed into a slab, whose unused memory counts in the budget too.
+  EXPECT_TRUE(cache.entries.begin()->second.block);
+  EXPECT_EQ(cache.slab_used, cache.used);
+  EXPECT_EQ(cache.held_bytes(), PackedSlabs::kSlabBytes + cache.frame_bytes + cache.pack_scratch.size());
   EXPECT_LT(cache.used, first->size() / 10);
   // The very same buffer comes back: no render and no copy.
   EXPECT_EQ(render(page).get(), first.get());
@@ -140,7 +144,7 @@ TEST(RenderCache, RepeatedRendersAreServedFromTheCache) {
   const uint64_t used_before = cache.used;
   uint64_t closing = 0;
   for (const auto& [key, entry] : cache.entries) {
-    if (key.doc == doc) closing += entry.bytes->size();
+    if (key.doc == doc) closing += entry.length();
   }
   EXPECT_TRUE(close_document(engine, doc));
   EXPECT_EQ(cache.used, used_before - closing);
@@ -185,7 +189,7 @@ TEST(RenderCache, RepliesAreDrawnIntoFramesThatOnlyIdleOnesReuse) {
 
   // The frames count in the budget, and closing the last document lets the
   // idle ones go.
-  EXPECT_LE(cache.used + cache.frame_bytes + cache.pack_scratch.size(), cache.budget);
+  EXPECT_LE(cache.held_bytes(), cache.budget);
   EXPECT_GT(cache.frame_bytes, 0u);
   held.reset();
   again.reset();
@@ -220,7 +224,7 @@ TEST(RenderCache, PixelsThatDoNotPackAreKeptAsTheReplyAndTheirMemoryReused) {
   // memory is drawn into again.
   SharedBytes second = render(1);
   EXPECT_EQ(second->data(), first_memory);
-  EXPECT_LE(cache.used + cache.frame_bytes + cache.pack_scratch.size(), cache.budget);
+  EXPECT_LE(cache.held_bytes(), cache.budget);
 }
 
 TEST(WarmBuffer, IsHandedOutOnceAndOnlyForLengthsItServes) {
@@ -260,4 +264,58 @@ TEST(WarmBuffer, TakenWhileBeingWrittenStopsTheWriterFirst) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(warm->written(), written);
   for (size_t at = written; at < end; at += 4096) ASSERT_EQ(buffer->data()[at], 0xAB) << at;
+}
+
+TEST(PackedSlabs, CarvesBlocksInOrderAndReusesSlabsNoBlockUses) {
+  PackedSlabs slabs;
+  constexpr size_t kSlab = PackedSlabs::kSlabBytes;
+  EXPECT_FALSE(slabs.allocate(0));
+  EXPECT_FALSE(slabs.allocate(PackedSlabs::kMaxBlock + 1));
+
+  auto first = slabs.allocate(1000);
+  auto second = slabs.allocate(2000);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->block.slab, second->block.slab);
+  EXPECT_EQ(second->block.offset, 1000u);
+  EXPECT_EQ(second->out.data(), first->out.data() + 1000);
+  EXPECT_EQ(slabs.held_bytes(), kSlab);
+
+  // A block that does not fit the rest of the slab starts another one.
+  std::vector<PackedSlabs::NewBlock> more;
+  for (size_t carved = 3000; carved + PackedSlabs::kMaxBlock <= kSlab; carved += PackedSlabs::kMaxBlock) {
+    more.push_back(*slabs.allocate(PackedSlabs::kMaxBlock));
+  }
+  auto next = slabs.allocate(PackedSlabs::kMaxBlock);
+  ASSERT_TRUE(next);
+  EXPECT_NE(next->block.slab, first->block.slab);
+  EXPECT_EQ(next->block.offset, 0u);
+  EXPECT_EQ(slabs.held_bytes(), 2 * kSlab);
+
+  // A slab is idle only once every block of it is gone.
+  const uint8_t* first_memory = first->out.data();
+  first.reset();
+  second.reset();
+  EXPECT_FALSE(slabs.release_idle_slab());
+  more.clear();
+  // The idle slab is carved again from its start once the slab in use is
+  // full: memory already written.
+  std::vector<PackedSlabs::NewBlock> filling;
+  for (size_t carved = PackedSlabs::kMaxBlock; carved + PackedSlabs::kMaxBlock <= kSlab;
+       carved += PackedSlabs::kMaxBlock) {
+    filling.push_back(*slabs.allocate(PackedSlabs::kMaxBlock));
+  }
+  auto reused = slabs.allocate(PackedSlabs::kMaxBlock);
+  ASSERT_TRUE(reused);
+  EXPECT_EQ(reused->out.data(), first_memory);
+  EXPECT_EQ(slabs.held_bytes(), 2 * kSlab);
+
+  // Idle slabs are let go one at a time.
+  reused.reset();
+  EXPECT_TRUE(slabs.release_idle_slab());
+  EXPECT_EQ(slabs.held_bytes(), kSlab);
+  EXPECT_FALSE(slabs.release_idle_slab());
+  next.reset();
+  filling.clear();
+  EXPECT_TRUE(slabs.release_idle_slab());
+  EXPECT_EQ(slabs.held_bytes(), 0u);
 }

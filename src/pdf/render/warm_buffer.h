@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
 
 #include "lib/bytes.h"
 
@@ -43,4 +46,33 @@ class WarmBuffer {
   size_t written_ = 0;
   bool writing_ = false;
   bool stop_ = false;
+};
+
+// Buffers of one size written ahead on a thread of its own ("pdf-warm-slabs")
+// and handed out as they are needed, for memory the engine fills over time
+// (the render cache's packed entries): the engine's copies then land in
+// memory already written instead of paying a fault for every 4 KiB page.
+// At most `ahead` buffers wait; they are nobody's until taken.
+class WarmSlabs {
+ public:
+  WarmSlabs(size_t slab_bytes, size_t ahead);
+  // Stops the thread and waits for it.
+  ~WarmSlabs();
+  WarmSlabs(const WarmSlabs&) = delete;
+  WarmSlabs& operator=(const WarmSlabs&) = delete;
+
+  size_t slab_bytes() const { return slab_bytes_; }
+  // A written buffer of slab_bytes, or null when none is ready (the thread
+  // then writes the next). Never waits.
+  std::shared_ptr<ByteBuffer> take();
+
+ private:
+  void write_ahead(std::stop_token stop);
+
+  const size_t slab_bytes_;
+  const size_t ahead_;
+  std::mutex mutex_;
+  std::condition_variable_any wanted_;
+  std::vector<std::shared_ptr<ByteBuffer>> ready_;
+  std::jthread thread_;
 };
