@@ -9,17 +9,21 @@ taken two and a half times with qpdf) and exports every page at 150 dpi:
 
 - Quorvane: quorvane-cmd, "pdf_open", then "pdf_export_start" with kind
   "png" or "jpg" (quality 90) and a wait for the job's last event; timed
-  from process start to exit, every file written and synced to disk;
+  from process start to exit, every file written and synced to disk; once
+  with the page helpers (quorvane-text-worker beside quorvane-cmd) and once
+  with the engine alone (QUORVANE_TEXT_WORKER empty);
 - pdftoppm -png / -jpeg -r 150 and mutool draw -r 150 (PNG), each writing
   one file a page into an empty folder, timed the same way.
 
-Prints pages per second and Quorvane's ratio to each tool, best of N
-interleaved runs.
+Prints pages per second (best and median of N interleaved runs), Quorvane's
+ratio to each tool and the load average before and after.
 """
 
 import argparse
 import json
+import os
 import shutil
+import statistics
 import subprocess
 import sys
 import time
@@ -34,7 +38,8 @@ def run(command, **kwargs):
 
 
 def prepare(build: Path) -> Path:
-    run(["cmake", "--build", str(build), "--target", "quorvane-cmd", "make_bench_pdfs"], stdout=subprocess.DEVNULL)
+    run(["cmake", "--build", str(build), "--target", "quorvane-cmd", "quorvane-text-worker", "make_bench_pdfs"],
+        stdout=subprocess.DEVNULL)
     generator = build / "bench" / "make_bench_pdfs"
     data = build / "bench-data"
     stamp = data / ".generator"
@@ -54,7 +59,7 @@ def fresh(folder: Path) -> Path:
     return folder
 
 
-def time_quorvane(build: Path, pdf: Path, kind: str, out: Path) -> float:
+def time_quorvane(build: Path, pdf: Path, kind: str, out: Path, helpers: bool) -> float:
     requests = [
         {"id": "open", "cmd": "pdf_open", "args": {"path": str(pdf)}},
         {"id": "export", "cmd": "pdf_export_start",
@@ -64,7 +69,11 @@ def time_quorvane(build: Path, pdf: Path, kind: str, out: Path) -> float:
     ]
     text = "".join(json.dumps(line) + "\n" for line in requests)
     start = time.perf_counter()
-    done = run([str(build / "quorvane-cmd")], input=text, capture_output=True, text=True)
+    environment = dict(os.environ)
+    environment.pop("QUORVANE_TEXT_WORKER", None)
+    if not helpers:
+        environment["QUORVANE_TEXT_WORKER"] = ""
+    done = run([str(build / "quorvane-cmd")], input=text, capture_output=True, text=True, env=environment)
     elapsed = time.perf_counter() - start
     last = [json.loads(line) for line in done.stdout.splitlines() if '"channel"' in line][-1]["event"]
     if last.get("type") != "done" or len(last["outputs"]) != PAGES:
@@ -92,26 +101,37 @@ def main():
     work = build / "bench-export"
 
     tools = {
-        "quorvane png": lambda out: time_quorvane(build, pdf, "png", out),
-        "quorvane jpg": lambda out: time_quorvane(build, pdf, "jpg", out),
+        "quorvane png": lambda out: time_quorvane(build, pdf, "png", out, True),
+        "quorvane jpg": lambda out: time_quorvane(build, pdf, "jpg", out, True),
+        "engine png": lambda out: time_quorvane(build, pdf, "png", out, False),
+        "engine jpg": lambda out: time_quorvane(build, pdf, "jpg", out, False),
         "pdftoppm png": lambda out: time_tool(["pdftoppm", "-png", "-r", "150", str(pdf), str(out / "p")], out),
         "pdftoppm jpg": lambda out: time_tool(["pdftoppm", "-jpeg", "-r", "150", str(pdf), str(out / "p")], out),
         "mutool png": lambda out: time_tool(["mutool", "draw", "-q", "-r", "150", "-o", str(out / "p%d.png"),
                                              str(pdf)], out),
     }
+    load_before = os.getloadavg()
     times = {name: [] for name in tools}
     for _ in range(options.runs):
         for name, measure in tools.items():
             times[name].append(measure(fresh(work / name.replace(" ", "-"))))
     shutil.rmtree(work, ignore_errors=True)
 
+    load_after = os.getloadavg()
+
     rate = {name: PAGES / min(values) for name, values in times.items()}
-    print(f"{PAGES} pages at 150 dpi, best of {options.runs}, pages per second:")
-    for name, value in rate.items():
-        print(f"  {name:13} {value:7.1f}")
+    median = {name: PAGES / statistics.median(values) for name, values in times.items()}
+    print(f"{PAGES} pages at 150 dpi, {options.runs} runs, {os.cpu_count()} CPUs, "
+          f"load average {load_before[0]:.1f} before, {load_after[0]:.1f} after; pages per second:")
+    print(f"  {'':13} {'best':>7} {'median':>7}")
+    for name in tools:
+        print(f"  {name:13} {rate[name]:7.1f} {median[name]:7.1f}")
     for kind in ("png", "jpg"):
-        ours = rate[f"quorvane {kind}"]
-        print(f"  {kind}: {ours / rate[f'pdftoppm {kind}']:.2f}x pdftoppm, {ours / rate['mutool png']:.2f}x mutool (PNG)")
+        for who in ("quorvane", "engine"):
+            ours, ours_median = rate[f"{who} {kind}"], median[f"{who} {kind}"]
+            print(f"  {who} {kind}: {ours / rate[f'pdftoppm {kind}']:.2f}x pdftoppm "
+                  f"(medians {ours_median / median[f'pdftoppm {kind}']:.2f}x), "
+                  f"{ours / rate['mutool png']:.2f}x mutool (PNG)")
 
 
 if __name__ == "__main__":

@@ -101,8 +101,12 @@ TEST(CompareAlignment, LongDocumentsKeepEveryPageOnce) {
   const auto pairs = align_pages(a, b);
   uint32_t next_a = 0, next_b = 0, unmatched = 0;
   for (const PagePair& pair : pairs) {
-    if (pair.a) EXPECT_EQ(*pair.a, next_a++);
-    if (pair.b) EXPECT_EQ(*pair.b, next_b++);
+    if (pair.a) {
+      EXPECT_EQ(*pair.a, next_a++);
+    }
+    if (pair.b) {
+      EXPECT_EQ(*pair.b, next_b++);
+    }
     if (!pair.a || !pair.b) ++unmatched;
   }
   EXPECT_EQ(next_a, 300u);
@@ -123,7 +127,7 @@ TEST(CompareAlignment, SimilaritiesComputedAheadCoverTheBand) {
     }
     return pages;
   };
-  for (const auto [na, nb] : {std::pair<size_t, size_t>{120, 119}, {30, 170}, {170, 30}, {1, 90}, {90, 1}, {0, 3}}) {
+  for (const auto& [na, nb] : {std::pair<size_t, size_t>{120, 119}, {30, 170}, {170, 30}, {1, 90}, {90, 1}, {0, 3}}) {
     const auto a = random_pages(na);
     const auto b = random_pages(nb);
     BandSimilarities ahead(a, nb);

@@ -182,14 +182,7 @@ TEST(TextHelpers, ExtractExactlyTheEnginesPageText) {
   EXPECT_EQ(fetched.counts.fetched, 4u);
 
   // An encrypted document opens in the helper with the password sent to it.
-  const DocumentId locked = *on_test_engine([&](Engine& engine) -> Result<DocumentId> {
-    const std::string encrypted = encrypt_pdf(plain, "secret", "owner", 4);
-    auto state = open_document(engine,
-                               std::make_shared<ByteBuffer>(ByteBuffer::copy_of(std::span(
-                                   reinterpret_cast<const uint8_t*>(encrypted.data()), encrypted.size()))),
-                               std::nullopt, "locked.pdf", "secret");
-    return static_cast<DocumentId>((*state)["id"].get<uint32_t>());
-  });
+  const DocumentId locked = *try_open_test_document(encrypt_pdf(plain, "secret", "owner", 4), "locked.pdf", "secret");
   const EngineDocument encrypted = engine_document(locked);
   ASSERT_EQ(encrypted.password, "secret");
   expect_engine_text(encrypted, fetch_all(plan_for(encrypted, QV_TEXT_WORKER, 1)), "encrypted");
@@ -201,15 +194,7 @@ TEST(TextHelpers, ExtractTheEnginesPageTextFromCorpusFiles) {
   if (files.empty()) GTEST_SKIP() << "no corpus";
   int compared = 0;
   for (size_t i = 0; i < files.size(); i += 9) {
-    const std::string bytes = read_file_bytes(files[i]);
-    const auto id = *on_test_engine([&](Engine& engine) -> Result<std::optional<DocumentId>> {
-      auto state = open_document(engine,
-                                 std::make_shared<ByteBuffer>(ByteBuffer::copy_of(
-                                     std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))),
-                                 std::nullopt, "corpus.pdf", std::nullopt);
-      if (!state) return std::optional<DocumentId>();
-      return std::optional<DocumentId>((*state)["id"].get<uint32_t>());
-    });
+    const auto id = try_open_test_document(read_file_bytes(files[i]), "corpus.pdf");
     if (!id) continue;
     const EngineDocument document = engine_document(*id);
     if (document.page_count == 0) continue;

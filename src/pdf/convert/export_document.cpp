@@ -4,13 +4,19 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "files/output_path.h"
 #include "files/pdf_file.h"
+#include "pdf/convert/export_helpers.h"
 #include "pdf/convert/export_paths.h"
 #include "pdf/convert/layout_export.h"
 #include "pdf/engine/engine_call.h"
+#include "pdf/document/documents.h"
 #include "pdf/render/page_selection.h"
+#include "pdf/textworker/page_render_pool.h"
+#include "pdf/textworker/render_pool_plan.h"
+#include "pdf/textworker/worker_process.h"
 
 namespace {
 
@@ -25,7 +31,8 @@ constexpr size_t kMaxBytesInFlight = 256u << 20;
 // one only for pages larger than kLargePageBytes.
 constexpr uint32_t kRendersAhead = 2;
 constexpr size_t kLargePageBytes = 64u << 20;
-
+// Pixels the helpers may hold ahead of the pages being encoded, at most.
+constexpr size_t kMaxHelperBytesAhead = 256u << 20;
 
 // Pixel buffers of encoded pages, handed back for the next renders.
 class BufferPool {
@@ -60,6 +67,79 @@ std::future<Result<PageImage>> queue_render(EngineQueue& queue, DocumentId doc, 
       },
       [promise = std::move(promise)](Result<PageImage> image) mutable { promise.set_value(std::move(image)); });
   return answer;
+}
+
+// Helper processes drawing the pages, each exactly as render_page_rgba
+// would, from the document's bytes of one revision.
+struct ExportHelpers {
+  std::unique_ptr<PageRenderPool> pool;
+  uint64_t revision = 0;
+  // The place in the selection of the pool's first render.
+  uint32_t first = 0;
+};
+
+// The document's revision, or its error ("DOCUMENT_NOT_FOUND" once closed).
+Result<uint64_t> document_revision(EngineQueue& queue, DocumentId doc) {
+  return run_on_engine(queue, kPriorityBackground, [doc](Engine& engine) -> Result<uint64_t> {
+    auto found = get_document(engine, doc);
+    if (!found) return fail(std::move(found.error()));
+    return (*found)->revision;
+  });
+}
+
+// count helpers for the pages from pages[first] on, or none when they cannot
+// be used.
+ExportHelpers start_helpers(JobContext& job, DocumentId doc, const std::vector<uint32_t>& pages, uint32_t first,
+                            float scale, unsigned count) {
+  if (count == 0 || first >= pages.size()) return {};
+  uint64_t revision = 0;
+  auto plan = run_on_engine(job.queue(), kPriorityBackground,
+                            [doc, &pages, first, scale, &revision](Engine& engine) -> Result<RenderPoolPlan> {
+                              auto found = get_document(engine, doc);
+                              if (!found) return fail(std::move(found.error()));
+                              OpenDocument& document = **found;
+                              auto plan = render_pool_plan(engine, document);
+                              if (!plan) return fail(command_error("UNAVAILABLE"));
+                              for (size_t k = first; k < pages.size(); ++k) {
+                                const uint32_t page = pages[k];
+                                if (page >= document.page_count()) return fail(command_error("PAGE_OUT_OF_RANGE"));
+                                const PageSize& size = document.page_sizes[page];
+                                plan->renders.push_back({page, size, bounded_export_scale(size, scale), true});
+                              }
+                              revision = document.revision;
+                              return std::move(*plan);
+                            });
+  // Any failure here leaves the export to the engine, which reports it.
+  if (!plan) return {};
+  plan->helpers = count;
+  // Two pages in flight on each helper and two more ready: the pixel buffers
+  // of encoded pages then go round instead of fresh memory for every page.
+  size_t largest = 0;
+  for (const PageRenderSpec& spec : plan->renders) largest = std::max(largest, render_bytes(spec));
+  plan->max_bytes_ahead = std::min(kMaxHelperBytesAhead, (size_t{count} * 2 + 2) * largest);
+  return {PageRenderPool::start(std::move(*plan)), revision, first};
+}
+
+// Page k's image from the helpers or the engine. Null (and the helpers
+// ended) once the document has changed since they started: the engine draws
+// the rest. A closed document ends the export as it does on the engine.
+std::optional<Result<PageImage>> take_from_helpers(JobContext& job, ExportHelpers& helpers, BufferPool& buffers,
+                                                   DocumentId doc, uint32_t k, uint32_t page, float scale) {
+  auto revision = document_revision(job.queue(), doc);
+  if (!revision) return fail(std::move(revision.error()));
+  if (*revision != helpers.revision) {
+    helpers.pool.reset();
+    return std::nullopt;
+  }
+  for (Bytes buffer = buffers.take(); buffer.capacity() > 0; buffer = buffers.take()) {
+    helpers.pool->give_back(std::move(buffer));
+  }
+  // The engine draws the pages no helper has started (while they start, or
+  // when they fall behind) and those no helper drew.
+  if (!helpers.pool->claim(k - helpers.first)) {
+    if (auto drawn = helpers.pool->take(k - helpers.first)) return std::move(*drawn);
+  }
+  return queue_render(job.queue(), doc, page, scale, buffers.take()).get();
 }
 
 // The pages after the drawn ones: each is encoded and written on a thread of
@@ -160,13 +240,26 @@ Result<Outputs> export_images(JobContext& job, const ExportRequest& request, con
   const std::string_view extension = export_extension(kind);
 
   auto buffers = std::make_shared<BufferPool>();
+  // Reaped when the export ends, however it ends.
+  ExportHelpers helpers;
+  // The helpers to start: a number the request sets, or the rule's count
+  // from the cores idle while the engine draws the first pages.
+  const unsigned cores = std::thread::hardware_concurrency();
+  std::optional<CpuTimes> sampled;
+  if (request.helpers) {
+    helpers = start_helpers(job, request.doc, pages, 0, scale, *request.helpers);
+  } else if (total >= kMinHelperPages + kHelperSamplePages && find_text_worker()) {
+    sampled = read_cpu_times();
+  }
   PageWriters writers(job, total);
   // Renders queued ahead, in selection order, so that the engine always has
-  // the next page to draw while the pages before it are encoded.
+  // the next page to draw while the pages before it are encoded (never those
+  // the helpers draw).
   std::deque<std::future<Result<PageImage>>> renders;
   uint32_t queued = 0;
   auto queue_ahead = [&](uint32_t until) {
-    for (; queued < total && queued <= until; ++queued) {
+    const uint32_t end = helpers.pool ? helpers.first : total;
+    for (; queued < end && queued <= until; ++queued) {
       renders.push_back(queue_render(job.queue(), request.doc, pages[queued], scale, buffers->take()));
     }
   };
@@ -176,9 +269,25 @@ Result<Outputs> export_images(JobContext& job, const ExportRequest& request, con
       remove_outputs(writers.outputs());
       return fail(command_error("CANCELLED"));
     }
-    queue_ahead(k);
-    Result<PageImage> image = renders.front().get();
-    renders.pop_front();
+    if (sampled && k == kHelperSamplePages) {
+      // The helpers take the pages after those queued on the engine.
+      if (auto now = read_cpu_times()) {
+        const unsigned count = export_helper_count(total - queued, idle_cores(*sampled, *now, cores), cores);
+        helpers = start_helpers(job, request.doc, pages, queued, scale, count);
+      }
+      sampled.reset();
+    }
+    std::optional<Result<PageImage>> helped;
+    if (helpers.pool && k >= helpers.first) {
+      helped = take_from_helpers(job, helpers, *buffers, request.doc, k, pages[k], scale);
+      if (!helpers.pool) queued = k;
+    }
+    if (!helped) {
+      queue_ahead(k);
+      helped = renders.front().get();
+      renders.pop_front();
+    }
+    Result<PageImage> image = std::move(*helped);
     if (!image) {
       // The pages before this one finish as they would have one by one.
       if (auto earlier = writers.settle_all(); !earlier) return end_with(writers, std::move(earlier.error()));

@@ -26,6 +26,10 @@ struct ExportRequest {
   std::optional<std::vector<uint32_t>> pages;
   // As the user chose it; the kind's extension is added when missing.
   std::filesystem::path path;
+  // Page helper processes for an image export; none: as many as the machine
+  // has cores to spare for (export_helpers.h). Set by tests, never by the
+  // command.
+  std::optional<unsigned> helpers;
 };
 
 // The written files in order, or the error that ends the export

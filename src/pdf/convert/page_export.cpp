@@ -67,29 +67,14 @@ Result<PageImage> render_page_rgba(Engine& engine, DocumentId doc, uint32_t page
   if (page_index >= document.page_count()) return fail(command_error("PAGE_OUT_OF_RANGE"));
 
   const PageSize& page_size = document.page_sizes[page_index];
-  scale = bounded_export_scale(page_size, scale);
-  const PixelSize size = page_pixel_size(page_size, scale);
-  auto page = load_page(document.pdf, page_index);
-  if (!page) return fail(std::move(page.error()));
-
   PageImage image;
   image.pixels = std::move(buffer);
-  image.width = static_cast<uint32_t>(size.width);
-  image.height = static_cast<uint32_t>(size.height);
-  const uint64_t stride = uint64_t{image.width} * 4;
-  if (stride > INT32_MAX) {
-    return fail(error_from_pdfium("PDFIUM_ERROR", "the page image is too wide for PDFium"));
-  }
-  try {
-    image.pixels.resize(static_cast<size_t>(stride * image.height));
-  } catch (const std::bad_alloc&) {
-    return fail(error_from_pdfium("PDFIUM_ERROR", "out of memory for the page image"));
-  }
   // PDFium draws straight into our buffer, in R, G, B, A order.
-  auto bitmap = create_bitmap(document.pdf.api(), size.width, size.height, image.pixels.data(),
-                              static_cast<int32_t>(stride));
-  if (!bitmap) return fail(std::move(bitmap.error()));
-  draw_page(document.pdf, *page, *bitmap, size.width, size.height, 0, 0, scale, kFpdfReverseByteOrder);
+  if (auto drawn = draw_whole_page(document.pdf, page_index, page_size, bounded_export_scale(page_size, scale),
+                                   kFpdfReverseByteOrder, image);
+      !drawn) {
+    return fail(std::move(drawn.error()));
+  }
   return image;
 }
 

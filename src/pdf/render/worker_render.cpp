@@ -21,8 +21,13 @@ Status render_page_bgra_into(Engine& engine, DocumentId doc, uint32_t page_index
   const OpenDocument& document = **found;
   if (page_index >= document.page_count()) return fail(command_error("PAGE_OUT_OF_RANGE"));
 
-  const PixelSize size = page_pixel_size(document.page_sizes[page_index], scale);
-  auto page = load_page(document.pdf, page_index);
+  return draw_whole_page(document.pdf, page_index, document.page_sizes[page_index], scale, 0, image);
+}
+
+Status draw_whole_page(const PdfiumDocument& pdf, uint32_t page_index, const PageSize& page_size, float scale,
+                       int extra_flags, PageImage& image) {
+  const PixelSize size = page_pixel_size(page_size, scale);
+  auto page = load_page(pdf, page_index);
   if (!page) return fail(std::move(page.error()));
   const uint64_t stride = uint64_t{static_cast<uint32_t>(size.width)} * 4;
   if (stride > INT32_MAX) return fail(error_from_pdfium("PDFIUM_ERROR", "the page image is too wide for PDFium"));
@@ -34,10 +39,9 @@ Status render_page_bgra_into(Engine& engine, DocumentId doc, uint32_t page_index
   image.width = static_cast<uint32_t>(size.width);
   image.height = static_cast<uint32_t>(size.height);
   // PDFium draws straight into the buffer; draw_page clears it first.
-  auto bitmap = create_bitmap(document.pdf.api(), size.width, size.height, image.pixels.data(),
-                              static_cast<int32_t>(stride));
+  auto bitmap = create_bitmap(pdf.api(), size.width, size.height, image.pixels.data(), static_cast<int32_t>(stride));
   if (!bitmap) return fail(std::move(bitmap.error()));
-  draw_page(document.pdf, *page, *bitmap, size.width, size.height, 0, 0, scale, 0);
+  draw_page(pdf, *page, *bitmap, size.width, size.height, 0, 0, scale, extra_flags);
   return {};
 }
 

@@ -8,6 +8,7 @@
 
 #include "lib/bytes.h"
 #include "lib/command_error.h"
+#include "pdf/document/pdfium_document.h"
 #include "pdf/engine/engine.h"
 
 struct PageImage {
@@ -28,6 +29,15 @@ Result<PageImage> render_page_bgra(Engine& engine, DocumentId doc, uint32_t page
 // that render page after page. Same errors; on an error the image holds
 // nothing usable.
 Status render_page_bgra_into(Engine& engine, DocumentId doc, uint32_t page, float scale, PageImage& image);
+
+// The one drawing of a whole page for jobs, shared by the engine and the page
+// helper processes (which open the same bytes): page page_index of pdf,
+// whose size is size (as the engine read it when the document was opened or
+// changed), at scale, on white with annotations and form fields, into
+// image's reused buffer. extra_flags as draw_page (kFpdfReverseByteOrder
+// for R, G, B, A). Errors: "PDFIUM_ERROR". Thread owning pdf only.
+Status draw_whole_page(const PdfiumDocument& pdf, uint32_t page_index, const PageSize& size, float scale,
+                       int extra_flags, PageImage& image);
 
 // Removes the gap at the end of each row: bytes holds rows of equal stride
 // (its length divided by rows); each keeps its first row_bytes. Returns the

@@ -81,6 +81,12 @@ std::string encode_request(const WorkerRequest& request) {
     out.byte(static_cast<uint8_t>(FrameKind::open_or_opened));
     out.byte(open->password ? 1 : 0);
     if (open->password) out.raw(open->password->data(), open->password->size());
+  } else if (const auto* render = std::get_if<RenderRequest>(&request)) {
+    out.byte(static_cast<uint8_t>(FrameKind::render_or_image));
+    out.u32(render->page);
+    const float values[3] = {render->size.width, render->size.height, render->scale};
+    out.raw(values, sizeof values);
+    out.byte(render->rgba ? 1 : 0);
   } else {
     const auto& pages = std::get<PagesRequest>(request).pages;
     out.byte(static_cast<uint8_t>(FrameKind::pages_or_text));
@@ -116,6 +122,24 @@ std::string encode_answer(const WorkerAnswer& answer) {
   return out.finish();
 }
 
+std::optional<std::string> encode_image_header(uint32_t page, uint32_t width, uint32_t height) {
+  const uint64_t length = uint64_t{width} * height * 4 + (kImageHeaderBytes - 4);
+  if (length > UINT32_MAX) return std::nullopt;
+  std::string out(kImageHeaderBytes, '\0');
+  const uint32_t length32 = static_cast<uint32_t>(length);
+  std::memcpy(out.data(), &length32, 4);
+  out[4] = static_cast<char>(FrameKind::render_or_image);
+  const uint32_t values[3] = {page, width, height};
+  std::memcpy(out.data() + 5, values, sizeof values);
+  return out;
+}
+
+ImageHeader decode_image_header(std::span<const uint8_t, 12> bytes) {
+  uint32_t values[3];
+  std::memcpy(values, bytes.data(), sizeof values);
+  return {values[0], values[1], values[2]};
+}
+
 std::optional<WorkerRequest> decode_request(std::span<const uint8_t> payload) {
   Reader in(payload);
   uint8_t kind = 0;
@@ -139,6 +163,18 @@ std::optional<WorkerRequest> decode_request(std::span<const uint8_t> payload) {
     request.pages.resize(count);
     in.raw(request.pages.data(), count * sizeof(uint32_t));
     return request;
+  }
+  if (kind == static_cast<uint8_t>(FrameKind::render_or_image)) {
+    RenderRequest render;
+    float values[3];
+    uint8_t rgba = 0;
+    if (!in.u32(render.page) || !in.raw(values, sizeof values) || !in.byte(rgba) || rgba > 1 || !in.done()) {
+      return std::nullopt;
+    }
+    render.size = {values[0], values[1]};
+    render.scale = values[2];
+    render.rgba = rgba == 1;
+    return render;
   }
   return std::nullopt;
 }

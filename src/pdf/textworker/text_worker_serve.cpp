@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <optional>
+#include <span>
 
 #include "pdf/document/documents.h"
 #include "pdf/engine/pdfium_loader.h"
+#include "pdf/render/page_drawing.h"
+#include "pdf/render/worker_render.h"
 #include "pdf/textworker/text_frames.h"
 
 namespace {
@@ -24,8 +28,8 @@ bool read_exactly(int fd, void* into, size_t size) {
   return true;
 }
 
-bool write_all(int fd, const std::string& bytes) {
-  const char* at = bytes.data();
+bool write_all(int fd, std::span<const uint8_t> bytes) {
+  const uint8_t* at = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
     const ssize_t put = ::write(fd, at, left);
@@ -35,6 +39,10 @@ bool write_all(int fd, const std::string& bytes) {
     left -= static_cast<size_t>(put);
   }
   return true;
+}
+
+bool write_all(int fd, const std::string& bytes) {
+  return write_all(fd, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 std::optional<WorkerRequest> read_request(int fd) {
@@ -80,6 +88,29 @@ WorkerAnswer page_answer(const PdfiumDocument& pdf, uint32_t page) {
   return PageTextAnswer{page, std::move(*text)};
 }
 
+// Draws the page into image and sends it, or sends the drawing's error.
+// False when the channel is gone.
+bool answer_render(int channel, const PdfiumDocument& pdf, int page_count, const RenderRequest& request,
+                   PageImage& image) {
+  Status drawn;
+  if (static_cast<int64_t>(request.page) >= page_count) {
+    drawn = fail(command_error("PAGE_OUT_OF_RANGE"));
+  } else if (!std::isfinite(request.scale) || !(request.scale > 0) || !std::isfinite(request.size.width) ||
+             !std::isfinite(request.size.height)) {
+    drawn = fail(command_error("INVALID_SCALE"));
+  } else {
+    drawn = draw_whole_page(pdf, request.page, request.size, request.scale, request.rgba ? kFpdfReverseByteOrder : 0,
+                            image);
+  }
+  std::optional<std::string> header;
+  if (drawn) {
+    header = encode_image_header(request.page, image.width, image.height);
+    if (!header) drawn = fail(error_from_pdfium("PDFIUM_ERROR", "the page image is too large to hand over"));
+  }
+  if (!drawn) return write_all(channel, encode_answer(PageErrorAnswer{request.page, std::move(drawn.error())}));
+  return write_all(channel, *header) && write_all(channel, image.pixels);
+}
+
 }  // namespace
 
 int serve_text_worker(int channel, int document_fd, const std::function<void(uint32_t page)>& before_page) {
@@ -92,7 +123,13 @@ int serve_text_worker(int channel, int document_fd, const std::function<void(uin
   const int count = pdf->api().FPDF_GetPageCount(pdf->get());
   if (!write_all(channel, encode_answer(OpenedAnswer{static_cast<uint32_t>(count < 0 ? 0 : count)}))) return 1;
 
+  PageImage image;
   while (auto request = read_request(channel)) {
+    if (const auto* render = std::get_if<RenderRequest>(&*request)) {
+      if (before_page) before_page(render->page);
+      if (!answer_render(channel, *pdf, count, *render, image)) return 1;
+      continue;
+    }
     const auto* pages = std::get_if<PagesRequest>(&*request);
     if (!pages) return 2;
     for (uint32_t page : pages->pages) {

@@ -1,7 +1,8 @@
 #pragma once
-// The helper's side of the text helpers (quorvane-text-worker): it loads its
+// The helper's side of the page helpers (quorvane-text-worker): it loads its
 // own PDFium, opens the document held by a sealed memory file and answers
-// page requests with exactly the page text the engine would extract.
+// page requests with exactly the page text the engine would extract, and
+// render requests with exactly the pixels the engine would draw.
 
 #include <cstdint>
 #include <functional>
