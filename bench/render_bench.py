@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Render benchmark of Quorvane PDF, run by hand (never part of the tests).
 
-    bench/render_bench.py [--build DIR] [--runs N] [--sets text,vector,...]
+    bench/render_bench.py [--build DIR] [--runs N] [--sets text,vector,...] [--baseline BINARY]
 
 Builds quorvane-cmd and the document generator if needed, writes the
 benchmark documents (bench/make_bench_pdfs.cpp) into DIR/bench-data, then
@@ -17,6 +17,9 @@ measures at 150 dpi (scale 150/72):
 - a warm cache hit of a 150 dpi page, in bytes per second through the driver;
 - the time from sending "pdf_open" of the 1,000-page document to receiving
   the first page's pixels (engine already started).
+
+With --baseline, another quorvane-cmd (a copy of an older build) is timed
+too, interleaved with the others, for the sets and the first page.
 """
 
 import argparse
@@ -57,8 +60,8 @@ def prepare(build: Path) -> Path:
     return data
 
 
-def driver_command(build: Path, pipeline=True):
-    return [str(build / "quorvane-cmd")] + (["--pipeline"] if pipeline else [])
+def driver_command(build: Path, pipeline=True, binary=None):
+    return [str(binary or build / "quorvane-cmd")] + (["--pipeline"] if pipeline else [])
 
 
 def page_count(build: Path, pdf: Path) -> int:
@@ -78,11 +81,11 @@ def children_cpu() -> float:
     return usage.ru_utime + usage.ru_stime
 
 
-def time_quorvane(build: Path, requests_file: Path, pages: int, cpu: list) -> float:
+def time_quorvane(build: Path, requests_file: Path, pages: int, cpu: list, binary=None) -> float:
     with open(requests_file) as requests, tempfile.TemporaryFile() as out:
         cpu_start = children_cpu()
         start = time.perf_counter()
-        run(driver_command(build), stdin=requests, stdout=out)
+        run(driver_command(build, binary=binary), stdin=requests, stdout=out)
         elapsed = time.perf_counter() - start
         cpu.append(children_cpu() - cpu_start)
         out.seek(0)
@@ -103,7 +106,7 @@ def time_tool(command, cpu: list) -> float:
     return elapsed
 
 
-def measure_sets(build: Path, data: Path, sets, runs: int):
+def measure_sets(build: Path, data: Path, sets, runs: int, baseline=None):
     results = {}
     requests_folder = build / "bench-tools"
     requests_folder.mkdir(parents=True, exist_ok=True)
@@ -112,10 +115,13 @@ def measure_sets(build: Path, data: Path, sets, runs: int):
         pages = page_count(build, pdf)
         requests_file = requests_folder / f"{name}.jsonl"
         requests_file.write_text(render_requests(pdf, pages))
-        times = {"quorvane": [], "mutool": [], "pdftoppm": []}
-        cpu = {"quorvane": [], "mutool": [], "pdftoppm": []}
+        tools = ["quorvane", "mutool", "pdftoppm"] + (["baseline"] if baseline else [])
+        times = {tool: [] for tool in tools}
+        cpu = {tool: [] for tool in tools}
         for _ in range(runs):
             times["quorvane"].append(time_quorvane(build, requests_file, pages, cpu["quorvane"]))
+            if baseline:
+                times["baseline"].append(time_quorvane(build, requests_file, pages, cpu["baseline"], baseline))
             times["mutool"].append(time_tool(["mutool", "draw", "-q", "-r", "150", "-F", "pam",
                                               "-o", "/dev/null", str(pdf)], cpu["mutool"]))
             times["pdftoppm"].append(time_tool(["pdftoppm", "-r", "150", str(pdf)], cpu["pdftoppm"]))
@@ -124,15 +130,16 @@ def measure_sets(build: Path, data: Path, sets, runs: int):
                          "cpu": {tool: statistics.median(t) for tool, t in cpu.items()}}
         median = results[name]["median"]
         print(f"  {name}: {pages} pages, median of {runs}: quorvane {median['quorvane']:.3f} s, "
-              f"mutool {median['mutool']:.3f} s, pdftoppm {median['pdftoppm']:.3f} s", flush=True)
+              f"mutool {median['mutool']:.3f} s, pdftoppm {median['pdftoppm']:.3f} s"
+              + (f", baseline {median['baseline']:.3f} s" if baseline else ""), flush=True)
     return results
 
 
 class Driver:
     """One quorvane-cmd process, spoken to line by line."""
 
-    def __init__(self, build: Path, pipeline: bool):
-        self.process = subprocess.Popen(driver_command(build, pipeline), stdin=subprocess.PIPE,
+    def __init__(self, build: Path, pipeline: bool, binary=None):
+        self.process = subprocess.Popen(driver_command(build, pipeline, binary), stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, text=True, bufsize=1)
 
     def send(self, cmd, args, request_id=None):
@@ -188,25 +195,40 @@ def measure_steady_state(build: Path, pdf: Path, pages: int, runs: int):
     return pages / best
 
 
-def measure_first_page(build: Path, pdf: Path, runs: int = 7):
-    samples = []
-    for _ in range(runs):
-        driver = Driver(build, pipeline=False)
-        driver.send("pdf_state", {"doc": 999}, "warm")  # the engine and PDFium are up
-        driver.reply()
-        start = time.perf_counter()
-        driver.send("pdf_open", {"path": str(pdf)}, "open")
-        opened = driver.reply()
-        opened_at = time.perf_counter()
-        driver.send("pdf_render", {"doc": 1, "page": 0, "scale": SCALE}, "first")
-        first = driver.reply()
-        done = time.perf_counter()
-        driver.close()
-        assert opened["ok"]["pageCount"] == 1000 and "bytes" in first
-        samples.append({"open_ms": (opened_at - start) * 1000, "render_ms": (done - opened_at) * 1000,
-                        "total_ms": (done - start) * 1000})
+def first_page_sample(build: Path, pdf: Path, binary=None):
+    driver = Driver(build, pipeline=False, binary=binary)
+    driver.send("pdf_state", {"doc": 999}, "warm")  # the engine and PDFium are up
+    driver.reply()
+    start = time.perf_counter()
+    driver.send("pdf_open", {"path": str(pdf)}, "open")
+    opened = driver.reply()
+    opened_at = time.perf_counter()
+    driver.send("pdf_render", {"doc": 1, "page": 0, "scale": SCALE}, "first")
+    first = driver.reply()
+    done = time.perf_counter()
+    driver.close()
+    assert opened["ok"]["pageCount"] == 1000 and "bytes" in first
+    return {"open_ms": (opened_at - start) * 1000, "render_ms": (done - opened_at) * 1000,
+            "total_ms": (done - start) * 1000}
+
+
+def measure_first_page(build: Path, pdf: Path, runs: int = 7, binary=None):
+    samples = [first_page_sample(build, pdf, binary) for _ in range(runs)]
     samples.sort(key=lambda sample: sample["total_ms"])
     return {"best": samples[0], "median": samples[len(samples) // 2]}
+
+
+def measure_first_page_against(build: Path, pdf: Path, baseline: Path, runs: int = 7):
+    """The first page for this build and the baseline, runs interleaved."""
+    ours, theirs = [], []
+    for _ in range(runs):
+        ours.append(first_page_sample(build, pdf))
+        theirs.append(first_page_sample(build, pdf, baseline))
+    result = []
+    for samples in (ours, theirs):
+        samples.sort(key=lambda sample: sample["total_ms"])
+        result.append({"best": samples[0], "median": samples[len(samples) // 2]})
+    return result
 
 
 def tool_version(command):
@@ -222,6 +244,7 @@ def main():
     parser.add_argument("--build", default=str(ROOT / "build"), help="build folder (default: build)")
     parser.add_argument("--runs", type=int, default=3, help="interleaved runs per tool (default: 3)")
     parser.add_argument("--sets", default=",".join(SETS), help="documents to render (default: all)")
+    parser.add_argument("--baseline", help="another quorvane-cmd to time interleaved (an older build)")
     options = parser.parse_args()
     build = Path(options.build).resolve()
     sets = [name for name in options.sets.split(",") if name]
@@ -232,7 +255,8 @@ def main():
     print(f"machine: {cpu}, {os.cpu_count()} logical CPUs; {tool_version(['mutool', '-v'])}; "
           f"{tool_version(['pdftoppm', '-v'])}")
     print("rendering every page at 150 dpi:", flush=True)
-    results = measure_sets(build, data, sets, options.runs)
+    baseline = Path(options.baseline).resolve() if options.baseline else None
+    results = measure_sets(build, data, sets, options.runs, baseline)
 
     print()
     print(f"medians of {options.runs} interleaved runs (best-of ratio to mutool in brackets)")
@@ -266,11 +290,18 @@ def main():
     print(f"\nwarm cache hit, {hit['bytes']:,} bytes a reply: {gbps:.1f} GB/s through the driver "
           f"({hit['seconds'] / hit['hits'] * 1e6:.0f} us a hit); goal > 2 GB/s: {'met' if gbps > 2 else 'MISSED'}")
 
-    first = measure_first_page(build, data / "thousand.pdf")
+    if baseline:
+        first, before = measure_first_page_against(build, data / "thousand.pdf", baseline)
+    else:
+        first, before = measure_first_page(build, data / "thousand.pdf"), None
     best, median = first["best"], first["median"]
     print(f"1,000 pages, pdf_open to first page pixels: median {median['total_ms']:.1f} ms "
           f"(open {median['open_ms']:.1f} + render {median['render_ms']:.1f}), best {best['total_ms']:.1f} ms; "
           f"goal < 50 ms: {'met' if median['total_ms'] < 50 else 'MISSED'}")
+    if before:
+        best, median = before["best"], before["median"]
+        print(f"  baseline (interleaved): median {median['total_ms']:.1f} ms (open {median['open_ms']:.1f} "
+              f"+ render {median['render_ms']:.1f}), best {best['total_ms']:.1f} ms")
 
 
 if __name__ == "__main__":

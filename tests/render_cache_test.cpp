@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "pdf/document/documents.h"
 #include "pdf/render/render_page.h"
+#include "pdf/render/warm_buffer.h"
 #include "support/engine.h"
 #include "support/fixtures.h"
 
@@ -93,7 +96,11 @@ TEST(RenderCache, RepeatedRendersAreServedFromTheCache) {
   ASSERT_TRUE(first);
   // The cache keeps the page packed, a small share of its pixel bytes.
   ASSERT_EQ(cache.entries.size(), 1u);
-  EXPECT_EQ(cache.used, cache.entries.begin()->second.bytes->size());
+  EXPECT_EQ(cache.used, cache.entries.begin()->second.length());
+  // Packed into a slab, whose unused memory counts in the budget too.
+  EXPECT_TRUE(cache.entries.begin()->second.block);
+  EXPECT_EQ(cache.slab_used, cache.used);
+  EXPECT_EQ(cache.held_bytes(), PackedSlabs::kSlabBytes + cache.frame_bytes + cache.pack_scratch.size());
   EXPECT_LT(cache.used, first->size() / 10);
   // The very same buffer comes back: no render and no copy.
   EXPECT_EQ(render(page).get(), first.get());
@@ -137,7 +144,7 @@ TEST(RenderCache, RepeatedRendersAreServedFromTheCache) {
   const uint64_t used_before = cache.used;
   uint64_t closing = 0;
   for (const auto& [key, entry] : cache.entries) {
-    if (key.doc == doc) closing += entry.bytes->size();
+    if (key.doc == doc) closing += entry.length();
   }
   EXPECT_TRUE(close_document(engine, doc));
   EXPECT_EQ(cache.used, used_before - closing);
@@ -182,7 +189,7 @@ TEST(RenderCache, RepliesAreDrawnIntoFramesThatOnlyIdleOnesReuse) {
 
   // The frames count in the budget, and closing the last document lets the
   // idle ones go.
-  EXPECT_LE(cache.used + cache.frame_bytes + cache.pack_scratch.size(), cache.budget);
+  EXPECT_LE(cache.held_bytes(), cache.budget);
   EXPECT_GT(cache.frame_bytes, 0u);
   held.reset();
   again.reset();
@@ -217,5 +224,98 @@ TEST(RenderCache, PixelsThatDoNotPackAreKeptAsTheReplyAndTheirMemoryReused) {
   // memory is drawn into again.
   SharedBytes second = render(1);
   EXPECT_EQ(second->data(), first_memory);
-  EXPECT_LE(cache.used + cache.frame_bytes + cache.pack_scratch.size(), cache.budget);
+  EXPECT_LE(cache.held_bytes(), cache.budget);
+}
+
+TEST(WarmBuffer, IsHandedOutOnceAndOnlyForLengthsItServes) {
+  constexpr size_t kCapacity = 1 << 20;
+  auto warm = WarmBuffer::start(kCapacity);
+  ASSERT_TRUE(warm);
+  for (int i = 0; i < 2000 && warm->written() < kCapacity; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(warm->take(kCapacity + 1));
+  EXPECT_FALSE(warm->take(kCapacity / 4 - 1));
+  auto buffer = warm->take(kCapacity / 2);
+  ASSERT_TRUE(buffer);
+  EXPECT_EQ(buffer->size(), kCapacity / 2);
+  EXPECT_EQ(buffer->capacity(), kCapacity);
+  EXPECT_FALSE(warm->take(kCapacity / 2));
+}
+
+TEST(WarmBuffer, TakenWhileBeingWrittenStopsTheWriterFirst) {
+  // Large enough that the writer is still at work when it is taken; the
+  // buffer must then be the taker's alone: the writer writes no more.
+  constexpr size_t kCapacity = size_t{64} << 20;
+  auto warm = WarmBuffer::start(kCapacity);
+  ASSERT_TRUE(warm);
+  std::shared_ptr<ByteBuffer> buffer;
+  for (int i = 0; i < 5000 && !buffer; ++i) {
+    buffer = warm->take(kCapacity);
+    if (!buffer) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_TRUE(buffer);
+  const size_t written = warm->written();
+  EXPECT_LE(written, kCapacity);
+  // The writer writes the first byte of each 4 KiB page: mark the pages it
+  // would come to next.
+  const size_t end = std::min(kCapacity, written + (size_t{4} << 20));
+  for (size_t at = written; at < end; at += 4096) buffer->data()[at] = 0xAB;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(warm->written(), written);
+  for (size_t at = written; at < end; at += 4096) ASSERT_EQ(buffer->data()[at], 0xAB) << at;
+}
+
+TEST(PackedSlabs, CarvesBlocksInOrderAndReusesSlabsNoBlockUses) {
+  PackedSlabs slabs;
+  constexpr size_t kSlab = PackedSlabs::kSlabBytes;
+  EXPECT_FALSE(slabs.allocate(0));
+  EXPECT_FALSE(slabs.allocate(PackedSlabs::kMaxBlock + 1));
+
+  auto first = slabs.allocate(1000);
+  auto second = slabs.allocate(2000);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->block.slab, second->block.slab);
+  EXPECT_EQ(second->block.offset, 1000u);
+  EXPECT_EQ(second->out.data(), first->out.data() + 1000);
+  EXPECT_EQ(slabs.held_bytes(), kSlab);
+
+  // A block that does not fit the rest of the slab starts another one.
+  std::vector<PackedSlabs::NewBlock> more;
+  for (size_t carved = 3000; carved + PackedSlabs::kMaxBlock <= kSlab; carved += PackedSlabs::kMaxBlock) {
+    more.push_back(*slabs.allocate(PackedSlabs::kMaxBlock));
+  }
+  auto next = slabs.allocate(PackedSlabs::kMaxBlock);
+  ASSERT_TRUE(next);
+  EXPECT_NE(next->block.slab, first->block.slab);
+  EXPECT_EQ(next->block.offset, 0u);
+  EXPECT_EQ(slabs.held_bytes(), 2 * kSlab);
+
+  // A slab is idle only once every block of it is gone.
+  const uint8_t* first_memory = first->out.data();
+  first.reset();
+  second.reset();
+  EXPECT_FALSE(slabs.release_idle_slab());
+  more.clear();
+  // The idle slab is carved again from its start once the slab in use is
+  // full: memory already written.
+  std::vector<PackedSlabs::NewBlock> filling;
+  for (size_t carved = PackedSlabs::kMaxBlock; carved + PackedSlabs::kMaxBlock <= kSlab;
+       carved += PackedSlabs::kMaxBlock) {
+    filling.push_back(*slabs.allocate(PackedSlabs::kMaxBlock));
+  }
+  auto reused = slabs.allocate(PackedSlabs::kMaxBlock);
+  ASSERT_TRUE(reused);
+  EXPECT_EQ(reused->out.data(), first_memory);
+  EXPECT_EQ(slabs.held_bytes(), 2 * kSlab);
+
+  // Idle slabs are let go one at a time.
+  reused.reset();
+  EXPECT_TRUE(slabs.release_idle_slab());
+  EXPECT_EQ(slabs.held_bytes(), kSlab);
+  EXPECT_FALSE(slabs.release_idle_slab());
+  next.reset();
+  filling.clear();
+  EXPECT_TRUE(slabs.release_idle_slab());
+  EXPECT_EQ(slabs.held_bytes(), 0u);
 }

@@ -5,6 +5,7 @@
 
 #include "pdf/engine/engine.h"
 #include "pdf/engine/engine_handle.h"
+#include "pdf/engine/font_warmup.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ namespace {
   const PdfiumLoad& load = load_pdfium_once(search);
   engine.pdfium = load.api;
   engine.pdfium_error = load.error;
+  if (engine.pdfium) warm_font_mapping(*engine.pdfium);
   for (;;) {
     EngineJob job = queue->take_next();
     try {

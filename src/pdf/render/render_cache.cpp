@@ -12,7 +12,6 @@ void mix(size_t& seed, uint64_t value) {
   seed ^= std::hash<uint64_t>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
-uint64_t length_of(const SharedBytes& bytes) { return bytes ? bytes->size() : 0; }
 
 // True when no other owner remains. The fence orders our later writes after
 // every read that the last other owner (another thread, delivering a reply)
@@ -52,8 +51,13 @@ constexpr size_t kHeaderBytes = 8;
 
 uint64_t frame_share(const RenderCache& cache) { return cache.budget / RenderCache::kFrameShare; }
 
-// Everything the budget covers.
-uint64_t held_total(const RenderCache& cache) { return cache.used + cache.frame_bytes + cache.pack_scratch.size(); }
+uint64_t held_total(const RenderCache& cache) { return cache.held_bytes(); }
+
+// Takes an entry's memory out of the counts before it is dropped.
+void forget_entry(RenderCache& cache, const RenderCache::Entry& entry) {
+  cache.used -= entry.length();
+  if (entry.block) cache.slab_used -= entry.block.length;
+}
 
 void drop_frame(RenderCache& cache, size_t index) {
   cache.frame_bytes -= cache.frames[index].buffer->capacity();
@@ -68,9 +72,9 @@ std::shared_ptr<ByteBuffer> evict_oldest(RenderCache& cache, std::optional<size_
   for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
     if (it->second.stamp < oldest->second.stamp) oldest = it;
   }
+  forget_entry(cache, oldest->second);
   SharedBytes bytes = std::move(oldest->second.bytes);
   const bool packed = oldest->second.packed;
-  cache.used -= length_of(bytes);
   cache.entries.erase(oldest);
   // Every raw reply was made writable, and held by the cache alone no reply
   // still reads it.
@@ -80,18 +84,27 @@ std::shared_ptr<ByteBuffer> evict_oldest(RenderCache& cache, std::optional<size_
   return nullptr;
 }
 
+// Frees memory until everything fits the budget: slabs no entry uses
+// first, then the least recently used entries (whose slab memory counts
+// until the slab's last entry goes).
 void fit_budget(RenderCache& cache) {
-  while (held_total(cache) > cache.budget && !cache.entries.empty()) evict_oldest(cache);
+  while (held_total(cache) > cache.budget) {
+    if (cache.slabs.release_idle_slab()) continue;
+    if (cache.entries.empty()) break;
+    evict_oldest(cache);
+  }
 }
 
-void insert_entry(RenderCache& cache, const RenderKey& key, SharedBytes bytes, bool packed) {
-  const uint64_t length = length_of(bytes);
+void insert_entry(RenderCache& cache, const RenderKey& key, RenderCache::Entry stored) {
+  const uint64_t length = stored.length();
   if (length > cache.budget) return;
   ++cache.tick;
   auto [entry, inserted] = cache.entries.try_emplace(key);
-  if (!inserted) cache.used -= length_of(entry->second.bytes);
-  entry->second = {std::move(bytes), packed, cache.tick};
+  if (!inserted) forget_entry(cache, entry->second);
+  stored.stamp = cache.tick;
+  entry->second = std::move(stored);
   cache.used += length;
+  if (entry->second.block) cache.slab_used += entry->second.block.length;
   fit_budget(cache);
 }
 
@@ -111,24 +124,24 @@ void hold(RenderCache& cache, RenderCache::Frame& holder, const RenderKey& key) 
 
 // The reply for a packed entry: the frame that still holds it, or the
 // pixels unpacked into a fresh take. None when the packed bytes are damaged.
-std::optional<SharedBytes> unpack_entry(RenderCache& cache, const RenderKey& key, SharedBytes packed) {
+std::optional<SharedBytes> unpack_entry(RenderCache& cache, const RenderKey& key, std::span<const uint8_t> packed) {
   for (auto& frame : cache.frames) {
     if (frame.holds == key) {
       frame.stamp = cache.tick;
       return SharedBytes(frame.buffer);
     }
   }
-  if (packed->size() < kHeaderBytes) return std::nullopt;
+  if (packed.size() < kHeaderBytes) return std::nullopt;
   uint32_t width = 0;
   uint32_t height = 0;
   for (int i = 3; i >= 0; --i) {
-    width = (width << 8) | packed->data()[i];
-    height = (height << 8) | packed->data()[4 + i];
+    width = (width << 8) | packed[i];
+    height = (height << 8) | packed[4 + i];
   }
   const size_t length = kHeaderBytes + size_t{width} * size_t{height} * 4;
   auto reply = take_render_buffer(cache, length);
-  std::memcpy(reply->data(), packed->data(), kHeaderBytes);
-  if (!unpack_pixels(packed->span().subspan(kHeaderBytes), reply->span().subspan(kHeaderBytes))) {
+  std::memcpy(reply->data(), packed.data(), kHeaderBytes);
+  if (!unpack_pixels(packed.subspan(kHeaderBytes), reply->span().subspan(kHeaderBytes))) {
     return std::nullopt;
   }
   if (auto* frame = frame_of(cache, reply.get())) hold(cache, *frame, key);
@@ -144,12 +157,12 @@ std::optional<SharedBytes> lookup_render(RenderCache& cache, const RenderKey& ke
   found->second.stamp = cache.tick;
   if (!found->second.packed) return found->second.bytes;
   // Held here too, in case making room for the unpacked reply evicts it.
-  SharedBytes packed = found->second.bytes;
-  auto reply = unpack_entry(cache, key, std::move(packed));
+  const RenderCache::Entry packed = found->second;
+  auto reply = unpack_entry(cache, key, packed.packed_bytes());
   if (!reply) {
     auto damaged = cache.entries.find(key);
     if (damaged != cache.entries.end()) {
-      cache.used -= length_of(damaged->second.bytes);
+      forget_entry(cache, damaged->second);
       cache.entries.erase(damaged);
     }
   }
@@ -157,7 +170,7 @@ std::optional<SharedBytes> lookup_render(RenderCache& cache, const RenderKey& ke
 }
 
 void cache_render(RenderCache& cache, const RenderKey& key, SharedBytes bytes) {
-  insert_entry(cache, key, std::move(bytes), false);
+  insert_entry(cache, key, {std::move(bytes), {}, false});
 }
 
 void cache_raw_reply(RenderCache& cache, const RenderKey& key, const std::shared_ptr<ByteBuffer>& reply) {
@@ -174,17 +187,27 @@ void cache_raw_reply(RenderCache& cache, const RenderKey& key, const std::shared
     drop_frame(cache, static_cast<size_t>(frame - cache.frames.data()));
     return cache_render(cache, key, reply);
   }
-  auto packed = std::make_shared<ByteBuffer>(kHeaderBytes + *packed_length);
-  std::memcpy(packed->data(), reply->data(), kHeaderBytes);
-  std::memcpy(packed->data() + kHeaderBytes, cache.pack_scratch.data(), *packed_length);
+  const size_t length = kHeaderBytes + *packed_length;
+  RenderCache::Entry entry{nullptr, {}, true};
+  std::span<uint8_t> out;
+  if (auto carved = cache.slabs.allocate(length)) {
+    entry.block = std::move(carved->block);
+    out = carved->out;
+  } else {
+    auto own = std::make_shared<ByteBuffer>(length);
+    out = own->span();
+    entry.bytes = std::move(own);
+  }
+  std::memcpy(out.data(), reply->data(), kHeaderBytes);
+  std::memcpy(out.data() + kHeaderBytes, cache.pack_scratch.data(), *packed_length);
   hold(cache, *frame, key);
-  insert_entry(cache, key, std::move(packed), true);
+  insert_entry(cache, key, std::move(entry));
 }
 
 void purge_document_renders(RenderCache& cache, DocumentId doc) {
   std::erase_if(cache.entries, [&](const auto& item) {
     if (item.first.doc != doc) return false;
-    cache.used -= length_of(item.second.bytes);
+    forget_entry(cache, item.second);
     return true;
   });
   for (auto& frame : cache.frames) {
@@ -196,6 +219,8 @@ void purge_document_renders(RenderCache& cache, DocumentId doc) {
     if (held_alone(cache.frames[i].buffer)) drop_frame(cache, i);
   }
   cache.pack_scratch = ByteBuffer();
+  while (cache.slabs.release_idle_slab()) {
+  }
 }
 
 std::shared_ptr<ByteBuffer> take_render_buffer(RenderCache& cache, size_t length) {
@@ -240,7 +265,9 @@ std::shared_ptr<ByteBuffer> take_render_buffer(RenderCache& cache, size_t length
   // Room in the budget, taken from the oldest entries; a raw one of this
   // length lends its memory.
   std::shared_ptr<ByteBuffer> buffer;
-  while (held_total(cache) + length > cache.budget && !cache.entries.empty()) {
+  while (held_total(cache) + length > cache.budget) {
+    if (cache.slabs.release_idle_slab()) continue;
+    if (cache.entries.empty()) break;
     auto reused = evict_oldest(cache, buffer ? std::nullopt : std::optional<size_t>(length));
     if (reused) buffer = std::move(reused);
   }

@@ -13,6 +13,7 @@
 
 #include "lib/bytes.h"
 #include "pdf/document/open_document.h"
+#include "pdf/render/packed_slabs.h"
 #include "pdf/render/warm_buffer.h"
 
 // A rectangle of the full-page image at the requested scale, in pixels, from
@@ -53,11 +54,16 @@ struct RenderCache {
 
   struct Entry {
     // The reply bytes; when packed, the reply's 8-byte header followed by
-    // its pixels packed by pack_pixels.
+    // its pixels packed by pack_pixels, in a slab (block) or, when longer
+    // than a slab takes, in a buffer of their own (bytes).
     SharedBytes bytes;
+    PackedBlock block;
     bool packed = false;
     // The tick of the entry's last use.
     uint64_t stamp = 0;
+
+    size_t length() const { return block ? block.length : bytes ? bytes->size() : 0; }
+    std::span<const uint8_t> packed_bytes() const { return block ? block.bytes() : bytes->span(); }
   };
 
   // A reply buffer kept for the next renders. Memory the process has
@@ -78,7 +84,7 @@ struct RenderCache {
 
   std::unordered_map<RenderKey, Entry, RenderKeyHash> entries;
   uint64_t budget;
-  // Sum of the lengths of the cached buffers.
+  // Sum of the lengths of the entries.
   uint64_t used = 0;
   // Raised by every lookup and every insertion.
   uint64_t tick = 0;
@@ -87,9 +93,18 @@ struct RenderCache {
   uint64_t frame_bytes = 0;
   // Memory written ahead for the first large render, taken as a frame.
   std::shared_ptr<WarmBuffer> warm;
-  // Where a reply is packed before the packed bytes get a buffer of their
-  // exact length. The budget covers the entries, the frames and this.
+  // Where a reply is packed before the packed bytes are copied to a slab
+  // block or a buffer of their exact length.
   ByteBuffer pack_scratch;
+  // The memory of the packed entries held in slabs, and the sum of their
+  // lengths. The budget covers the entries, the slabs' memory no entry
+  // uses, the frames and the scratch: held_bytes().
+  PackedSlabs slabs;
+  uint64_t slab_used = 0;
+
+  uint64_t held_bytes() const {
+    return used + (slabs.held_bytes() - slab_used) + frame_bytes + pack_scratch.size();
+  }
 };
 
 // The cached bytes for key, which become the most recently used; none on a
