@@ -28,14 +28,14 @@ struct PageCounts {
   ComparePrefetches prefetches;
 };
 
-Result<PageCounts> read_page_counts(EngineQueue& queue, DocumentId a, DocumentId b) {
-  return run_on_engine(queue, kPriorityBackground, [a, b](Engine& engine) -> Result<PageCounts> {
+Result<PageCounts> read_page_counts(JobContext& job, DocumentId a, DocumentId b) {
+  return run_on_engine(job.queue(), kPriorityBackground, [a, b, stop = job.cancel_flag()](Engine& engine) -> Result<PageCounts> {
     auto doc_a = get_document(engine, a);
     if (!doc_a) return fail(std::move(doc_a.error()));
     auto doc_b = get_document(engine, b);
     if (!doc_b) return fail(std::move(doc_b.error()));
     return PageCounts{(*doc_a)->page_count(), (*doc_b)->page_count(),
-                      start_compare_prefetches(engine, **doc_a, **doc_b)};
+                      start_compare_prefetches(engine, **doc_a, **doc_b, stop)};
   });
 }
 
@@ -174,7 +174,7 @@ void add_text_changes(const CompareResult& result, const std::vector<PageWords>&
 }  // namespace
 
 Result<CompareResult> compare_documents(JobContext& job, DocumentId a, DocumentId b, bool visual) {
-  auto counts = read_page_counts(job.queue(), a, b);
+  auto counts = read_page_counts(job, a, b);
   if (!counts) return fail(std::move(counts.error()));
   CompareResult result;
   result.pages_a = counts->a;

@@ -30,14 +30,15 @@ std::pair<unsigned, unsigned> compare_helper_split(uint32_t pages_a, uint32_t pa
   return {for_a, wanted - for_a};
 }
 
-ComparePrefetches start_compare_prefetches(Engine& engine, OpenDocument& a, OpenDocument& b) {
+ComparePrefetches start_compare_prefetches(Engine& engine, OpenDocument& a, OpenDocument& b,
+                                           std::shared_ptr<std::atomic<bool>> stop) {
   const auto [helpers_a, helpers_b] = compare_helper_split(a.page_count(), b.page_count(), text_helper_budget());
   ComparePrefetches prefetches;
   if (helpers_a > 0) {
-    prefetches.a = start_document_text_prefetch(engine, a, every_page(a.page_count()), helpers_a, nullptr);
+    prefetches.a = start_document_text_prefetch(engine, a, every_page(a.page_count()), helpers_a, stop);
   }
   if (helpers_b > 0) {
-    prefetches.b = start_document_text_prefetch(engine, b, every_page(b.page_count()), helpers_b, nullptr);
+    prefetches.b = start_document_text_prefetch(engine, b, every_page(b.page_count()), helpers_b, stop);
   }
   return prefetches;
 }

@@ -30,4 +30,6 @@ std::pair<unsigned, unsigned> compare_helper_split(uint32_t pages_a, uint32_t pa
 
 // Engine thread. Starts the helpers for both open documents (either may
 // stay null when helpers do not pay or cannot be used).
-ComparePrefetches start_compare_prefetches(Engine& engine, OpenDocument& a, OpenDocument& b);
+// The helpers stop once stop is set (the job's cancel flag).
+ComparePrefetches start_compare_prefetches(Engine& engine, OpenDocument& a, OpenDocument& b,
+                                           std::shared_ptr<std::atomic<bool>> stop);

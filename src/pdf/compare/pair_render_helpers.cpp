@@ -64,7 +64,10 @@ std::unique_ptr<PairRenderHelpers> PairRenderHelpers::start(JobContext& job, Doc
   const auto helpers = std::clamp<unsigned>((2 * pages + kPagesPerRenderHelper - 1) / kPagesPerRenderHelper, 2, budget);
   plan_a.plan.helpers = helpers / 2;
   plan_b.plan.helpers = helpers - helpers / 2;
-  for (PoolPlan* plan : {&plan_a, &plan_b}) plan->plan.max_bytes_ahead = kPairHelperBytesAhead;
+  for (PoolPlan* plan : {&plan_a, &plan_b}) {
+    plan->plan.max_bytes_ahead = kPairHelperBytesAhead;
+    plan->plan.stop = job.cancel_flag();
+  }
   Side side_a{PageRenderPool::start(std::move(plan_a.plan)), std::move(plan_a.sizes)};
   Side side_b{PageRenderPool::start(std::move(plan_b.plan)), std::move(plan_b.sizes)};
   return std::make_unique<PairRenderHelpers>(std::move(side_a), std::move(side_b));

@@ -112,6 +112,7 @@ ExportHelpers start_helpers(JobContext& job, DocumentId doc, const std::vector<u
   // Any failure here leaves the export to the engine, which reports it.
   if (!plan) return {};
   plan->helpers = count;
+  plan->stop = job.cancel_flag();
   // Two pages in flight on each helper and two more ready: the pixel buffers
   // of encoded pages then go round instead of fresh memory for every page.
   size_t largest = 0;

@@ -32,6 +32,8 @@ class JobContext {
 
   JobId id() const { return job_.id; }
   bool cancel_requested() const { return job_.cancel->load(); }
+  // The flag itself, for helpers that must stop on their own when it is set.
+  const CancelFlag& cancel_flag() const { return job_.cancel; }
   // "CANCELLED" once "pdf_job_cancel" has set the flag; call between units.
   Status check_cancelled() const;
   // Sends {"type": "progress", "done", "total"}.
