@@ -1,22 +1,14 @@
 #include "updater/http_client.h"
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <memory>
-#include <mutex>
+
+#include "updater/curl_library.h"
 
 namespace {
 
 constexpr long kMaxRedirects = 10;
 constexpr const char* kAllowedProtocols = "http,https";
-
-bool global_init() {
-  static std::once_flag once;
-  static CURLcode status = CURLE_OK;
-  std::call_once(once, [] { status = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return status == CURLE_OK;
-}
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -29,6 +21,7 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 }
 
 struct Transfer {
+  const CurlApi* api = nullptr;
   CURL* curl = nullptr;
   HttpHandlers* handlers = nullptr;
   bool status_reported = false;
@@ -39,7 +32,7 @@ struct Transfer {
     if (status_reported) return true;
     status_reported = true;
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     return !handlers->on_status || handlers->on_status(status);
   }
 };
@@ -60,8 +53,8 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
-std::string curl_text(CURLcode code, const char* detail) {
-  std::string text = curl_easy_strerror(code);
+std::string curl_text(const CurlApi& api, CURLcode code, const char* detail) {
+  std::string text = api.easy_strerror(code);
   if (detail && detail[0]) {
     text += ": ";
     text += detail;
@@ -74,8 +67,9 @@ std::string curl_text(CURLcode code, const char* detail) {
 
 std::expected<HttpDone, HttpError> http_get(std::string_view url, const HttpSettings& settings,
                                             HttpHandlers& handlers) {
-  if (!global_init()) return std::unexpected(HttpError{HttpStage::setup, "the HTTP client could not be set up"});
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+  const CurlApi* api = curl_api();
+  if (!api) return std::unexpected(HttpError{HttpStage::setup, "the HTTP client could not be set up"});
+  std::unique_ptr<CURL, void (*)(CURL*)> curl(api->easy_init(), api->easy_cleanup);
   if (!curl) return std::unexpected(HttpError{HttpStage::setup, "the HTTP client could not be set up"});
   if (url.empty()) return std::unexpected(HttpError{HttpStage::request, "builder error: empty URL"});
   if (!starts_with_ignoring_case(url, "http://") && !starts_with_ignoring_case(url, "https://")) {
@@ -83,35 +77,35 @@ std::expected<HttpDone, HttpError> http_get(std::string_view url, const HttpSett
   }
 
   char detail[CURL_ERROR_SIZE] = {};
-  Transfer transfer{curl.get(), &handlers};
+  Transfer transfer{api, curl.get(), &handlers};
   const std::string address(url);
   CURL* handle = curl.get();
-  curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (settings.ca_file) curl_easy_setopt(handle, CURLOPT_CAINFO, settings.ca_file->c_str());
-  if (settings.total_timeout) curl_easy_setopt(handle, CURLOPT_TIMEOUT, long(settings.total_timeout->count()));
+  api->easy_setopt(handle, CURLOPT_URL, address.c_str());
+  api->easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
+  api->easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  api->easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  api->easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+  api->easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  api->easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+  api->easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  api->easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (settings.ca_file) api->easy_setopt(handle, CURLOPT_CAINFO, settings.ca_file->c_str());
+  if (settings.total_timeout) api->easy_setopt(handle, CURLOPT_TIMEOUT, long(settings.total_timeout->count()));
   if (settings.connect_timeout) {
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, long(settings.connect_timeout->count()));
+    api->easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, long(settings.connect_timeout->count()));
   }
   if (settings.stall_timeout) {
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, long(settings.stall_timeout->count()));
+    api->easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api->easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, long(settings.stall_timeout->count()));
   }
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_write);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  api->easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_write);
+  api->easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
 
-  const CURLcode code = curl_easy_perform(handle);
+  const CURLcode code = api->easy_perform(handle);
   if (transfer.stopped) return HttpDone{true};
   if (code != CURLE_OK) {
     const HttpStage stage = transfer.body_started ? HttpStage::body : HttpStage::request;
-    return std::unexpected(HttpError{stage, curl_text(code, detail)});
+    return std::unexpected(HttpError{stage, curl_text(*api, code, detail)});
   }
   // An empty body: the status is reported at the end.
   if (!transfer.report_status()) return HttpDone{true};

@@ -1,0 +1,40 @@
+#include "updater/curl_library.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+namespace {
+
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+template <class Function>
+bool resolve(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  return function != nullptr;
+}
+
+const CurlApi* load_curl() {
+  // Never closed: curl keeps global state for the rest of the process.
+  void* library = ::dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!library) return nullptr;
+  static CurlApi api{};
+  const bool complete = resolve(library, "curl_global_init", api.global_init) &&
+                        resolve(library, "curl_easy_init", api.easy_init) &&
+                        resolve(library, "curl_easy_cleanup", api.easy_cleanup) &&
+                        resolve(library, "curl_easy_setopt", api.easy_setopt) &&
+                        resolve(library, "curl_easy_perform", api.easy_perform) &&
+                        resolve(library, "curl_easy_getinfo", api.easy_getinfo) &&
+                        resolve(library, "curl_easy_strerror", api.easy_strerror);
+  if (!complete || api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+  return &api;
+}
+
+}  // namespace
+
+const CurlApi* curl_api() {
+  static std::once_flag once;
+  static const CurlApi* loaded = nullptr;
+  std::call_once(once, [] { loaded = load_curl(); });
+  return loaded;
+}
