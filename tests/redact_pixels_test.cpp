@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include <qpdf/QPDF.hh>
@@ -17,6 +15,7 @@
 #include "pdf/redact/pixels/jpeg_codec.h"
 #include "pdf/redact/pixels/pixel_redaction.h"
 #include "pdf/rewrite/object_document.h"
+#include "support/image_files.h"
 
 namespace {
 
@@ -215,34 +214,6 @@ TEST_F(PixelsTest, JpegImagesDecodeStayJpegAndRefuseWhatTheyCannotBe) {
   EXPECT_FALSE(encode_image_stream(qpdf(), QPDFObjectHandle::newDictionary(), wide, true, 92));
 }
 
-// libjpeg's own output for gray samples with its default (standard)
-// Huffman tables, the reference the encoder's fitted tables must beat.
-std::string standard_gray_jpeg(const Bytes& samples, uint32_t width, uint32_t height, int quality) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = 1;
-  cinfo.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < height) {
-    JSAMPROW row = const_cast<JSAMPROW>(samples.data() + static_cast<size_t>(cinfo.next_scanline) * width);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::string out(reinterpret_cast<const char*>(buffer), size);
-  std::free(buffer);
-  return out;
-}
-
 // The frame header's marker and component count.
 std::pair<uint8_t, int> jpeg_frame(const std::string& data) {
   for (size_t at = 2; at + 10 < data.size();) {
@@ -265,7 +236,7 @@ TEST_F(PixelsTest, JpegOutputIsBaselineWithTablesFittedToTheImage) {
   auto fitted = encode_jpeg_samples(samples, 256, 128, 1, 72);
   ASSERT_TRUE(fitted);
   const std::string ours = text_of(*fitted);
-  const std::string standard = standard_gray_jpeg(samples, 256, 128, 72);
+  const std::string standard = encode_standard_jpeg(samples, 256, 128, 1, 72);
   EXPECT_LT(ours.size(), standard.size());
   EXPECT_EQ(jpeg_frame(ours), (std::pair<uint8_t, int>{0xC0, 1}));  // baseline, one gray component
 

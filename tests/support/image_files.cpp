@@ -93,10 +93,9 @@ std::string png_claiming_size(uint32_t width, uint32_t height) {
   return out;
 }
 
-namespace {
-
-// A JPEG (quality 95) whose every pixel holds the given samples.
-std::string encode_plain_jpeg(uint32_t width, uint32_t height, J_COLOR_SPACE space, std::vector<uint8_t> pixel) {
+std::string encode_standard_jpeg(const std::vector<uint8_t>& samples, uint32_t width, uint32_t height, int components,
+                                 int quality) {
+  const J_COLOR_SPACE space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_compress_struct compress{};
   jpeg_error_mgr errors{};
   compress.err = jpeg_std_error(&errors);
@@ -106,15 +105,14 @@ std::string encode_plain_jpeg(uint32_t width, uint32_t height, J_COLOR_SPACE spa
   jpeg_mem_dest(&compress, &buffer, &size);
   compress.image_width = width;
   compress.image_height = height;
-  compress.input_components = static_cast<int>(pixel.size());
+  compress.input_components = components;
   compress.in_color_space = space;
   jpeg_set_defaults(&compress);
-  jpeg_set_quality(&compress, 95, TRUE);
+  jpeg_set_quality(&compress, quality, TRUE);
   jpeg_start_compress(&compress, TRUE);
-  std::vector<uint8_t> row;
-  for (uint32_t x = 0; x < width; ++x) row.insert(row.end(), pixel.begin(), pixel.end());
+  const size_t row_bytes = size_t{width} * static_cast<size_t>(components);
   while (compress.next_scanline < height) {
-    JSAMPROW rows[1] = {row.data()};
+    JSAMPROW rows[1] = {const_cast<JSAMPROW>(samples.data() + compress.next_scanline * row_bytes)};
     jpeg_write_scanlines(&compress, rows, 1);
   }
   jpeg_finish_compress(&compress);
@@ -124,14 +122,24 @@ std::string encode_plain_jpeg(uint32_t width, uint32_t height, J_COLOR_SPACE spa
   return out;
 }
 
+namespace {
+
+// A JPEG (quality 95) whose every pixel holds the given samples.
+std::string encode_plain_jpeg(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixel) {
+  std::vector<uint8_t> samples;
+  samples.reserve(size_t{width} * height * pixel.size());
+  for (size_t n = 0; n < size_t{width} * height; ++n) samples.insert(samples.end(), pixel.begin(), pixel.end());
+  return encode_standard_jpeg(samples, width, height, static_cast<int>(pixel.size()), 95);
+}
+
 }  // namespace
 
 std::string encode_test_jpeg(uint32_t width, uint32_t height, uint8_t red, uint8_t green, uint8_t blue) {
-  return encode_plain_jpeg(width, height, JCS_RGB, {red, green, blue});
+  return encode_plain_jpeg(width, height, {red, green, blue});
 }
 
 std::string encode_cmyk_jpeg(uint32_t width, uint32_t height, uint8_t c, uint8_t m, uint8_t y, uint8_t k) {
-  return encode_plain_jpeg(width, height, JCS_CMYK, {c, m, y, k});
+  return encode_plain_jpeg(width, height, {c, m, y, k});
 }
 
 std::string jpeg_frame_only(uint8_t marker, uint16_t width, uint16_t height, uint8_t components) {

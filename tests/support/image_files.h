@@ -31,6 +31,11 @@ std::string encode_rgb_png(uint32_t width, uint32_t height, const std::vector<ui
 // with correct checksums: a file of a hundred bytes or so.
 std::string png_claiming_size(uint32_t width, uint32_t height);
 
+// libjpeg's output with its default (standard) Huffman tables for rows of
+// samples from the top: components 1 (gray), 3 (RGB) or 4 (CMYK).
+std::string encode_standard_jpeg(const std::vector<uint8_t>& samples, uint32_t width, uint32_t height, int components,
+                                 int quality);
+
 // A JPEG file (quality 95) of width x height pixels of one colour.
 std::string encode_test_jpeg(uint32_t width, uint32_t height, uint8_t red, uint8_t green, uint8_t blue);
 
