@@ -140,20 +140,12 @@ def office_pdf():
     return pdf_file(objects)
 
 
-def scan_rgb_pdf():
-    width, height = 2550, 3300
+def image_pages_pdf(width: int, height: int, page_pixels):
+    """Letter pages, each covered by one Flate-compressed RGB image of
+    width x height pixels (bytes from page_pixels, one item a page)."""
     objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None]
     kids = []
-    for page in range(3):
-        rows = []
-        for y in range(height):
-            shade = (y * 200 // height + page * 20) & 0xFF
-            row = bytearray(width * 3)
-            for x in range(0, width, 50):
-                value = (shade + (x * 37 + y * 11) % 23) & 0xFF
-                row[x * 3:(x + 50) * 3] = bytes((value, (value + x // 50) & 0xFF, 255 - value)) * 50
-            rows.append(b"\0" + bytes(row))
-        pixels = b"".join(r[1:] for r in rows)
+    for pixels in page_pixels:
         objects.append(stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB "
                               b"/BitsPerComponent 8 /Filter /FlateDecode" % (width, height), zlib.compress(pixels, 6)))
         objects.append(stream(b"", b"q 612 0 0 792 0 0 cm /Im Do Q"))
@@ -162,6 +154,23 @@ def scan_rgb_pdf():
         kids.append(len(objects))
     objects[1] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), len(kids))
     return pdf_file(objects)
+
+
+def rgb_scan_pixels(page: int, width: int, height: int):
+    rows = []
+    for y in range(height):
+        shade = (y * 200 // height + page * 20) & 0xFF
+        row = bytearray(width * 3)
+        for x in range(0, width, 50):
+            value = (shade + (x * 37 + y * 11) % 23) & 0xFF
+            row[x * 3:(x + 50) * 3] = bytes((value, (value + x // 50) & 0xFF, 255 - value)) * 50
+        rows.append(bytes(row))
+    return b"".join(rows)
+
+
+def scan_rgb_pdf():
+    width, height = 2550, 3300
+    return image_pages_pdf(width, height, (rgb_scan_pixels(page, width, height) for page in range(3)))
 
 
 def color_scan_rows(page: int, width: int, height: int):
@@ -196,18 +205,7 @@ def color_scan_rows(page: int, width: int, height: int):
 
 def scan_color_pdf():
     width, height = 2550, 3300
-    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None]
-    kids = []
-    for page in range(3):
-        pixels = b"".join(color_scan_rows(page, width, height))
-        objects.append(stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB "
-                              b"/BitsPerComponent 8 /Filter /FlateDecode" % (width, height), zlib.compress(pixels, 6)))
-        objects.append(stream(b"", b"q 612 0 0 792 0 0 cm /Im Do Q"))
-        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im %d 0 R "
-                       b">> >> /Contents %d 0 R >>" % (len(objects) - 1, len(objects)))
-        kids.append(len(objects))
-    objects[1] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), len(kids))
-    return pdf_file(objects)
+    return image_pages_pdf(width, height, (b"".join(color_scan_rows(page, width, height)) for page in range(3)))
 
 
 def prepare(build: Path):
