@@ -116,7 +116,7 @@ ExportHelpers start_helpers(JobContext& job, DocumentId doc, const std::vector<u
   // Two pages in flight on each helper and two more ready: the pixel buffers
   // of encoded pages then go round instead of fresh memory for every page.
   size_t largest = 0;
-  for (const PageRenderSpec& spec : plan->renders) largest = std::max(largest, render_bytes(spec));
+  for (const WantedRender& wanted : plan->renders) largest = std::max(largest, render_bytes(wanted));
   plan->max_bytes_ahead = std::min(kMaxHelperBytesAhead, (size_t{count} * 2 + 2) * largest);
   return {PageRenderPool::start(std::move(*plan)), revision, first};
 }

@@ -31,7 +31,7 @@ constexpr uint32_t kMaxSmallFrameBytes = 1u << 20;
 enum class ItemState : uint8_t { pending, started, settled, taken };
 
 struct Item {
-  PageRenderSpec spec;
+  WantedRender wanted;
   size_t bytes = 0;
   ItemState state = ItemState::pending;
   // Counted in the pool's reserved bytes until taken.
@@ -47,8 +47,8 @@ CommandError lost_error(uint32_t page) {
 
 }  // namespace
 
-size_t render_bytes(const PageRenderSpec& spec) {
-  const PixelSize size = page_pixel_size(spec.size, spec.scale);
+size_t render_bytes(const WantedRender& wanted) {
+  const PixelSize size = page_pixel_size(wanted.size, wanted.scale);
   return size_t{static_cast<uint32_t>(size.width)} * static_cast<uint32_t>(size.height) * 4;
 }
 
@@ -98,7 +98,7 @@ struct PageRenderPool::State {
         if (stop_requested()) {
           settle_locked(*it, std::nullopt);
         } else if (item.lost) {
-          settle_locked(*it, fail(lost_error(item.spec.page)));
+          settle_locked(*it, fail(lost_error(item.wanted.page)));
         } else {
           item.lost = true;
           item.state = ItemState::pending;
@@ -142,7 +142,7 @@ struct PageRenderPool::State {
   // helpers opened the document and then kept failing.
   void settle_rest_locked() {
     const bool helpers_failed = any_opened && !stop_requested();
-    for (size_t index : retry) settle_locked(index, fail(lost_error(items[index].spec.page)));
+    for (size_t index : retry) settle_locked(index, fail(lost_error(items[index].wanted.page)));
     retry.clear();
     for (size_t index = 0; index < items.size(); ++index) {
       if (items[index].state != ItemState::pending && items[index].state != ItemState::started) continue;
@@ -195,8 +195,8 @@ class HelperRun {
         if (!started) break;
         in_flight_.push_back(started->first);
         alone = started->second;
-        const PageRenderSpec& spec = state_.items[started->first].spec;
-        if (!process_.send(encode_request(RenderRequest{spec.page, spec.size, spec.scale, spec.rgba}))) {
+        const WantedRender& wanted = state_.items[started->first].wanted;
+        if (!process_.send(encode_request(RenderRequest{wanted.page, wanted.size, wanted.scale, wanted.rgba}))) {
           return fail_all();
         }
       }
@@ -250,7 +250,7 @@ class HelperRun {
   // Reads the answer to items[index] and settles it; broken when the answer
   // is for another page, of another size, or no answer.
   Read read_answer(size_t index) {
-    const PageRenderSpec spec = state_.items[index].spec;
+    const WantedRender wanted = state_.items[index].wanted;
     uint8_t start[5];
     if (Read got = read_exact(start, sizeof start); got != Read::ok) return got;
     uint32_t length = 0;
@@ -258,13 +258,13 @@ class HelperRun {
     const uint8_t kind = start[4];
 
     if (kind == static_cast<uint8_t>(FrameKind::render_or_image)) {
-      const PixelSize size = page_pixel_size(spec.size, spec.scale);
-      const size_t bytes = render_bytes(spec);
+      const PixelSize size = page_pixel_size(wanted.size, wanted.scale);
+      const size_t bytes = render_bytes(wanted);
       if (length != bytes + (kImageHeaderBytes - 4)) return Read::broken;
       uint8_t header_bytes[12];
       if (Read got = read_exact(header_bytes, sizeof header_bytes); got != Read::ok) return got;
       const ImageHeader header = decode_image_header(header_bytes);
-      if (header.page != spec.page || header.width != static_cast<uint32_t>(size.width) ||
+      if (header.page != wanted.page || header.width != static_cast<uint32_t>(size.width) ||
           header.height != static_cast<uint32_t>(size.height)) {
         return Read::broken;
       }
@@ -294,7 +294,7 @@ class HelperRun {
     if (Read got = read_exact(payload.data() + 1, length - 1); got != Read::ok) return got;
     auto answer = decode_answer(payload);
     const auto* failed = answer ? std::get_if<PageErrorAnswer>(&*answer) : nullptr;
-    if (!failed || failed->page != spec.page) return Read::broken;
+    if (!failed || failed->page != wanted.page) return Read::broken;
     {
       std::lock_guard lock(state_.mutex);
       state_.counts.rendered += 1;
@@ -338,7 +338,7 @@ void run_helpers(PageRenderPool::State& state) {
 
 std::unique_ptr<PageRenderPool> PageRenderPool::start(RenderPoolPlan plan) {
   auto state = std::make_shared<State>();
-  for (const PageRenderSpec& spec : plan.renders) state->items.push_back({spec, render_bytes(spec)});
+  for (const WantedRender& wanted : plan.renders) state->items.push_back({wanted, render_bytes(wanted)});
   state->plan = std::move(plan);
   state->replacements_left = state->plan.helpers;
   auto memory = sealed_memory_file(state->plan.bytes ? state->plan.bytes->span() : std::span<const uint8_t>());

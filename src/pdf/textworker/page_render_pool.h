@@ -37,7 +37,7 @@
 #include "pdf/render/worker_render.h"
 
 // One whole page as draw_whole_page draws it.
-struct PageRenderSpec {
+struct WantedRender {
   uint32_t page = 0;
   // The page's size as the engine read it (OpenDocument::page_sizes).
   PageSize size;
@@ -52,7 +52,7 @@ struct RenderPoolPlan {
   // The open document's page count; a helper that counts otherwise is not used.
   uint32_t page_count = 0;
   // The renders wanted, in the order they will be needed.
-  std::vector<PageRenderSpec> renders;
+  std::vector<WantedRender> renders;
   std::filesystem::path program;
   std::filesystem::path pdfium_library;
   unsigned helpers = 1;
@@ -102,4 +102,4 @@ class PageRenderPool {
 };
 
 // The pixel bytes of a render: width x height x 4.
-size_t render_bytes(const PageRenderSpec& spec);
+size_t render_bytes(const WantedRender& wanted);
