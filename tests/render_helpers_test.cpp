@@ -218,9 +218,12 @@ TEST(RenderHelpers, AFailingHelperCostsOnlyThePageItFailsOn) {
     ::unsetenv(c.variable);
 
     // The page fails on its helper and again, alone, on a replacement; the
-    // pages sent with it the first time are drawn on the second try.
+    // pages sent with it the first time are drawn on the second try. After
+    // the second failure another replacement starts only when work is left
+    // by then, which depends on how far the other helper has come.
     EXPECT_EQ(taken.counts.failed, 2u) << c.variable;
-    EXPECT_EQ(taken.counts.started, 4u) << c.variable;
+    EXPECT_GE(taken.counts.started, 3u) << c.variable;
+    EXPECT_LE(taken.counts.started, 4u) << c.variable;
     for (uint32_t page = 0; page < mine.size(); ++page) {
       const auto& image = taken.images[page];
       ASSERT_TRUE(image.has_value()) << c.variable << " page " << page;
