@@ -4,6 +4,7 @@ tiles at high zoom, stale renders cancelled, thumbnails, outline, bookmarks,
 search, the password prompt, the unsaved-changes prompt, properties, printing
 and dropped files."""
 
+import random
 import subprocess
 import time
 import unittest
@@ -34,6 +35,35 @@ return [Number(hit.dataset.page), (r.left + x - b.left) / b.width, (r.top + y - 
 def page_lines(count, word_pages=()):
     return [[f"Page {n + 1} of the report"] + (["a needle in the hay"] if n in word_pages else [])
             for n in range(count)]
+
+
+def make_busy_pdf(path, pages, squares=60000):
+    """A PDF of Letter pages that all draw one shared content stream of many
+    small grey squares: each takes a good fraction of a second to render at
+    200 %, so a page scrolled past leaves before its image is back, however
+    fast the machine renders plain text."""
+    chooser = random.Random(7)
+    text = "\n".join("%.2f g %.1f %.1f %.1f %.1f re f" % (chooser.random(), chooser.uniform(36, 560),
+                                                        chooser.uniform(36, 740), chooser.uniform(2, 14),
+                                                        chooser.uniform(2, 14)) for _ in range(squares)).encode()
+    objects = [b"<</Type/Catalog/Pages 2 0 R>>", None, b"<</Length %d>>stream\n" % len(text) + text + b"\nendstream"]
+    kids = []
+    for _ in range(pages):
+        objects.append(b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 3 0 R>>")
+        kids.append(len(objects))
+    objects[1] = b"<</Type/Pages/Kids[" + b" ".join(b"%d 0 R" % k for k in kids) + b"]/Count %d>>" % len(kids)
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<</Size %d/Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(bytes(out))
+    return path
 
 
 def make_outlined_pdf(path, titles):
@@ -76,6 +106,7 @@ class ReaderTest(DisplayTestCase):
         files = cls.home / "files"
         cls.report = make_text_pdf(files / "Annual report.pdf", page_lines(10, word_pages=(2, 8)))
         cls.long = make_text_pdf(files / "Long.pdf", page_lines(200))
+        cls.busy = make_busy_pdf(files / "Busy.pdf", 100)
         cls.outlined = make_outlined_pdf(files / "Chapters.pdf", ["Opening", "Middle", "Closing"])
         cls.three = make_text_pdf(files / "Three.pdf", page_lines(3))
         plain = make_text_pdf(files / "plain.pdf", page_lines(2))
@@ -210,7 +241,9 @@ class ReaderTest(DisplayTestCase):
         self.set_view({"fit": "width"})
 
     def test_d_a_fast_scroll_cancels_stale_renders(self):
-        self.open(self.long)
+        # Pages slow to draw: plain text renders within a frame on a quiet machine, and a
+        # render that is back before its page leaves is never stale.
+        self.open(self.busy)
         self.set_view({"zoom": 2, "fit": None})
         self.app.wait_for(PAGE_DRAWN.format(page=0), timeout=30)
         time.sleep(0.5)  # past the zoom's anchor, which holds the view while the new layout settles
