@@ -225,6 +225,12 @@ def make_text_pdf(path, page_lines):
                        b"/Contents %d 0 R>>" % content)
         kids.append(len(objects))
     objects[1] = b"<</Type/Pages/Kids[" + b" ".join(b"%d 0 R" % k for k in kids) + b"]/Count %d>>" % len(kids)
+    return write_pdf(path, objects)
+
+
+def write_pdf(path, objects):
+    """Writes objects (bodies of objects 1, 2, …; object 1 the catalog) as a
+    PDF file with a cross-reference table."""
     out = bytearray(b"%PDF-1.4\n")
     offsets = []
     for number, body in enumerate(objects, start=1):

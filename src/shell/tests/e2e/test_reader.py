@@ -13,7 +13,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from harness import BUILD_DIR, App, DisplayTestCase, fresh_dir, make_text_pdf, wait_until
+from harness import BUILD_DIR, App, DisplayTestCase, fresh_dir, make_text_pdf, wait_until, write_pdf
 
 SETTLE = "return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))"
 STORE = "window.documentStore.getState()"
@@ -39,7 +39,7 @@ def page_lines(count, word_pages=()):
 
 def make_busy_pdf(path, pages, squares=60000):
     """A PDF of Letter pages that all draw one shared content stream of many
-    small grey squares: each takes a good fraction of a second to render at
+    small grey squares: each takes about a fifth of a second to render at
     200 %, so a page scrolled past leaves before its image is back, however
     fast the machine renders plain text."""
     chooser = random.Random(7)
@@ -52,18 +52,7 @@ def make_busy_pdf(path, pages, squares=60000):
         objects.append(b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 3 0 R>>")
         kids.append(len(objects))
     objects[1] = b"<</Type/Pages/Kids[" + b" ".join(b"%d 0 R" % k for k in kids) + b"]/Count %d>>" % len(kids)
-    out = bytearray(b"%PDF-1.4\n")
-    offsets = []
-    for number, body in enumerate(objects, start=1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
-    out += b"trailer\n<</Size %d/Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_bytes(bytes(out))
-    return path
+    return write_pdf(path, objects)
 
 
 def make_outlined_pdf(path, titles):
