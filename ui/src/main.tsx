@@ -7,9 +7,9 @@ import { LocaleProvider } from "./i18n";
 import { App } from "./layout/App";
 import { installAutomationProbe, markFirstScreenPainted, markReady } from "./testing/automationProbe";
 import { useThemeStore } from "./theme/themeStore";
-import { WindowChrome } from "./theme/WindowChrome";
 import { inShell } from "./client/shellEnvironment";
 import { allowsContextMenu } from "./layout/contextMenu";
+import { UpdaterChrome } from "./update/UpdaterChrome";
 
 const observeIntake = installAutomationProbe();
 useThemeStore.getState().init();
@@ -21,7 +21,7 @@ createRoot(document.getElementById("root")!).render(
   <StrictMode>
     <LocaleProvider>
       <App />
-      <WindowChrome updateReady={false} />
+      <UpdaterChrome />
     </LocaleProvider>
   </StrictMode>,
 );

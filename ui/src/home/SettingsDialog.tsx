@@ -4,6 +4,7 @@ import { FieldRow } from "../controls/FieldRow";
 import { MenuButton } from "../controls/MenuButton";
 import { LANGUAGES, LOCALE_CODES, useI18n } from "../i18n";
 import { useThemeStore, type ThemePref } from "../theme/themeStore";
+import { UpdateRow } from "../update/UpdateRow";
 
 const THEMES: ThemePref[] = ["system", "light", "dark"];
 
@@ -44,6 +45,7 @@ export function SettingsDialog({ onClose }: { onClose(): void }) {
           ))}
         </div>
       </FieldRow>
+      <UpdateRow />
     </Dialog>
   );
 }
