@@ -51,7 +51,7 @@ const referenceKeys: [string, string][] = [
   ['about', 'version engine dataFolder licenses'],
   [
     'convert',
-    'title format formatText resolution pages allPages currentPage customPages export progress done_one done_other failed writeFailed imagesToPdf imagesDone imagesFailed unsupportedImage',
+    'title format formatText resolution pages allPages currentPage customPages export progress done_one done_other failed writeFailed imagesToPdf imagesDone imagesFailed unsupportedImage rangeOutside',
   ],
   [
     'ocr',
@@ -78,7 +78,10 @@ const referenceKeys: [string, string][] = [
     'sign',
     'title signature initials addSignature addInitials remove date placeDate method draw type image clear name font chooseImage save saveFailed',
   ],
-  ['tools', 'changed writeFailed'],
+  [
+    'tools',
+    'changed writeFailed documentClosed pageOutOfRange noPages fileNotFound readFailed fileExists tooLarge damaged',
+  ],
   [
     'redact',
     'title area textSelect term patterns regex find findFailed found_one found_other foundNone marks clear remove page source.area source.text source.search source.email source.phone source.card source.url source.pattern preset.email preset.phone preset.card preset.url fill overlay touchedPaths rasterTitle reason.text reason.image reason.content apply done doneRaster failed invalidPattern noMarks unappliedTitle unappliedBody saveAnyway',
@@ -122,7 +125,7 @@ const english = leaves(en) as Map<string, string>;
 describe('English text table', () => {
   it('holds exactly the reference keys, namespace by namespace in order', () => {
     const expected = referenceKeys.flatMap(([ns, keys]) => keys.split(' ').map((k) => `${ns}.${k}`));
-    expect(expected).toHaveLength(455);
+    expect(expected).toHaveLength(464);
     expect(Object.keys(en)).toEqual(referenceKeys.map(([ns]) => ns));
     expect([...english.keys()].sort()).toEqual([...expected].sort());
   });

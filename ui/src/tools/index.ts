@@ -1,0 +1,4 @@
+export * from "./errorTexts";
+export * from "./jobRunner";
+export * from "./pageScope";
+export * from "./toolJobs";
