@@ -367,12 +367,12 @@ export interface OptimizeResult {
 }
 
 export interface SecurityOptions {
-  openPassword?: string;
-  permissionsPassword?: string;
+  openPassword?: string | null;
+  permissionsPassword?: string | null;
   allowPrint: boolean;
   allowCopy: boolean;
   allowEdit: boolean;
-  currentPassword?: string;
+  currentPassword?: string | null;
 }
 
 export interface SecurityInfo {

@@ -5,6 +5,7 @@ export { FieldRow } from "./FieldRow";
 export { IconButton } from "./IconButton";
 export { Illustration, type Scene } from "./Illustration";
 export { JobProgress } from "./JobProgress";
+export { PasswordField } from "./PasswordField";
 export { MenuButton, type MenuItem } from "./MenuButton";
 export { SelectMenu } from "./SelectMenu";
 export { Spinner } from "./Spinner";

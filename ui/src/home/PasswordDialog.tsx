@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { Button } from "../controls/Button";
 import { Dialog } from "../controls/Dialog";
+import { PasswordField } from "../controls/PasswordField";
 import { useDocumentStore } from "../documents/documentStore";
 import { useI18n } from "../i18n";
 
@@ -9,9 +10,12 @@ export function PasswordDialog() {
   const { t } = useI18n();
   const prompt = useDocumentStore((s) => s.password);
   const [text, setText] = useState("");
+  // Each answer gives the field a new key, which empties it.
+  const [generation, setGeneration] = useState(0);
   if (!prompt) return null;
   const answer = (value: string | null) => {
     setText("");
+    setGeneration((n) => n + 1);
     useDocumentStore.getState().answerPassword(value);
   };
   return (
@@ -27,18 +31,13 @@ export function PasswordDialog() {
         </>
       }
     >
-      <input
-        type="password"
-        className="text-field"
-        aria-label={t("password.label")}
-        placeholder={t("password.label")}
-        autoComplete="off"
-        aria-invalid={prompt.incorrect}
-        value={text}
-        onChange={(event) => setText(event.target.value)}
-        onKeyDown={(event) => {
-          if (event.key === "Enter" && text !== "") answer(text);
-        }}
+      <PasswordField
+        key={generation}
+        label={t("password.label")}
+        invalid={prompt.incorrect}
+        autoFocus
+        onChange={setText}
+        onEnter={() => text !== "" && answer(text)}
       />
       {prompt.incorrect && (
         <p role="alert" className="field-error">

@@ -10,6 +10,8 @@ import { PasswordDialog } from "../home/PasswordDialog";
 import { SettingsDialog } from "../home/SettingsDialog";
 import { PrintProgress } from "../print/PrintProgress";
 import "../search/SearchPanel";
+import "../security/SecurityPanel";
+import "../optimize/OptimizePanel";
 import { useGlobalShortcuts } from "../shortcuts/globalShortcuts";
 import { Sidebar } from "../sidebar/Sidebar";
 import { Toolbar } from "../toolbar/Toolbar";
