@@ -65,7 +65,7 @@ function ResultBlock({ result }: { result: OptimizeResult }) {
   const { t, intl } = useI18n();
   const saving = savingPercent(result.before, result.after);
   return (
-    <section className="tool-form-section" aria-live="polite" data-optimize-result>
+    <section className="tool-form-section" data-optimize-result>
       <dl className="tool-status">
         <dt>{t("optimize.before")}</dt>
         <dd>
@@ -173,7 +173,7 @@ function OptimizeForm({ tabKey }: { tabKey: string }) {
         </Button>
       </div>
       {job && <JobProgress job={job} onCancel={() => cancelToolJob(key)} />}
-      {result && <ResultBlock result={result} />}
+      <div aria-live="polite">{result && <ResultBlock result={result} />}</div>
     </div>
   );
 }

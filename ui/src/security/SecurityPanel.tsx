@@ -55,6 +55,8 @@ function SecurityForm({ tabKey }: { tabKey: string }) {
   const [generation, setGeneration] = useState(0);
   const [running, setRunning] = useState<"apply" | "remove" | null>(null);
   if (!info) {
+    // The fields go while the status is read again; what was typed goes with them.
+    if (inputs !== emptySecurityInputs) setInputs(emptySecurityInputs);
     return (
       <div className="tool-form" aria-busy="true">
         <Spinner />
