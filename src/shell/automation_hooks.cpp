@@ -103,8 +103,9 @@ void answer_file_chooser(MainWindow& window, ArgReader& reader, ReplyHandle repl
   } else if (path) {
     const std::filesystem::path chosen(*path);
     if (saving) {
-      gtk_file_chooser_set_current_folder(chooser, chosen.parent_path().c_str());
-      gtk_file_chooser_set_current_name(chooser, chosen.filename().c_str());
+      // The whole path as the typed name: the chooser reads its folder from
+      // the text at once, while a changed current folder arrives later.
+      gtk_file_chooser_set_current_name(chooser, chosen.c_str());
     } else {
       gtk_file_chooser_select_filename(chooser, chosen.c_str());
     }

@@ -61,7 +61,7 @@ export async function startOptimize(
   );
 }
 
-function ResultBlock({ result }: { result: OptimizeResult }) {
+export function ResultBlock({ result }: { result: OptimizeResult }) {
   const { t, intl } = useI18n();
   const saving = savingPercent(result.before, result.after);
   return (
