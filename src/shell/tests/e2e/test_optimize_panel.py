@@ -96,7 +96,7 @@ class OptimizePanelTest(DisplayTestCase):
         shown = self.sizes()
         self.assertEqual([(kind, value) for kind, value, _ in shown], [("before", before), ("after", after)])
         # The texts are the same sizes as the interface formats them.
-        formatted = app.js("return arguments.map((n) => { let v = n, u = 0; const units = "
+        formatted = app.js("return [...arguments].map((n) => { let v = n, u = 0; const units = "
                            "['byte','kilobyte','megabyte','gigabyte']; while (v >= 1024 && u < 3) { v /= 1024; u++; }"
                            " return new Intl.NumberFormat('en', {style: 'unit', unit: units[u], unitDisplay: 'short',"
                            " maximumFractionDigits: u === 0 ? 0 : 1}).format(v); })", before, after)
@@ -109,8 +109,8 @@ class OptimizePanelTest(DisplayTestCase):
     def test_b_a_file_that_cannot_be_written_shows_the_message_in_english_and_korean(self):
         ui = self.ui
         ui.open_panel("Reduce size", PANEL)
-        taken = self.files / "Taken.pdf"
-        taken.mkdir(exist_ok=True)  # a folder where the file should go
+        # A name longer than the file system allows: the chooser takes it, the write fails.
+        too_long = self.files / ("Report " + "x" * 300 + ".pdf")
         for own_name, page_lang, run, message, shot in [
             ("English", "en", "Compress", "Could not write the file", "optimize-panel-write-failed-en"),
             ("한국어", "ko", "압축", "파일을 쓸 수 없습니다", "optimize-panel-write-failed-ko"),
@@ -121,7 +121,7 @@ class OptimizePanelTest(DisplayTestCase):
                     ui.language(own_name, page_lang)
                 try:
                     ui.button(run).click()
-                    self.file_chooser(path=str(taken))
+                    self.file_chooser(path=str(too_long))
                     ui.wait_toast(message, timeout=60)
                     ui.screenshot(shot)
                 finally:

@@ -7,6 +7,8 @@ passwords never reach the page source or local storage."""
 import subprocess
 import unittest
 
+from selenium.webdriver.common.keys import Keys
+
 from harness import App, DisplayTestCase, fresh_dir, make_text_pdf
 from tool_panels import ACTIVE, STORE, PanelDriver
 
@@ -68,7 +70,8 @@ class SecurityPanelTest(DisplayTestCase):
         ui.button("Encrypt").click()
         ui.wait_toast("Security changed. Save to keep it")
         app.wait_for("document.querySelector('[data-security-method]')?.textContent === 'AES-256'")
-        self.assertEqual(self.status(), ["Encryption: AES-256", "Open password: Set", "Printing: Restricted",
+        # The document now holds the permissions password, which allows everything.
+        self.assertEqual(self.status(), ["Encryption: AES-256", "Open password: Set", "Printing: Allowed",
                                          "Copying: Allowed", "Editing: Allowed"])
         self.assertEqual(app.js("return [...document.querySelectorAll('[data-security-panel] input')]"
                                 ".map((input) => input.value)"), ["", "", ""])
@@ -87,11 +90,12 @@ class SecurityPanelTest(DisplayTestCase):
         app.wait_for(f"{STORE}.tabs.length === 0")
         app.js("window.openPaths([arguments[0]])", str(self.plan))
         app.wait_for("document.querySelector('[role=dialog] input[type=password]') !== null")
-        app.driver.switch_to.active_element.send_keys(OPEN_PASSWORD + "\n")
+        app.driver.switch_to.active_element.send_keys(OPEN_PASSWORD, Keys.ENTER)
         app.wait_for(f"{ACTIVE}?.doc.name === 'Plan.pdf'", timeout=30)
         ui.open_panel("Security", PANEL)
         app.wait_for("document.querySelector('[data-security-method]') !== null")
-        self.assertIn("Open password: Set", self.status())
+        self.assertEqual(self.status(), ["Encryption: AES-256", "Open password: Set", "Printing: Restricted",
+                                         "Copying: Allowed", "Editing: Allowed"])
 
         # Opened with the open password only: removal needs the permissions
         # password, and a wrong one is refused in the interface language.

@@ -66,7 +66,7 @@ class ReleaseServer:
 
 class UpdateScreensTest(DisplayTestCase):
     def open_settings(self, app):
-        app.driver.find_element(By.CSS_SELECTOR, ".home-actions .icon-btn").click()
+        app.driver.find_element(By.CSS_SELECTOR, "[data-home] button[aria-label='Settings']").click()
         app.wait_for("document.querySelector('[role=dialog]') !== null")
 
     def test_a_newer_version_downloads_by_itself_and_offers_a_restart(self):
