@@ -109,8 +109,8 @@ class OptimizePanelTest(DisplayTestCase):
     def test_b_a_file_that_cannot_be_written_shows_the_message_in_english_and_korean(self):
         ui = self.ui
         ui.open_panel("Reduce size", PANEL)
-        # A name longer than the file system allows: the chooser takes it, the write fails.
-        too_long = self.files / ("Report " + "x" * 300 + ".pdf")
+        # A folder of the kernel's that takes no new files, even from root.
+        unwritable = "/proc/Report small.pdf"
         for own_name, page_lang, run, message, shot in [
             ("English", "en", "Compress", "Could not write the file", "optimize-panel-write-failed-en"),
             ("한국어", "ko", "압축", "파일을 쓸 수 없습니다", "optimize-panel-write-failed-ko"),
@@ -121,7 +121,7 @@ class OptimizePanelTest(DisplayTestCase):
                     ui.language(own_name, page_lang)
                 try:
                     ui.button(run).click()
-                    self.file_chooser(path=str(too_long))
+                    self.file_chooser(path=unwritable)
                     ui.wait_toast(message, timeout=60)
                     ui.screenshot(shot)
                 finally:
