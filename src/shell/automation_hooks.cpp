@@ -1,6 +1,7 @@
 #include "shell/automation_hooks.h"
 
 #include "commands/arg_reader.h"
+#include "shell/dialogs.h"
 #include "shell/main_window.h"
 
 namespace {
@@ -58,6 +59,17 @@ void answer_message_box(MainWindow& window, ArgReader& reader, ReplyHandle reply
   if (answer) gtk_dialog_response(box, *answer == "ok" ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
 }
 
+void answer_file_dialog(MainWindow& window, ArgReader& reader, ReplyHandle reply) {
+  const auto paths = reader.optional<std::vector<std::string>>("paths");
+  const auto cancel = reader.optional<bool>("cancel").value_or(false);
+  if (!reader.ok()) return reader.reject(std::move(reply));
+  auto request = open_file_chooser_request(window.window());
+  if (!request) return reply.text_error("no file dialog is open");
+  reply.ok(std::move(*request));
+  if (paths) answer_file_chooser(window.window(), paths);
+  else if (cancel) answer_file_chooser(window.window(), std::nullopt);
+}
+
 }  // namespace
 
 void run_automation_hook(MainWindow& window, std::string_view hook, const Json& args, ReplyHandle reply,
@@ -65,6 +77,7 @@ void run_automation_hook(MainWindow& window, std::string_view hook, const Json& 
   ArgReader reader(hook, &args, window.commands(), faults);
   if (hook == "channel") return send_events(window, reader, std::move(reply));
   if (hook == "message_box") return answer_message_box(window, reader, std::move(reply));
+  if (hook == "file_dialog") return answer_file_dialog(window, reader, std::move(reply));
   if (hook != "bytes") return reply.text_error("unknown automation hook " + std::string(hook));
   const auto size = reader.required<uint32_t>("size");
   const auto seed = reader.optional<uint8_t>("seed").value_or(0);
