@@ -3,34 +3,16 @@ progress and a cancel that leaves no files, Word export, images to PDF from
 the home screen and from the panel, the page range the picker refuses and
 back-end failures shown in English and Korean, in light and dark."""
 
-import random
 import struct
 import time
 import unittest
 
 import docx
 
-from harness import App, DisplayTestCase, fresh_dir, make_text_pdf, write_pdf
+from harness import App, DisplayTestCase, fresh_dir, make_text_pdf
 from tool_panels import Panels, texts, fill, write_png
 
 HOME_READY = "document.querySelector('[data-home]:not([data-home=loading])') !== null"
-
-
-def make_slow_pdf(path, pages, squares=120000):
-    """Pages that all draw one long shared stream of small grey squares, so
-    each takes a noticeable time to render and an export can be stopped
-    between two pages."""
-    chooser = random.Random(11)
-    text = "\n".join("%.2f g %.1f %.1f %.1f %.1f re f" % (chooser.random(), chooser.uniform(36, 560),
-                                                        chooser.uniform(36, 740), chooser.uniform(2, 14),
-                                                        chooser.uniform(2, 14)) for _ in range(squares)).encode()
-    objects = [b"<</Type/Catalog/Pages 2 0 R>>", None, b"<</Length %d>>stream\n" % len(text) + text + b"\nendstream"]
-    kids = []
-    for _ in range(pages):
-        objects.append(b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 3 0 R>>")
-        kids.append(len(objects))
-    objects[1] = b"<</Type/Pages/Kids[" + b" ".join(b"%d 0 R" % k for k in kids) + b"]/Count %d>>" % len(kids)
-    return write_pdf(path, objects)
 
 
 def png_size(path):
@@ -47,7 +29,9 @@ class ConvertPanelTest(DisplayTestCase):
         cls.out = home / "out"
         cls.out.mkdir(parents=True)
         cls.report = make_text_pdf(files / "report.pdf", [[f"Page {n} of the report", "Second line"] for n in range(1, 6)])
-        cls.slow = make_slow_pdf(files / "slow.pdf", 12)
+        # Page images of 5100 x 6600 pixels at 600 dpi take a while to render
+        # and encode, so an export of them can be stopped between two pages.
+        cls.slow = make_text_pdf(files / "slow.pdf", [[f"Large page {n}"] for n in range(1, 11)])
         cls.images = [write_png(files / "first.png", 120, 160, lambda x, y: (x * 2) % 256),
                       write_png(files / "second.png", 160, 120, lambda x, y: (y * 2) % 256)]
         cls.broken = files / "broken.png"
@@ -103,6 +87,7 @@ class ConvertPanelTest(DisplayTestCase):
         p.open_document(self.slow)
         p.open_panel("convert")
         p.choose("convert", 0, "PNG")
+        p.choose("convert", 1, "600 dpi")
         p.press_primary("convert")
         folder = self.out / "slow"
         folder.mkdir()
