@@ -1,8 +1,8 @@
 #include "shell/automation_hooks.h"
 
-#include <filesystem>
 
 #include "commands/arg_reader.h"
+#include "shell/dialogs.h"
 #include "shell/main_window.h"
 
 namespace {
@@ -60,57 +60,15 @@ void answer_message_box(MainWindow& window, ArgReader& reader, ReplyHandle reply
   if (answer) gtk_dialog_response(box, *answer == "ok" ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
 }
 
-// The file chooser open over the window. Without a desktop portal (as under
-// Xvfb) GtkFileChooserNative shows a GtkFileChooserDialog of its own.
-GtkDialog* open_file_chooser(GtkWindow* parent) {
-  GtkDialog* found = nullptr;
-  GList* toplevels = gtk_window_list_toplevels();
-  for (GList* item = toplevels; item && !found; item = item->next) {
-    auto* candidate = GTK_WINDOW(item->data);
-    if (GTK_IS_FILE_CHOOSER_DIALOG(candidate) && gtk_widget_get_visible(GTK_WIDGET(candidate)) &&
-        gtk_window_get_transient_for(candidate) == parent) {
-      found = GTK_DIALOG(candidate);
-    }
-  }
-  g_list_free(toplevels);
-  return found;
-}
-
-std::string taken_text(gchar* text) {
-  std::string value = text ? text : "";
-  g_free(text);
-  return value;
-}
-
-void answer_file_chooser(MainWindow& window, ArgReader& reader, ReplyHandle reply) {
-  const auto path = reader.optional<std::string>("path");
-  const bool cancel = reader.optional<bool>("cancel").value_or(false);
+void answer_file_dialog(MainWindow& window, ArgReader& reader, ReplyHandle reply) {
+  const auto paths = reader.optional<std::vector<std::string>>("paths");
+  const auto cancel = reader.optional<bool>("cancel").value_or(false);
   if (!reader.ok()) return reader.reject(std::move(reply));
-  GtkDialog* dialog = open_file_chooser(window.window());
-  if (!dialog) return reply.text_error("no file chooser is open");
-  auto* chooser = GTK_FILE_CHOOSER(dialog);
-  const GtkFileChooserAction action = gtk_file_chooser_get_action(chooser);
-  const bool saving = action == GTK_FILE_CHOOSER_ACTION_SAVE;
-  Json answer = {
-      {"action", saving ? "save" : action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER ? "folder" : "open"},
-      {"title", gtk_window_get_title(GTK_WINDOW(dialog)) ? gtk_window_get_title(GTK_WINDOW(dialog)) : ""},
-      {"folder", taken_text(gtk_file_chooser_get_current_folder(chooser))},
-      {"name", saving ? taken_text(gtk_file_chooser_get_current_name(chooser)) : std::string()},
-  };
-  reply.ok(std::move(answer));
-  if (cancel) {
-    gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
-  } else if (path) {
-    const std::filesystem::path chosen(*path);
-    if (saving) {
-      // The whole path as the typed name: the chooser reads its folder from
-      // the text at once, while a changed current folder arrives later.
-      gtk_file_chooser_set_current_name(chooser, chosen.c_str());
-    } else {
-      gtk_file_chooser_select_filename(chooser, chosen.c_str());
-    }
-    gtk_dialog_response(dialog, GTK_RESPONSE_ACCEPT);
-  }
+  auto request = open_file_chooser_request(window.window());
+  if (!request) return reply.text_error("no file dialog is open");
+  reply.ok(std::move(*request));
+  if (paths) answer_file_chooser(window.window(), paths);
+  else if (cancel) answer_file_chooser(window.window(), std::nullopt);
 }
 
 }  // namespace
@@ -120,7 +78,7 @@ void run_automation_hook(MainWindow& window, std::string_view hook, const Json& 
   ArgReader reader(hook, &args, window.commands(), faults);
   if (hook == "channel") return send_events(window, reader, std::move(reply));
   if (hook == "message_box") return answer_message_box(window, reader, std::move(reply));
-  if (hook == "file_chooser") return answer_file_chooser(window, reader, std::move(reply));
+  if (hook == "file_dialog") return answer_file_dialog(window, reader, std::move(reply));
   if (hook != "bytes") return reply.text_error("unknown automation hook " + std::string(hook));
   const auto size = reader.required<uint32_t>("size");
   const auto seed = reader.optional<uint8_t>("seed").value_or(0);

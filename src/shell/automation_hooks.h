@@ -13,11 +13,10 @@
 //       the message box open over the window: {message, buttons: [labels]};
 //       with an answer it is then closed as by that button. A text error when
 //       no box is open.
-//   {"automation": "file_chooser", "args": {"path"?: P, "cancel"?: true}}
-//       the file chooser open over the window: {action: "open" | "save" |
-//       "folder", title, folder, name (the proposed name when saving)}; with
-//       a path it is then accepted with that file (its folder and name when
-//       saving), with cancel it is cancelled. A text error when none is open.
+//   {"automation": "file_dialog", "args": {"paths"?: [path, ...], "cancel"?: bool}}
+//       the file chooser open over the window: {save, multiple, directory,
+//       defaultPath, filters}; with paths it is then closed as if they were
+//       chosen, with cancel as cancelled. A text error when none is open.
 
 #include <string_view>
 

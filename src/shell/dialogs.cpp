@@ -38,20 +38,50 @@ std::string file_path_text(GFile* file) {
   return text;
 }
 
-void run_chooser(GtkFileChooserNative* dialog, bool multiple, std::function<void(Json)> done) {
+// The open chooser of a window and what it was asked, for the automation
+// hook: data on the parent while the chooser is shown.
+constexpr const char* kOpenChooserKey = "qv-open-file-chooser";
+constexpr const char* kChooserRequestKey = "qv-file-chooser-request";
+constexpr const char* kChosenPathsKey = "qv-file-chooser-chosen";
+
+void delete_json(gpointer json) { delete static_cast<Json*>(json); }
+
+Json chooser_request(const FileDialogOptions& options, bool saving) {
+  Json filters = Json::array();
+  for (const auto& filter : options.filters) filters.push_back({{"name", filter.name}, {"extensions", filter.extensions}});
+  return {{"save", saving},
+          {"multiple", options.multiple},
+          {"directory", options.directory},
+          {"defaultPath", options.default_path ? Json(*options.default_path) : Json(nullptr)},
+          {"filters", std::move(filters)}};
+}
+
+void run_chooser(GtkWindow* parent, GtkFileChooserNative* dialog, Json request, bool multiple,
+                 std::function<void(Json)> done) {
   auto* call = new DialogCall<std::function<void(Json)>>{std::move(done)};
+  g_object_set_data_full(G_OBJECT(dialog), kChooserRequestKey, new Json(std::move(request)), delete_json);
+  if (parent) g_object_set_data(G_OBJECT(parent), kOpenChooserKey, dialog);
+  g_object_set_data(G_OBJECT(dialog), "qv-parent", parent);
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* native, int response, gpointer data) {
     auto* call = static_cast<DialogCall<std::function<void(Json)>>*>(data);
     auto* chooser = GTK_FILE_CHOOSER(native);
+    auto* parent = static_cast<GtkWindow*>(g_object_get_data(G_OBJECT(native), "qv-parent"));
+    if (parent && g_object_get_data(G_OBJECT(parent), kOpenChooserKey) == native) {
+      g_object_set_data(G_OBJECT(parent), kOpenChooserKey, nullptr);
+    }
     Json answer = nullptr;
     if (response == GTK_RESPONSE_ACCEPT) {
-      GSList* files = gtk_file_chooser_get_files(chooser);
       Json paths = Json::array();
-      for (GSList* item = files; item; item = item->next) {
-        const std::string path = file_path_text(G_FILE(item->data));
-        if (!path.empty()) paths.push_back(path);
+      if (auto* chosen = static_cast<Json*>(g_object_get_data(G_OBJECT(native), kChosenPathsKey))) {
+        paths = *chosen;
+      } else {
+        GSList* files = gtk_file_chooser_get_files(chooser);
+        for (GSList* item = files; item; item = item->next) {
+          const std::string path = file_path_text(G_FILE(item->data));
+          if (!path.empty()) paths.push_back(path);
+        }
+        g_slist_free_full(files, g_object_unref);
       }
-      g_slist_free_full(files, g_object_unref);
       if (gtk_file_chooser_get_select_multiple(chooser)) answer = std::move(paths);
       else if (!paths.empty()) answer = paths[0];
     }
@@ -110,7 +140,7 @@ void show_open_dialog(GtkWindow* parent, const FileDialogOptions& options, std::
   const char* title = options.title ? options.title->c_str() : (options.directory ? "Open Folder" : "Open File");
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title, parent, action, nullptr, nullptr);
   apply_common_options(GTK_FILE_CHOOSER(dialog), options, false);
-  run_chooser(dialog, options.multiple, std::move(done));
+  run_chooser(parent, dialog, chooser_request(options, false), options.multiple, std::move(done));
 }
 
 void show_save_dialog(GtkWindow* parent, const FileDialogOptions& options, std::function<void(Json)> done) {
@@ -121,7 +151,7 @@ void show_save_dialog(GtkWindow* parent, const FileDialogOptions& options, std::
   apply_common_options(GTK_FILE_CHOOSER(dialog), options, true);
   // The chooser asked about the name as typed; a name that gets the filter's
   // extension added is asked about again when that file exists.
-  run_chooser(dialog, false, [parent, options, done = std::move(done)](Json answer) {
+  run_chooser(parent, dialog, chooser_request(options, true), false, [parent, options, done = std::move(done)](Json answer) {
     if (!answer.is_string() || options.filters.empty()) return done(std::move(answer));
     const std::string typed = answer.get<std::string>();
     const std::string path = with_filter_extension(typed, options.filters.front());
@@ -135,6 +165,21 @@ void show_save_dialog(GtkWindow* parent, const FileDialogOptions& options, std::
                       .cancel_label = "Cancel"},
                      [path, done](bool replace) { done(replace ? Json(path) : Json(nullptr)); });
   });
+}
+
+std::optional<Json> open_file_chooser_request(GtkWindow* parent) {
+  auto* dialog = g_object_get_data(G_OBJECT(parent), kOpenChooserKey);
+  if (!dialog) return std::nullopt;
+  return *static_cast<Json*>(g_object_get_data(G_OBJECT(dialog), kChooserRequestKey));
+}
+
+bool answer_file_chooser(GtkWindow* parent, std::optional<std::vector<std::string>> paths) {
+  auto* dialog = static_cast<GtkNativeDialog*>(g_object_get_data(G_OBJECT(parent), kOpenChooserKey));
+  if (!dialog) return false;
+  if (paths) g_object_set_data_full(G_OBJECT(dialog), kChosenPathsKey, new Json(*paths), delete_json);
+  gtk_native_dialog_hide(dialog);
+  g_signal_emit_by_name(dialog, "response", paths ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+  return true;
 }
 
 std::string with_filter_extension(const std::string& path, const FileFilter& filter) {

@@ -51,6 +51,15 @@ void show_save_dialog(GtkWindow* parent, const FileDialogOptions& options, std::
 // Answers true exactly when the OK button closed the box.
 void show_message_box(GtkWindow* parent, const MessageBoxOptions& options, std::function<void(bool)> done);
 
+// For automation: what the file chooser open over the parent was asked
+// ({save, multiple, directory, defaultPath, filters: [{name, extensions}]}),
+// or nothing when none is open.
+std::optional<Json> open_file_chooser_request(GtkWindow* parent);
+// For automation: closes the file chooser open over the parent as if these
+// paths were chosen (nothing: cancelled); a save answer then goes on as one
+// chosen by hand (extension added, replace confirmation). False when none is open.
+bool answer_file_chooser(GtkWindow* parent, std::optional<std::vector<std::string>> paths);
+
 // Hands the URL to the system's default handler. The caller checks it with
 // is_openable_url first. "OPEN_URL_FAILED" with the system's text.
 Status open_url_with_system(GtkWindow* parent, const std::string& url);

@@ -11,6 +11,7 @@ vi.mock("../client/commands", () => ({
   libraryClearRecent: vi.fn(async () => null),
 }));
 
+import { PanelJobStore } from "../convert/panelJobs";
 import { LocaleProvider } from "../i18n";
 import { HomeScreen } from "./HomeScreen";
 
@@ -34,6 +35,7 @@ describe("home screen", () => {
   afterEach(() => {
     document.body.innerHTML = "";
     recent.length = 0;
+    PanelJobStore.setState({ jobs: {} });
   });
 
   it("shows file names and folders from the file system as text, never as markup", async () => {
@@ -60,5 +62,20 @@ describe("home screen", () => {
     const host = await renderHome();
     expect(host.querySelector("[data-home=empty]")?.textContent).toContain("No recent files");
     expect(host.querySelector(".qve-action")?.textContent).toContain("Open PDF");
+  });
+
+  it("offers images to PDF in both states and shows its running job with a cancel button", async () => {
+    const empty = await renderHome();
+    expect([...empty.querySelectorAll(".qve-action")].map((b) => b.textContent)).toEqual(["Open PDF→", "Images to PDF→"]);
+    document.body.innerHTML = "";
+    recent.push({ path: "/d/a.pdf", name: "a.pdf", openedAt: 1_700_000_000, pageCount: 2, lastPage: 0, exists: true });
+    PanelJobStore.setState({ jobs: { images: { id: 4, done: 1, total: 2, cancelling: false } } });
+    const listed = await renderHome();
+    const images = [...listed.querySelectorAll<HTMLButtonElement>(".home-actions .btn")].find((b) =>
+      b.textContent?.includes("Images to PDF"),
+    );
+    expect(images?.disabled).toBe(true);
+    expect(listed.querySelector(".home-job .job-progress-text")?.textContent).toBe("1 / 2");
+    expect(listed.querySelector<HTMLButtonElement>(".home-job .icon-btn")?.disabled).toBe(false);
   });
 });

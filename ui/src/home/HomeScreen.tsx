@@ -3,6 +3,9 @@ import { libraryClearRecent, libraryForget } from "../client/commands";
 import { Button } from "../controls/Button";
 import { EmptyState, EmptyStateAction } from "../controls/EmptyState";
 import { IconButton } from "../controls/IconButton";
+import { imagesToPdf } from "../convert/imagesToPdf";
+import { cancelPanelJob, IMAGES_JOB_KEY, usePanelJob } from "../convert/panelJobs";
+import { JobProgress } from "../controls/JobProgress";
 import { useDocumentStore } from "../documents/documentStore";
 import { useI18n } from "../i18n";
 import { RecentRow } from "./RecentRow";
@@ -14,6 +17,12 @@ export function HomeScreen({ onSettings }: { onSettings(): void }) {
   const tabCount = useDocumentStore((s) => s.tabs.length);
   const { files, reload } = useRecentFiles(tabCount);
   const { openWithDialog, openPaths } = useDocumentStore.getState();
+  const imagesJob = usePanelJob(IMAGES_JOB_KEY);
+  const imagesProgress = imagesJob && (
+    <div className="home-job">
+      <JobProgress job={imagesJob} onCancel={() => cancelPanelJob(IMAGES_JOB_KEY)} />
+    </div>
+  );
   const settings = <IconButton icon={Settings} label={t("toolbar.settings")} onClick={onSettings} />;
 
   if (files === null) return <div className="home home-loading" data-home="loading" />;
@@ -27,8 +36,16 @@ export function HomeScreen({ onSettings }: { onSettings(): void }) {
           size="md"
           align="center"
           title={t("home.emptyTitle")}
-          action={<EmptyStateAction onClick={() => void openWithDialog()}>{t("home.open")}</EmptyStateAction>}
+          action={
+            <>
+              <EmptyStateAction onClick={() => void openWithDialog()}>{t("home.open")}</EmptyStateAction>
+              <EmptyStateAction onClick={() => void imagesToPdf()} disabled={imagesJob !== null}>
+                {t("convert.imagesToPdf")}
+              </EmptyStateAction>
+            </>
+          }
         />
+        {imagesProgress}
       </div>
     );
   }
@@ -41,11 +58,15 @@ export function HomeScreen({ onSettings }: { onSettings(): void }) {
           <h1 className="home-title">{t("app.name")}</h1>
           <div className="home-actions">
             {settings}
+            <Button busy={imagesJob !== null} onClick={() => void imagesToPdf()}>
+              {t("convert.imagesToPdf")}
+            </Button>
             <Button variant="primary" onClick={() => void openWithDialog()}>
               {t("home.open")}
             </Button>
           </div>
         </header>
+        {imagesProgress}
         <section className="home-recent">
           <div className="home-recent-head">
             <h2>{t("home.recent")}</h2>

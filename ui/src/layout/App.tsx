@@ -9,6 +9,8 @@ import { HomeScreen } from "../home/HomeScreen";
 import { PasswordDialog } from "../home/PasswordDialog";
 import { SettingsDialog } from "../home/SettingsDialog";
 import { PrintProgress } from "../print/PrintProgress";
+import "../convert/ConvertPanel";
+import "../ocr/OcrPanel";
 import "../search/SearchPanel";
 import "../security/SecurityPanel";
 import "../optimize/OptimizePanel";

@@ -7,7 +7,7 @@ message in the interface language."""
 import unittest
 
 from harness import App, DisplayTestCase, fresh_dir, wait_until, write_pdf
-from tool_panels import ACTIVE, PanelDriver
+from tool_panels import ACTIVE, PanelDriver, Panels
 
 PANEL = "[data-optimize-panel]"
 RESULT = "document.querySelector('[data-optimize-result]')"
@@ -48,16 +48,9 @@ class OptimizePanelTest(DisplayTestCase):
         cls.app.quit()
         super().tearDownClass()
 
-    def file_chooser(self, **answer):
-        """The save dialog over the window once it shows, answered as given."""
-        found = {}
-
-        def shown():
-            found.update(self.app.hook("file_chooser", answer))
-            return "ok" in found
-
-        wait_until(shown, timeout=20, message="the save dialog")
-        return found["ok"]
+    def save_as(self, path):
+        """The save dialog over the window once it shows, answered with path as the typed name."""
+        return Panels(self.app).answer_dialog([path])
 
     def message_box(self, answer):
         found = {}
@@ -82,9 +75,8 @@ class OptimizePanelTest(DisplayTestCase):
         earlier = self.files / "Report small.pdf"
         earlier.write_bytes(b"an older copy")
         ui.button("Compress").click()
-        dialog = self.file_chooser(path=str(self.files / "Report small"))
-        self.assertEqual((dialog["action"], dialog["name"], dialog["folder"]),
-                         ("save", "Report-compressed.pdf", str(self.files)))
+        dialog = self.save_as(self.files / "Report small")
+        self.assertEqual((dialog["save"], dialog["defaultPath"]), (True, str(self.files / "Report-compressed.pdf")))
         question = self.message_box("ok")
         self.assertIn("\u201cReport small.pdf\u201d already exists", question["message"])
         app.wait_for(f"{RESULT} !== null", timeout=60)
@@ -121,7 +113,7 @@ class OptimizePanelTest(DisplayTestCase):
                     ui.language(own_name, page_lang)
                 try:
                     ui.button(run).click()
-                    self.file_chooser(path=unwritable)
+                    self.save_as(unwritable)
                     ui.wait_toast(message, timeout=60)
                     ui.screenshot(shot)
                 finally:

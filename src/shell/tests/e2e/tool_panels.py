@@ -1,13 +1,193 @@
-"""Helpers shared by the end-to-end tests of the tool panels: opening a
-panel, typing into its fields, the toast, the theme and the language."""
+"""Shared steps of the tool panel tests (`Panels`, and `PanelDriver` for the
+security and size-reduction panels, which find their controls by label): documents opened as the open dialog
+does, the panels' menus, the native file dialogs answered through the
+shell's automation hook, toasts, the interface language and theme."""
+
+import json
+import struct
+import time
+import zlib
+from pathlib import Path
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-SETTLE = "return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))"
+from harness import write_pdf
+
 STORE = "window.documentStore.getState()"
 ACTIVE = f"{STORE}.tabs.find((t) => t.key === {STORE}.active)"
+SETTLE = "return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))"
 TOAST = "document.querySelector('.toast')?.textContent ?? null"
+LANG_DIR = Path(__file__).resolve().parents[4] / "ui" / "src" / "lang"
+
+
+def literal(text):
+    """A quoted text for XPath and scripts, non-ASCII characters as they are."""
+    return json.dumps(text, ensure_ascii=False)
+
+
+def texts(code):
+    """The interface's text table of a language, as dotted keys."""
+    table = json.loads((LANG_DIR / f"{code}.json").read_text(encoding="utf-8"))
+    flat = {}
+
+    def walk(node, prefix):
+        for name, value in node.items():
+            if isinstance(value, dict):
+                walk(value, prefix + name + ".")
+            else:
+                flat[prefix + name] = value
+    walk(table, "")
+    return flat
+
+
+def fill(text, **params):
+    for name, value in params.items():
+        text = text.replace("{{" + name + "}}", str(value))
+    return text
+
+
+def write_png(path, width, height, pixel):
+    """A grey 8-bit PNG whose pixel (x, y) is pixel(x, y)."""
+    rows = b"".join(b"\0" + bytes(pixel(x, y) for x in range(width)) for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) +
+                     chunk(b"IEND", b""))
+    return path
+
+
+def make_image_pdf(path, width, height, gray_pixels, points=(612, 792)):
+    """A one-page PDF whose page is only a grey image (no text at all)."""
+    image = (b"<</Type/XObject/Subtype/Image/Width %d/Height %d/ColorSpace/DeviceGray/BitsPerComponent 8"
+             b"/Filter/FlateDecode/Length %d>>stream\n" % (width, height, len(zlib.compress(gray_pixels))) +
+             zlib.compress(gray_pixels) + b"\nendstream")
+    draw = b"q %d 0 0 %d 0 0 cm /Im1 Do Q" % points
+    objects = [b"<</Type/Catalog/Pages 2 0 R>>", b"<</Type/Pages/Kids[5 0 R]/Count 1>>", image,
+               b"<</Length %d>>stream\n" % len(draw) + draw + b"\nendstream",
+               b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 %d %d]/Resources<</XObject<</Im1 3 0 R>>>>"
+               b"/Contents 4 0 R>>" % points]
+    return write_pdf(path, objects)
+
+
+def read_pgm(path):
+    """Width, height and pixels of a binary PGM (P5, 8-bit) file."""
+    data = path.read_bytes()
+    fields = []
+    at = 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[at + 1:at + 1 + width * height]
+
+
+class Panels:
+    """Drives one App's tool panels."""
+
+    def __init__(self, app):
+        self.app = app
+
+    def js(self, script, *args):
+        return self.app.js(script, *args)
+
+    def open_document(self, path):
+        self.js("window.openPaths([arguments[0]])", str(path))
+        self.app.wait_for(f"{ACTIVE}?.doc.path === {json.dumps(str(path))}", timeout=30)
+        return self.js(f"return {ACTIVE}.doc")
+
+    def open_panel(self, panel):
+        self.js(f"{STORE}.openPanel(arguments[0])", panel)
+        self.app.wait_for(f"document.querySelector('[data-panel={panel}]:not(.tool-loading)') !== null", timeout=30)
+
+    def element(self, css):
+        return self.app.driver.find_element(By.CSS_SELECTOR, css)
+
+    def choose(self, panel, index, label):
+        """Picks the item labelled label in the index-th menu of the panel."""
+        self.app.driver.find_elements(By.CSS_SELECTOR, f"[data-panel={panel}] .select-trigger")[index].click()
+        self.app.driver.find_element(
+            By.XPATH, f"//*[@role='menuitemradio'][.//*[text()={literal(label)}]]").click()
+
+    def type_range(self, panel, text):
+        field = self.element(f"[data-panel={panel}] .page-scope-input")
+        field.clear()
+        field.send_keys(text)
+
+    def press_primary(self, panel):
+        self.element(f"[data-panel={panel}] .btn-primary").click()
+
+    def file_dialog(self, timeout=15.0):
+        """Waits for the native file dialog; answers what it was asked."""
+        deadline = time.monotonic() + timeout
+        while True:
+            answer = self.app.hook("file_dialog")
+            if "ok" in answer:
+                return answer["ok"]
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no file dialog opened: {answer}")
+            time.sleep(0.05)
+
+    def answer_dialog(self, paths):
+        request = self.file_dialog()
+        self.app.hook("file_dialog", {"paths": [str(p) for p in paths]})
+        return request
+
+    def cancel_dialog(self):
+        request = self.file_dialog()
+        self.app.hook("file_dialog", {"cancel": True})
+        return request
+
+    def wait_toast(self, text, timeout=60.0):
+        self.app.wait_for(f"document.querySelector('.toast')?.textContent === {literal(text)}", timeout=timeout)
+
+    def job_row(self, panel):
+        return self.js(f"return document.querySelector('[data-panel={panel}] .job-progress') !== null")
+
+    def open_settings(self):
+        """The settings dialog, from the toolbar's More menu (or the home screen's button)."""
+        if self.js("return document.querySelector('.toolbar') === null"):
+            self.js("arguments[0].click()", self.element(".home .icon-btn"))
+        else:
+            settings = texts(self.js("return localStorage.getItem('pdf_lang') || 'en'"))["toolbar.settings"]
+            more = self.app.driver.find_elements(By.CSS_SELECTOR, ".toolbar .menu-trigger")[-1]
+            self.js("arguments[0].click()", more)
+            self.app.wait_for("document.querySelector('.toolbar [role=menu]') !== null")
+            self.app.driver.find_element(
+                By.XPATH, f"//*[@role='menuitem'][.//*[text()={literal(settings)}]]").click()
+        self.app.wait_for("document.querySelector('[role=dialog]') !== null")
+
+    def close_settings(self):
+        self.app.driver.switch_to.active_element.send_keys(Keys.ESCAPE)
+        self.app.wait_for("document.querySelector('[role=dialog]') === null")
+
+    def set_language(self, code, own_name):
+        self.open_settings()
+        self.js("arguments[0].click()", self.element(".dialog .select-trigger"))
+        self.app.wait_for("document.querySelector('.dialog [role=menu]') !== null")
+        item = self.app.driver.find_element(
+            By.XPATH, f"//*[@role='menuitemradio'][.//*[text()={literal(own_name)}]]")
+        self.js("arguments[0].click()", item)
+        self.app.wait_for(f"localStorage.getItem('pdf_lang') === '{code}'")
+        self.close_settings()
+
+    def set_dark(self, dark):
+        """Light or dark from the settings dialog's theme choice (system, light, dark)."""
+        self.open_settings()
+        self.app.driver.find_elements(By.CSS_SELECTOR, ".dialog [role=radio]")[2 if dark else 1].click()
+        self.close_settings()
+        self.app.wait_for(f"document.documentElement.classList.contains('dark') === {json.dumps(dark)}")
+
+    def shoot(self, name):
+        self.js(SETTLE)
+        return self.app.screenshot(name)
 
 
 class PanelDriver:
