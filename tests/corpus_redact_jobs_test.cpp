@@ -19,9 +19,14 @@ namespace {
 // The mark of every file: x 0..400, y 100..300 of the first page.
 const DriverJson kMarkArea = {{"x", 0}, {"y", 100}, {"w", 400}, {"h", 200}};
 
+// Occurrences of the word not inside a longer run of letters (so "Check"
+// is not found in "/DocChecksum").
 size_t occurrences(const std::string& text, const std::string& word) {
+  const auto letter = [&](size_t i) { return i < text.size() && std::isalpha(static_cast<unsigned char>(text[i])); };
   size_t count = 0;
-  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++count;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) {
+    if (!(at > 0 && letter(at - 1)) && !letter(at + word.size())) ++count;
+  }
   return count;
 }
 
@@ -70,8 +75,8 @@ void expect_words_gone(const std::filesystem::path& saved, const std::vector<std
   const std::string objects = read_file_bytes(inflated);
   const ToolOutput text = run_tool("pdftotext " + shell_quote(saved) + " - 2>/dev/null");
   for (const std::string& word : words) {
-    EXPECT_EQ(text.output.find(word), std::string::npos) << word << " still in the text";
-    EXPECT_EQ(objects.find(word), std::string::npos) << word << " still in the streams";
+    EXPECT_EQ(occurrences(text.output, word), 0u) << word << " still in the text";
+    EXPECT_EQ(occurrences(objects, word), 0u) << word << " still in the streams";
   }
 }
 
