@@ -428,6 +428,21 @@ TEST(RedactionJobs, TaggedTextLosesItsAlternateTextsWithItsContent) {
   for (const char* kept : {"(Alpha kept)", "(Omega kept)", "/StructTreeRoot", "/MCID 2"}) {
     EXPECT_NE(objects.find(kept), std::string::npos) << kept;
   }
+
+  // Rasterised, the page keeps no text: no element of it keeps its texts,
+  // and the tree no longer holds on to the form it drew.
+  const fs::path raster_out = dir / "raster.pdf";
+  const auto rasterised = run_driver({request("open", "pdf_open", {{"path", pdf.string()}}),
+                                      apply_request("apply", marks, {{"rasterize", {0}}, {"rasterDpi", 72}}, 1), wait_for(1),
+                                      request("save", "pdf_save_as", {{"doc", 1}, {"path", raster_out.string()}})});
+  ASSERT_EQ(last_event(rasterised, 1)["result"]["rasterized"], DriverJson({0})) << last_event(rasterised, 1).dump();
+  const auto raster_qdf =
+      run_tool("qpdf --qdf --object-streams=disable " + shell_quote(raster_out) + " " + shell_quote(dir / "raster-qdf.pdf"));
+  ASSERT_EQ(raster_qdf.exit_code, 0) << raster_qdf.output;
+  const std::string raster_objects = file_text(dir / "raster-qdf.pdf");
+  for (const char* gone : {"SECRET", "FORMWORD", "Alpha kept", "Omega kept"}) {
+    EXPECT_EQ(raster_objects.find(gone), std::string::npos) << gone;
+  }
 }
 
 }  // namespace
