@@ -35,12 +35,12 @@ TEST(CorpusRedact, FirstPagesScrubWithoutCrashing) {
     const float middle = (geometry.box.y0 + geometry.box.y1) / 2;
     const std::vector<MarkRect> marks{{geometry.box.x0, middle - 20, geometry.box.x1, middle + 20}};
     RedactStats stats;
-    std::set<QPDFObjGen> originals;
-    if (scrub_page(document->qpdf(), pages[0], marks, ScrubOptions{}, stats, false, &originals)) {
+    ScrubTrace trace;
+    if (scrub_page(document->qpdf(), pages[0], marks, ScrubOptions{}, stats, false, &trace)) {
       ++unusable;
       continue;
     }
-    unhook_replaced_originals(document->qpdf(), originals);
+    unhook_replaced_originals(document->qpdf(), trace.replaced_originals);
     // Saving may fail on a damaged file; it must do so as a value.
     (void)save_after_rewrite(*document);
     ++scrubbed;

@@ -334,4 +334,112 @@ TEST(RedactFiles, DamagedFlateStreams) {
                   Expect{{}, {}, {deflate_bytes(samples).substr(0, 40)}, 40});
 }
 
+// Text that a page draws only through a soft mask: the group paints white
+// glyphs on black, and the blue fill under the mask shows exactly those
+// glyphs.
+const std::string kMaskGroup =
+    "/Type /XObject /Subtype /Form /BBox [0 0 300 200] /Group << /S /Transparency /CS /DeviceGray >> "
+    "/Resources << /Font << /F1 5 0 R >> >>";
+const std::string kMaskedFill = "q /GS1 gs 0 0 1 rg 0 0 300 200 re f Q BT /F1 12 Tf 20 20 Td (Kept words) Tj ET";
+const std::string kMaskResources =
+    "<< /Font << /F1 5 0 R >> /ExtGState << /GS1 << /Type /ExtGState /SMask << /Type /Mask /S /Luminosity "
+    "/G 6 0 R >> >> >> >>";
+const std::string kHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+const Expect kMaskedWordRemoved{{"Kept", "words"}, {"Secret"}, {}, 40};
+
+TEST(RedactFiles, TextDrawnThroughASoftMaskGroup) {
+  const std::string pdf = one_page_pdf(
+      kMaskedFill, kMaskResources,
+      {kHelvetica, stream_object(kMaskGroup, "0 g 0 0 300 200 re f 1 g BT /F1 24 Tf 20 100 Td (Alpha Secret Omega) Tj ET")});
+  const std::vector<MarkRect> marks{{87, 90, 158, 125}};
+  const ScrubRun run = scrub_pdf(pdf, {{0, marks}});
+  EXPECT_TRUE(run.unusable.empty());
+  EXPECT_EQ(run.stats, (RedactStats{6, 0, 0, 0, 0}));
+  expect_redacted("soft-mask", pdf, run, marks, kMaskedWordRemoved);
+}
+
+TEST(RedactFiles, TextDrawnByATilingPatternCell) {
+  // One tile covers the page: the cell is drawn once, where the page shows it.
+  const std::string pattern =
+      "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 300 200] /XStep 300 /YStep 200 "
+      "/Resources << /Font << /F1 5 0 R >> >>";
+  const std::string pdf = one_page_pdf(
+      "q /Pattern cs /P1 scn 0 0 300 200 re f Q BT /F1 12 Tf 20 20 Td (Kept words) Tj ET",
+      "<< /Font << /F1 5 0 R >> /Pattern << /P1 6 0 R >> >>",
+      {kHelvetica, stream_object(pattern, "BT /F1 24 Tf 20 100 Td (Alpha Secret Omega) Tj ET")});
+  const std::vector<MarkRect> marks{{87, 90, 158, 125}};
+  const ScrubRun run = scrub_pdf(pdf, {{0, marks}});
+  EXPECT_TRUE(run.unusable.empty());
+  EXPECT_EQ(run.stats, (RedactStats{6, 0, 0, 0, 0}));
+  expect_redacted("tiling-pattern", pdf, run, marks, kMaskedWordRemoved);
+}
+
+TEST(RedactFiles, ASoftMaskSharedWithAnotherPageStaysWholeThere) {
+  const std::string group =
+      stream_object(kMaskGroup, "0 g 0 0 300 200 re f 1 g BT /F1 24 Tf 20 100 Td (Alpha Secret Omega) Tj ET");
+  const std::string pdf = pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Resources 7 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 8 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 8 0 R >>",
+      kHelvetica,
+      group,
+      "<< /ExtGState << /GS1 << /SMask << /S /Luminosity /G 6 0 R >> >> >> >>",
+      stream_object("", "q /GS1 gs 0 0 1 rg 0 0 300 200 re f Q"),
+  });
+  const ScrubRun run = scrub_pdf(pdf, {{0, {{87, 90, 158, 125}}}});
+  ASSERT_TRUE(run.unusable.empty());
+  EXPECT_EQ(run.stats.glyphs, 6u);
+  // The marked page selects a copy; the other page still selects the
+  // original, whose group keeps every word.
+  EXPECT_EQ(page_content(run.saved, 0).find("/GS1"), std::string::npos) << page_content(run.saved, 0);
+  EXPECT_NE(page_content(run.saved, 1).find("/GS1"), std::string::npos);
+  const std::string resources = page_entry(run.saved, 1, "/Resources");
+  EXPECT_NE(resources.find("/GS1"), std::string::npos) << resources;
+  EXPECT_NE(resources.find("/G 6 0 R"), std::string::npos) << resources;
+}
+
+// What reaches a mark but cannot be scrubbed exactly leaves the page to be
+// rasterised (unusable), and what stays away from the marks is left alone.
+TEST(RedactFiles, MasksAndPatternsThatCannotBeScrubbedExactly) {
+  const auto tiled = [](const std::string& steps) {
+    return one_page_pdf(
+        "q /Pattern cs /P1 scn 0 0 300 200 re f Q", "<< /Pattern << /P1 6 0 R >> >>",
+        {kHelvetica, stream_object("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 50] " + steps +
+                                       " /Resources << /Font << /F1 5 0 R >> >>",
+                                   "BT /F1 12 Tf 10 20 Td (Tile) Tj ET")});
+  };
+  struct Case {
+    const char* name;
+    std::string pdf;
+    MarkRect mark;
+    bool unusable;
+  };
+  const std::vector<Case> cases = {
+      // The word of the cell repeats in every tile of the page.
+      {"repeated tile text under a mark", tiled("/XStep 100 /YStep 50"), {105, 65, 140, 85}, true},
+      {"repeated tile with nothing under the mark", tiled("/XStep 100 /YStep 50"), {60, 30, 90, 45}, false},
+      {"one tile away from the mark", tiled("/XStep 400 /YStep 400"), {60, 30, 90, 45}, false},
+      {"a mask group that does not decode",
+       one_page_pdf(kMaskedFill, kMaskResources,
+                    {kHelvetica, stream_object(kMaskGroup + " /Filter /FlateDecode", "\x78\x9c garbage")}),
+       {87, 90, 158, 125},
+       true},
+      {"a mask group outside the marks",
+       one_page_pdf(kMaskedFill, kMaskResources,
+                    {kHelvetica, stream_object(kMaskGroup + " /Matrix [1 0 0 1 0 500]", "BT /F1 24 Tf 20 100 Td (Far) Tj ET")}),
+       {87, 90, 158, 125},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScrubRun run = scrub_pdf(c.pdf, {{0, {c.mark}}});
+    EXPECT_EQ(run.unusable, c.unusable ? std::vector<uint32_t>{0} : std::vector<uint32_t>{});
+    EXPECT_EQ(run.stats, RedactStats{});
+    if (!c.unusable) {
+      EXPECT_EQ(page_content(run.saved, 0), page_content(c.pdf, 0));
+    }
+  }
+}
+
 }  // namespace

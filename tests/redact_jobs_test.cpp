@@ -363,4 +363,86 @@ TEST(RedactionJobs, RemovedWidgetsTakeTheirFieldValueAndThumbnailsGo) {
   }
 }
 
+// A tagged page: "SECRET" in marked content 1 and "FORMWORD" in marked
+// content 0 of a form, both under marks, with structure elements whose
+// alternate, replacement, expansion and title texts repeat them; a link
+// over "SECRET" tagged through an object reference; the words before and
+// after, and their elements, stay.
+std::string tagged_pdf() {
+  return pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 6 0 R /MarkInfo << /Marked true >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 5 0 R >> "
+      "/XObject << /Fm1 11 0 R >> >> /Contents 4 0 R /StructParents 0 /Annots [12 0 R] >>",
+      stream_object("", "/P << /MCID 0 >> BDC BT /F1 24 Tf 20 100 Td (Alpha) Tj ET EMC "
+                        "/Span << /MCID 1 /ActualText (SECRETACTUAL) >> BDC BT /F1 24 Tf 100 100 Td (SECRET) Tj ET EMC "
+                        "/P << /MCID 2 >> BDC BT /F1 24 Tf 220 100 Td (Omega) Tj ET EMC "
+                        "q 1 0 0 1 100 40 cm /Fm1 Do Q"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /StructTreeRoot /K 7 0 R /ParentTree 13 0 R >>",
+      "<< /Type /StructElem /S /Document /P 6 0 R /K [8 0 R 9 0 R 10 0 R 14 0 R 15 0 R] >>",
+      "<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K 0 /Alt (Alpha kept) >>",
+      "<< /Type /StructElem /S /Span /P 7 0 R /Pg 3 0 R /K 1 /Alt (SECRETALT) /ActualText (SECRETTEXT) "
+      "/E (SECRETEXPANSION) /T (SECRETTITLE) >>",
+      "<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K [2] /ActualText (Omega kept) >>",
+      stream_object("/Type /XObject /Subtype /Form /BBox [0 0 150 30] /Resources << /Font << /F1 5 0 R >> >> "
+                    "/StructParents 1",
+                    "/Span << /MCID 0 >> BDC BT /F1 12 Tf 0 10 Td (FORMWORD) Tj ET EMC"),
+      "<< /Type /Annot /Subtype /Link /Rect [100 95 190 120] /StructParent 2 /Border [0 0 0] >>",
+      "<< /Nums [0 [8 0 R 9 0 R 10 0 R] 1 [15 0 R] 2 14 0 R] >>",
+      "<< /Type /StructElem /S /Link /P 7 0 R /Pg 3 0 R /K << /Type /OBJR /Obj 12 0 R >> /Alt (LINKSECRET) >>",
+      "<< /Type /StructElem /S /Span /P 7 0 R /Pg 3 0 R /K << /Type /MCR /Stm 11 0 R /MCID 0 >> /Alt (FORMSECRET) >>",
+  });
+}
+
+TEST(RedactionJobs, TaggedTextLosesItsAlternateTextsWithItsContent) {
+  const fs::path dir = fresh_test_dir("redact_jobs_tagged");
+  const fs::path pdf = write_fixture(dir / "in.pdf", tagged_pdf());
+  const fs::path out = dir / "out.pdf";
+  // "SECRET" spans 100..197 at 24 points, "FORMWORD" 100..173 at 12.
+  const DriverJson marks = {{{"page", 0},
+                             {"rects", {{{"x", 98}, {"y", 75}, {"w", 102}, {"h", 35}},
+                                        {{"x", 98}, {"y", 135}, {"w", 82}, {"h", 20}}}}}};
+  const auto run = run_driver({request("open", "pdf_open", {{"path", pdf.string()}}),
+                               apply_request("apply", marks, DriverJson::object(), 1), wait_for(1),
+                               request("save", "pdf_save_as", {{"doc", 1}, {"path", out.string()}})});
+  const DriverJson done = last_event(run, 1);
+  ASSERT_EQ(done["type"], "done") << done.dump();
+  const DriverJson& result = done["result"];
+  EXPECT_EQ(result["stats"].dump(),
+            DriverJson({{"glyphs", 14}, {"textOps", 0}, {"imagesPainted", 0}, {"imagesRemoved", 0}, {"paths", 0}}).dump());
+  EXPECT_EQ(result["annotations"], 1);
+  EXPECT_EQ(result["rasterized"], DriverJson::array());
+  ASSERT_TRUE(run.reply("save").contains("ok")) << run.reply("save").dump();
+
+  const auto text = run_tool("pdftotext " + shell_quote(out) + " -");
+  ASSERT_EQ(text.exit_code, 0) << text.output;
+  const auto qdf = run_tool("qpdf --qdf --object-streams=disable " + shell_quote(out) + " " + shell_quote(dir / "qdf.pdf"));
+  ASSERT_EQ(qdf.exit_code, 0) << qdf.output;
+  const std::string objects = file_text(dir / "qdf.pdf");
+  for (const char* word : {"SECRET", "FORMWORD"}) {
+    EXPECT_EQ(text.output.find(word), std::string::npos) << word << " in\n" << text.output;
+    EXPECT_EQ(objects.find(word), std::string::npos) << word;
+  }
+  for (const char* kept : {"Alpha", "Omega"}) EXPECT_NE(text.output.find(kept), std::string::npos) << kept;
+  for (const char* kept : {"(Alpha kept)", "(Omega kept)", "/StructTreeRoot", "/MCID 2"}) {
+    EXPECT_NE(objects.find(kept), std::string::npos) << kept;
+  }
+
+  // Rasterised, the page keeps no text: no element of it keeps its texts,
+  // and the tree no longer holds on to the form it drew.
+  const fs::path raster_out = dir / "raster.pdf";
+  const auto rasterised = run_driver({request("open", "pdf_open", {{"path", pdf.string()}}),
+                                      apply_request("apply", marks, {{"rasterize", {0}}, {"rasterDpi", 72}}, 1), wait_for(1),
+                                      request("save", "pdf_save_as", {{"doc", 1}, {"path", raster_out.string()}})});
+  ASSERT_EQ(last_event(rasterised, 1)["result"]["rasterized"], DriverJson({0})) << last_event(rasterised, 1).dump();
+  const auto raster_qdf =
+      run_tool("qpdf --qdf --object-streams=disable " + shell_quote(raster_out) + " " + shell_quote(dir / "raster-qdf.pdf"));
+  ASSERT_EQ(raster_qdf.exit_code, 0) << raster_qdf.output;
+  const std::string raster_objects = file_text(dir / "raster-qdf.pdf");
+  for (const char* gone : {"SECRET", "FORMWORD", "Alpha kept", "Omega kept"}) {
+    EXPECT_EQ(raster_objects.find(gone), std::string::npos) << gone;
+  }
+}
+
 }  // namespace

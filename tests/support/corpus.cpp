@@ -1,6 +1,7 @@
 #include "support/corpus.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "files/pdf_file.h"
 
@@ -9,7 +10,9 @@ namespace fs = std::filesystem;
 std::vector<fs::path> corpus_pdfs() {
   std::vector<fs::path> files;
   std::error_code error;
-  const fs::path root(QV_CORPUS_DIR);
+  // A worktree beside the checkout can name the shared corpus itself.
+  const char* chosen = std::getenv("QV_CORPUS_DIR");
+  const fs::path root(chosen && *chosen ? chosen : QV_CORPUS_DIR);
   if (!fs::is_directory(root, error)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
     if (entry.is_regular_file() && is_pdf_path(entry.path().string())) files.push_back(entry.path());

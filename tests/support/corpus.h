@@ -6,8 +6,9 @@
 
 #include "support/driver.h"
 
-// Every .pdf file under the corpus folder, sorted; empty when the corpus is
-// not beside the checkout.
+// Every .pdf file under the corpus folder (the environment's QV_CORPUS_DIR
+// when set, else the one beside the checkout), sorted; empty when there is
+// none.
 std::vector<std::filesystem::path> corpus_pdfs();
 
 // The corpus files the driver opens, found by one run that opens them all,

@@ -35,16 +35,16 @@ ScrubRun scrub_pdf(const std::string& pdf, const std::map<uint32_t, std::vector<
   }
   QPDF& qpdf = document->qpdf();
   std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
-  std::set<QPDFObjGen> originals;
+  ScrubTrace trace;
   for (const auto& [index, rects] : marks) {
     if (index >= pages.size()) continue;
-    if (scrub_page(qpdf, pages[index], rects, options, run.stats, dry_run, &originals)) run.unusable.push_back(index);
+    if (scrub_page(qpdf, pages[index], rects, options, run.stats, dry_run, &trace)) run.unusable.push_back(index);
   }
   if (dry_run) {
     run.saved = pdf;
     return run;
   }
-  unhook_replaced_originals(qpdf, originals);
+  unhook_replaced_originals(qpdf, trace.replaced_originals);
   auto saved = save_after_rewrite(*document);
   if (!saved) {
     ADD_FAILURE() << "does not save: " << saved.error().message;

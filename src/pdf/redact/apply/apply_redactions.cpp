@@ -7,6 +7,7 @@
 #include "pdf/engine/engine_queue.h"
 #include "pdf/redact/apply/annotation_removal.h"
 #include "pdf/redact/apply/redaction_commit.h"
+#include "pdf/redact/apply/structure_texts.h"
 #include "pdf/redact/scrub/scrub_page.h"
 #include "pdf/rewrite/object_document.h"
 #include "pdf/rewrite/object_layer_call.h"
@@ -59,7 +60,7 @@ Result<Json> apply_redactions(JobContext& context, DocumentId doc, const std::ve
   auto scrubbed = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
     QPDF& qpdf = document->qpdf();
     const std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
-    std::set<QPDFObjGen> replaced_originals;
+    ScrubTrace trace;
     const ScrubOptions scrub_options{*fill, options.touched_paths};
     uint32_t done = 0;
     for (const auto& [page, areas] : *by_page) {
@@ -67,14 +68,19 @@ Result<Json> apply_redactions(JobContext& context, DocumentId doc, const std::ve
       if (page >= pages.size()) return fail(command_error("PAGE_OUT_OF_RANGE"));
       const std::vector<MarkRect> rects = marks_to_pdf_rects(areas, page_geometry(pages[page]));
       if (!request.raster.contains(page) &&
-          scrub_page(qpdf, pages[page], rects, scrub_options, request.stats, false, &replaced_originals)) {
+          scrub_page(qpdf, pages[page], rects, scrub_options, request.stats, false, &trace)) {
         request.raster.insert(page);
       }
       request.annotations += remove_marked_annotations(qpdf, pages[page], rects);
       remove_page_thumbnail(pages[page]);
       context.progress(++done, total);
     }
-    unhook_replaced_originals(qpdf, replaced_originals);
+    unhook_replaced_originals(qpdf, trace.replaced_originals);
+    std::map<QPDFObjGen, RemovedFromPage> removed;
+    for (auto& [page, content] : trace.removed_content) removed[page].content = std::move(content);
+    for (uint32_t page : request.raster) removed[pages[page].getObjGen()].whole_page = true;
+    for (const MarksByPage::value_type& marked : *by_page) removed[pages[marked.first].getObjGen()];
+    clear_structure_texts(qpdf, removed, trace.replaced_originals);
     return {};
   });
   if (!scrubbed) return fail(std::move(scrubbed.error()));

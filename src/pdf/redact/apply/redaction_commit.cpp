@@ -4,6 +4,7 @@
 #include "pdf/history/edit_protocol.h"
 #include "pdf/redact/apply/cover_content.h"
 #include "pdf/redact/apply/page_raster.h"
+#include "pdf/redact/apply/structure_texts.h"
 #include "pdf/render/page_drawing.h"
 #include "pdf/rewrite/object_document.h"
 #include "pdf/rewrite/object_layer_call.h"
@@ -58,7 +59,11 @@ Result<std::vector<uint32_t>> pages_still_showing_text(const Engine& engine, con
   return forced;
 }
 
-Result<SharedBytes> with_cover_boxes(const RedactCommitRequest& request, const RgbColor& fill) {
+// The cover boxes drawn; the structure elements with content on the pages
+// found still showing text lose their texts, as those pages' content is
+// replaced whole.
+Result<SharedBytes> with_cover_boxes(const RedactCommitRequest& request, const RgbColor& fill,
+                                     const std::vector<uint32_t>& forced) {
   auto document = load_for_rewrite(request.scrubbed, request.password);
   if (!document) return fail(std::move(document.error()));
   const std::optional<std::string> label = trimmed_label(request.options.overlay_text);
@@ -68,6 +73,11 @@ Result<SharedBytes> with_cover_boxes(const RedactCommitRequest& request, const R
       if (page >= pages.size()) return fail(command_error("PAGE_OUT_OF_RANGE"));
       if (auto added = add_cover_boxes(*document, pages[page], areas, fill, label); !added) return added;
     }
+    std::map<QPDFObjGen, RemovedFromPage> replaced;
+    for (uint32_t page : forced) {
+      if (page < pages.size()) replaced[pages[page].getObjGen()].whole_page = true;
+    }
+    if (!replaced.empty()) clear_structure_texts(document->qpdf(), replaced);
     return {};
   });
   if (!covered) return fail(std::move(covered.error()));
@@ -136,7 +146,7 @@ Result<ApplyResult> redact(Engine& engine, const RedactCommitRequest& request) {
 
   auto fill = parse_color(request.options.fill);
   if (!fill) return fail(std::move(fill.error()));
-  auto bytes = with_cover_boxes(request, *fill);
+  auto bytes = with_cover_boxes(request, *fill, *forced);
   if (!bytes) return fail(std::move(bytes.error()));
   if (!raster.empty()) {
     bytes = rasterized(engine, std::move(*bytes), request, raster);

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "pdf/redact/scrub/redacted_xobjects.h"
+#include "pdf/redact/scrub/soft_mask_groups.h"
 #include "pdf/redact/scrub/text_showing.h"
+#include "pdf/redact/scrub/tiling_patterns.h"
 
 namespace {
 
@@ -52,6 +54,8 @@ void end_path(ScrubContext& context, ScrubState& state, const ContentOperation& 
   }
   ++context.counters.paths;
   result.changed = true;
+  result.content_removed = true;
+  note_removed_content(context, state);
   if (clip) {
     for (ContentOperation& op : path) result.operations.push_back(std::move(op));
     result.operations.push_back(ContentOperation{"n", {}, "n"});
@@ -96,11 +100,26 @@ void draw_xobject(ScrubContext& context, ScrubState& state, const ContentOperati
   }
   result.replaced_names.insert(name);
   result.changed = true;
+  result.content_removed = true;
   if (outcome.action == XObjectOutcome::remove) return;
   const std::string fresh = redaction_resource_name(context);
   QPDFObjectHandle fresh_name = QPDFObjectHandle::newName(fresh);
   result.operations.push_back(ContentOperation{"Do", {fresh_name}, fresh_name.unparse() + " Do"});
   result.copies.emplace_back(fresh, std::move(outcome.copy));
+}
+
+// The MCID of a "BDC" property list, inline or named in "/Properties".
+std::optional<int> marked_content_id(const ContentOperation& operation, QPDFObjectHandle resources) {
+  if (operation.operands.size() != 2) return std::nullopt;
+  QPDFObjectHandle properties = operation.operands[1];
+  if (properties.isName() && resources.isDictionary()) {
+    QPDFObjectHandle named = resources.getKey("/Properties");
+    properties = named.isDictionary() ? named.getKey(properties.getName()) : QPDFObjectHandle::newNull();
+  }
+  if (!properties.isDictionary()) return std::nullopt;
+  QPDFObjectHandle mcid = properties.getKey("/MCID");
+  if (!mcid.isInteger()) return std::nullopt;
+  return mcid.getIntValueAsInt();
 }
 
 }  // namespace
@@ -127,6 +146,7 @@ ScrubState new_scrub_state(const AffineMatrix& ctm, uint32_t depth) {
   initial.ctm = ctm;
   state.stack.push_back(std::move(initial));
   state.depth = depth;
+  state.base = ctm;
   return state;
 }
 
@@ -217,15 +237,30 @@ ScrubResult scrub_content(ScrubContext& context, const std::vector<ContentOperat
     } else if (kTextShowing.contains(op)) {
       if (scrub_text_showing(context, state, operation, result.operations)) {
         result.changed = true;
-        result.text_removed = true;
+        result.content_removed = true;
+        note_removed_content(context, state);
       }
       continue;
     } else if (op == "BI") {
       if (overlaps_any_mark(unit_square_bbox(state.current().ctm), context.marks)) {
         ++context.counters.images_removed;
         result.changed = true;
+        result.content_removed = true;
+        note_removed_content(context, state);
         continue;
       }
+    } else if (op == "BMC") {
+      state.marked_content.emplace_back();
+    } else if (op == "BDC") {
+      state.marked_content.push_back(marked_content_id(operation, resources));
+    } else if (op == "EMC") {
+      if (!state.marked_content.empty()) state.marked_content.pop_back();
+    } else if (op == "gs" && count == 1) {
+      scrub_soft_mask_selection(context, state, operation, resources, result);
+      continue;
+    } else if ((op == "scn" || op == "SCN") && count >= 1) {
+      scrub_pattern_selection(context, state, operation, resources, result);
+      continue;
     } else if (op == "Do" && count >= 1) {
       draw_xobject(context, state, operation, resources, result);
       continue;

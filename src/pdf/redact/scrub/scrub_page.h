@@ -14,12 +14,16 @@
 // Scrubs the page and writes it back (new content streams for the changed
 // ones, redacted XObject copies, "/Contents" as an array). Answers true when
 // the page's content is unusable: it cannot be listed, a stream is missing,
-// its filters fail to decode or it does not parse (nothing written, nothing
-// counted), or the result cannot be written back. The counters are added
-// to stats otherwise. In dry-run mode nothing is written. The XObjects whose
-// drawing was dropped or redirected are added to replaced_originals.
+// its filters fail to decode or it does not parse, something under a mark
+// cannot be scrubbed for certain (a soft mask group or pattern cell that
+// does not read, a pattern whose tiles repeat what a mark covers): nothing
+// written, nothing counted; or the result cannot be written back. The
+// counters are added to stats otherwise. In dry-run mode nothing is
+// written. The trace gets the XObjects, patterns and mask groups whose
+// drawing was dropped or redirected, and the marked content in which
+// something was removed.
 bool scrub_page(QPDF& document, QPDFObjectHandle page, std::span<const MarkRect> marks, const ScrubOptions& options,
-                RedactStats& stats, bool dry_run, std::set<QPDFObjGen>* replaced_originals = nullptr);
+                RedactStats& stats, bool dry_run, ScrubTrace* trace = nullptr);
 
 // After every marked page is scrubbed: a page whose resources name one of
 // the originals that its content (forms without resources of their own

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -65,6 +66,17 @@ struct ScrubGraphicsState {
   float rise = 0;
 };
 
+// Marked content by its MCID: in the page's own content (stream none) or
+// in the content of a form XObject (stream the form's object).
+struct MarkedContentRef {
+  std::optional<QPDFObjGen> stream;
+  int mcid = 0;
+  bool operator<(const MarkedContentRef& other) const {
+    return std::tie(stream, mcid) < std::tie(other.stream, other.mcid);
+  }
+  bool operator==(const MarkedContentRef&) const = default;
+};
+
 struct ScrubState {
   std::vector<ScrubGraphicsState> stack;  // never empty
   // Path construction and clipping operations since the last painting.
@@ -75,6 +87,15 @@ struct ScrubState {
   // 0 for a page's own content, one more per level of form XObject.
   uint32_t depth = 0;
   bool clip_pending = false;
+  // The ctm the walk started with: the space of its tiling patterns.
+  AffineMatrix base;
+  // The form, pattern cell or mask group whose content this walk reads;
+  // none for a page's own content.
+  std::optional<QPDFObjGen> stream;
+  // The MCIDs of the open marked-content sequences (none for one without).
+  std::vector<std::optional<int>> marked_content;
+  // The marked content open around the operation that started this walk.
+  std::vector<MarkedContentRef> enclosing;
 
   ScrubGraphicsState& current() { return stack.back(); }
 };
@@ -86,6 +107,9 @@ struct RedactedXObject;
 // A redacted copy with the fresh resource name it is stored under.
 using NamedCopy = std::pair<std::string, std::shared_ptr<const RedactedXObject>>;
 
+// A resource name outside "/XObject": its category and its name.
+using ResourceName = std::pair<std::string, std::string>;
+
 struct FormCopy {
   // A copy of all the form's dictionary entries.
   QPDFObjectHandle dict;
@@ -95,10 +119,25 @@ struct FormCopy {
   std::optional<QPDFObjectHandle> resources;
   std::set<std::string> replaced_names;
   std::set<std::string> used_names;
+  // The same for "/ExtGState" and "/Pattern" names.
+  std::set<ResourceName> replaced_resources;
+  std::set<ResourceName> used_resources;
 };
 
+// A graphics state whose soft mask draws its group from a scrubbed copy.
+struct GraphicsStateCopy {
+  // A copy of the graphics state's entries; its "/SMask" is replaced by a
+  // copy whose "/G" is the stored group.
+  QPDFObjectHandle dict;
+  FormCopy group;
+};
+
+// A redacted copy of something a resources dictionary names: an image or a
+// form ("/XObject"), a tiling pattern ("/Pattern", a FormCopy of the
+// pattern stream) or a graphics state with a soft mask ("/ExtGState").
 struct RedactedXObject {
-  std::variant<RedactedImage, FormCopy> copy;
+  std::variant<RedactedImage, FormCopy, GraphicsStateCopy> copy;
+  std::string category = "/XObject";
 };
 
 struct ScrubResult {
@@ -106,9 +145,12 @@ struct ScrubResult {
   std::vector<NamedCopy> copies;
   // XObject names whose "Do" was dropped or redirected to a copy.
   std::set<std::string> replaced_names;
+  // "/ExtGState" and "/Pattern" names whose operation was redirected.
+  std::set<ResourceName> replaced_resources;
   bool changed = false;
-  // Glyphs or whole text operations were removed by this walk.
-  bool text_removed = false;
+  // Something drawn (text, a path, an image) was removed or painted over
+  // by this walk.
+  bool content_removed = false;
 };
 
 struct ScrubContext {
@@ -121,6 +163,22 @@ struct ScrubContext {
   std::set<QPDFObjGen> forms_in_progress;
   RedactStats counters;
   uint32_t copy_counter = 0;
-  // The XObjects that a "Do" stopped drawing, replaced by a copy or dropped.
+  // The XObjects, patterns and mask groups that stopped being drawn,
+  // replaced by a copy or dropped.
   std::set<QPDFObjGen> replaced_originals;
+  // The page's visible box; tiling patterns are judged by the tiles in it.
+  PageBox page_box;
+  // Something reaches a mark that cannot be scrubbed with certainty (a soft
+  // mask group or a pattern cell that does not read, a tiling whose tiles
+  // differ under the marks): the page must be rasterised.
+  bool uncertain = false;
+  // The marked content in which something was removed.
+  std::set<MarkedContentRef> removed_content;
+};
+
+// What a scrub leaves for the steps after it.
+struct ScrubTrace {
+  std::set<QPDFObjGen> replaced_originals;
+  // Per page object: the marked content in which something was removed.
+  std::map<QPDFObjGen, std::set<MarkedContentRef>> removed_content;
 };
