@@ -39,7 +39,8 @@ PageText lines_of(std::u32string_view text) {
 
 std::vector<std::string> segment_texts(const PageText& page) {
   std::vector<std::string> texts;
-  for (const auto& segment : page_segments_json(0, page_text_segments(page))["segments"]) {
+  const Json json = page_segments_json(0, page_text_segments(page));
+  for (const auto& segment : json["segments"]) {
     texts.push_back(segment["text"].get<std::string>() + (segment["eol"].get<bool>() ? "|" : ""));
   }
   return texts;
