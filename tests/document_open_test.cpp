@@ -224,3 +224,58 @@ TEST(Driver, WaitingForAChannelThatNoCommandTookEndsAtOnce) {
   EXPECT_TRUE(run.reply(1)["err"].is_string());
   EXPECT_EQ(run.reply(2)["ok"], false);
 }
+
+// A damaged file that starts like a PDF is repaired in memory where what is
+// left holds a catalog and pages, and is otherwise "PDF_DAMAGED", never
+// "NOT_A_PDF"; the file on disk stays as it was.
+TEST(DocumentOpen, DamagedFilesAreRepairedOrReportedAsDamaged) {
+  const fs::path dir = fresh_test_dir("open-damaged");
+  std::vector<FixturePage> pages(6);
+  for (size_t i = 0; i < pages.size(); ++i) pages[i].text = "Page " + std::to_string(i + 1);
+  const std::string good = make_pdf(pages);
+  std::string bad_offsets = good;
+  const size_t startxref = bad_offsets.rfind("startxref\n") + 10;
+  bad_offsets.replace(startxref, bad_offsets.find('\n', startxref) - startxref, "17");
+
+  struct Case {
+    std::string file;
+    std::string bytes;
+    int min_pages;  // 0: refused as damaged
+    int max_pages;
+  };
+  const std::vector<Case> cases = {
+      {"half.pdf", good.substr(0, good.size() / 2), 1, 5},
+      {"no-tail.pdf", good.substr(0, good.rfind("xref")), 6, 6},
+      {"bad-offsets.pdf", bad_offsets, 6, 6},
+      {"header-only.pdf", good.substr(0, 40), 0, 0},
+      {"header-and-noise.pdf", "%PDF-1.7\n" + std::string(4000, 'x'), 0, 0},
+  };
+  std::vector<DriverJson> requests;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    write_fixture(dir / cases[i].file, cases[i].bytes);
+    requests.push_back(request(i, "pdf_open", {{"path", (dir / cases[i].file).string()}}));
+  }
+  requests.push_back(request("text", "pdf_page_plain_text", {{"doc", 1}, {"page", 0}}));
+  requests.push_back(request("render", "pdf_render", {{"doc", 1}, {"page", 0}, {"scale", 0.25}, {"format", "png"}}));
+  const auto run = run_driver(requests);
+  ASSERT_EQ(run.exit_code, 0);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const auto& reply = run.reply(i);
+    if (c.min_pages == 0) {
+      ASSERT_TRUE(reply.contains("err")) << c.file << ": " << reply.dump();
+      EXPECT_EQ(reply["err"]["code"], "PDF_DAMAGED") << c.file;
+    } else {
+      ASSERT_TRUE(reply.contains("ok")) << c.file << ": " << reply.dump();
+      const int count = reply["ok"]["pageCount"];
+      EXPECT_GE(count, c.min_pages) << c.file;
+      EXPECT_LE(count, c.max_pages) << c.file;
+      EXPECT_EQ(reply["ok"]["dirty"], false) << c.file;
+      EXPECT_EQ(reply["ok"]["fileSize"], c.bytes.size()) << c.file;
+    }
+    EXPECT_EQ(read_file_bytes(dir / c.file), c.bytes) << c.file << " was changed on disk";
+  }
+  // The repaired half draws and reads its first page.
+  EXPECT_EQ(run.reply("text")["ok"], "Page 1");
+  EXPECT_TRUE(run.reply("render").contains("bytes")) << run.reply("render").dump();
+}

@@ -1,5 +1,7 @@
 #include "shell/printing.h"
 
+#include <algorithm>
+
 #include "shell/main_window.h"
 #include "shell/shell_app.h"
 
@@ -17,8 +19,28 @@ struct PrintCall {
   }
 };
 
+// The default paper with the same margin on opposite sides (the larger of
+// the paper's own two), so that a page centred in the printable area is
+// centred on the sheet too, and nothing is drawn where printers cannot print.
+GtkPageSetup* balanced_page_setup() {
+  GtkPageSetup* setup = gtk_page_setup_new();
+  GtkPaperSize* paper = gtk_page_setup_get_paper_size(setup);
+  const double vertical = std::max(gtk_paper_size_get_default_top_margin(paper, GTK_UNIT_POINTS),
+                                   gtk_paper_size_get_default_bottom_margin(paper, GTK_UNIT_POINTS));
+  const double horizontal = std::max(gtk_paper_size_get_default_left_margin(paper, GTK_UNIT_POINTS),
+                                     gtk_paper_size_get_default_right_margin(paper, GTK_UNIT_POINTS));
+  gtk_page_setup_set_top_margin(setup, vertical, GTK_UNIT_POINTS);
+  gtk_page_setup_set_bottom_margin(setup, vertical, GTK_UNIT_POINTS);
+  gtk_page_setup_set_left_margin(setup, horizontal, GTK_UNIT_POINTS);
+  gtk_page_setup_set_right_margin(setup, horizontal, GTK_UNIT_POINTS);
+  return setup;
+}
+
 void start(MainWindow& window, std::optional<std::filesystem::path> to_file, ReplyHandle reply) {
   WebKitPrintOperation* operation = webkit_print_operation_new(window.view());
+  GtkPageSetup* setup = balanced_page_setup();
+  webkit_print_operation_set_page_setup(operation, setup);
+  g_object_unref(setup);
   auto* call = new PrintCall{std::move(reply)};
   g_object_set_data_full(G_OBJECT(operation), "quorvane-print-call", call,
                          [](gpointer data) { delete static_cast<PrintCall*>(data); });

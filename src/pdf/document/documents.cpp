@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "pdf/document/damaged_pdf.h"
 #include "pdf/document/form_field_tree.h"
 
 
@@ -84,6 +85,25 @@ int write_block(FPDF_FILEWRITE* self, const void* data, unsigned long size) {
   return 1;
 }
 
+// A file that starts like a PDF but that PDFium could not read as one.
+bool repairable(const CommandError& error, const SharedBytes& bytes) {
+  return (error.code == "NOT_A_PDF" || error.code == "OPEN_FAILED") && bytes && has_pdf_header(bytes->span());
+}
+
+// The damaged file repaired and loaded; "PDF_DAMAGED" when neither the
+// repair nor PDFium can make a document of it, or the repair's password
+// error.
+Result<PdfiumDocument> load_repaired(const Engine& engine, const SharedBytes& bytes,
+                                     const std::optional<std::string>& password) {
+  auto repaired = repair_damaged_pdf(bytes, password);
+  if (!repaired) return fail(std::move(repaired.error()));
+  auto pdf = load_pdfium_document(engine, *repaired, password);
+  if (pdf) return pdf;
+  const std::string& code = pdf.error().code;
+  if (code == "PASSWORD_REQUIRED" || code == "PASSWORD_INCORRECT") return pdf;
+  return fail(command_error("PDF_DAMAGED"));
+}
+
 }  // namespace
 
 Result<SharedBytes> document_bytes(const PdfiumDocument& pdf) {
@@ -107,6 +127,7 @@ Result<Json> open_document(Engine& engine, SharedBytes bytes, std::optional<std:
   if (password && password->empty()) password.reset();
   const uint64_t file_size = bytes ? bytes->size() : 0;
   auto pdf = load_pdfium_document(engine, bytes, password);
+  if (!pdf && repairable(pdf.error(), bytes)) pdf = load_repaired(engine, bytes, password);
   if (!pdf) return fail(std::move(pdf.error()));
   // A password an unencrypted file does not use is not kept. For an
   // encrypted file it is, even when the empty password opens the file too:

@@ -45,7 +45,10 @@ Result<SharedBytes> document_bytes(const PdfiumDocument& pdf);
 std::string document_display_name(const std::string& path);
 
 // Loads and registers a document under a fresh id; answers its state. No id
-// is used up when loading fails.
+// is used up when loading fails. A damaged file that starts like a PDF is
+// repaired in memory (damaged_pdf.h) when PDFium cannot read it, and is
+// "PDF_DAMAGED" when that fails too; the document then holds the repaired
+// bytes.
 Result<Json> open_document(Engine& engine, SharedBytes bytes, std::optional<std::string> path,
                            std::string name, std::optional<std::string> password);
 

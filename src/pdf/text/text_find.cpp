@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/unicode_text.h"
+#include "pdf/text/shown_text.h"
 
 namespace {
 
@@ -46,12 +47,20 @@ NormalizedText normalize_for_search(std::u32string_view chars, bool match_case) 
   NormalizedText out;
   out.chars.reserve(chars.size());
   out.sources.reserve(chars.size());
+  // A line-end hyphen is dropped, with any white space after it, so that the
+  // two halves of the broken word read as one word.
+  bool joining = false;
   for (size_t i = 0; i < chars.size(); ++i) {
-    const char32_t c = chars[i];
+    if (is_line_end_hyphen(chars[i])) {
+      joining = true;
+      continue;
+    }
+    const char32_t c = shown_char(chars[i]);  // control characters read as white space
     if (is_white_space(c)) {
-      if (out.chars.empty() || out.chars.back() == U' ') continue;
+      if (joining || out.chars.empty() || out.chars.back() == U' ') continue;
       out.chars.push_back(U' ');
     } else {
+      joining = false;
       out.chars.push_back(match_case ? c : lower_case_first(c));
     }
     out.sources.push_back(static_cast<uint32_t>(i));
@@ -119,7 +128,14 @@ Rect union_rect(const Rect& a, const Rect& b) {
 std::string context_text(std::u32string_view chars) {
   std::string out;
   out.reserve(chars.size());
-  for (char32_t c : chars) append_utf8(out, is_white_space(c) ? U' ' : c);
+  bool after_hyphen = false;
+  for (char32_t c : chars) {
+    const char32_t shown = shown_char(c);
+    const bool white = is_white_space(shown);
+    if (white && after_hyphen) continue;
+    after_hyphen = is_line_end_hyphen(c);
+    append_utf8(out, white ? U' ' : shown);
+  }
   return out;
 }
 

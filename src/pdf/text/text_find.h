@@ -3,7 +3,8 @@
 // every page and that other features use with the same options to mark text.
 // White space runs match any white space run; without match_case both sides
 // compare in lower case; with whole_word a match may not begin or end inside
-// a word. Matches do not overlap.
+// a word. A word broken by a hyphen at a line end matches as the whole word.
+// Matches do not overlap.
 
 #include <cstdint>
 #include <string>
@@ -21,7 +22,7 @@ struct SearchHit {
   // The boxes of the matched characters, one rectangle per line.
   std::vector<Rect> rects;
   // Up to 32 page characters before and after the match, and the match
-  // itself as it stands in the page; white space written as one space each.
+  // itself as it stands in the page (context_text).
   std::string before;
   std::string matched;
   std::string after;
@@ -34,8 +35,8 @@ struct NormalizedText {
   std::vector<uint32_t> sources;
 };
 
-// Leading white space dropped, every white space run made one space, and
-// (unless match_case) every character replaced by the first character of
+// Leading white space dropped, every white space run made one space, a
+// line-end hyphen and the white space after it dropped, and (unless match_case) every character replaced by the first character of
 // its lower-case mapping.
 NormalizedText normalize_for_search(std::u32string_view chars, bool match_case);
 
@@ -59,7 +60,9 @@ std::vector<SearchHit> find_in_page(const PageText& text, uint32_t page, std::u3
 // The smallest rectangle holding both; an empty one gives the other.
 Rect union_rect(const Rect& a, const Rect& b);
 
-// The characters as UTF-8, each white space character written as a space.
+// The characters as UTF-8 as a reader sees them (shown_char), each white
+// space character written as a space, and none right after a line-end hyphen
+// (a broken word reads "se-quence").
 std::string context_text(std::u32string_view chars);
 
 // {"page", "index", "rects", "before", "matched", "after"}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "pdf/text/shown_text.h"
 #include "pdf/text/text_find.h"
 #include "lib/unicode_text.h"
 
@@ -57,7 +58,9 @@ class SegmentBuilder {
     Run run = std::move(*run_);
     run_.reset();
     if (run.segment.rect.empty() || is_blank(run.segment.text)) return false;
-    run.segment.eol = eol;
+    // PDFium puts no line break after a hyphen that breaks a word at a line
+    // end; the line ends there all the same.
+    run.segment.eol = eol || is_line_end_hyphen(run.segment.text.back());
     segments_.push_back(std::move(run.segment));
     return true;
   }
@@ -87,7 +90,7 @@ Json page_segments_json(uint32_t page, const std::vector<TextSegment>& segments)
   Json list = Json::array();
   for (const TextSegment& segment : segments) {
     Json item = Json::object();
-    item["text"] = encode_utf8(segment.text);
+    item["text"] = encode_utf8(shown_text(segment.text));
     item["x"] = json_f32(segment.rect.x);
     item["y"] = json_f32(segment.rect.y);
     item["w"] = json_f32(segment.rect.w);
@@ -106,7 +109,11 @@ std::string page_plain_text(const PageText& text) {
   std::string out;
   out.reserve(text.chars.size());
   for (char32_t c : text.chars) {
-    if (c != U'\r') append_utf8(out, c);
+    if (c == U'\n') {
+      out.push_back('\n');
+    } else if (c != U'\r') {
+      append_utf8(out, shown_char(c));
+    }
   }
   return out;
 }

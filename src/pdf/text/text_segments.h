@@ -18,7 +18,8 @@ struct TextSegment {
   Rect rect;
   // PageText index of the run's first character.
   uint64_t start = 0;
-  // A line break (CR or LF) follows the run.
+  // A line break (CR or LF) follows the run, or the run ends in a hyphen
+  // that breaks a word at the line end (PDFium puts no line break there).
   bool eol = false;
 };
 
@@ -29,8 +30,11 @@ struct TextSegment {
 // space are dropped; a line break then marks the segment before them.
 std::vector<TextSegment> page_text_segments(const PageText& text);
 
-// {"page": p, "segments": [{"text", "x", "y", "w", "h", "start", "eol"}...]}
+// {"page": p, "segments": [{"text", "x", "y", "w", "h", "start", "eol"}...]},
+// each text as a reader sees it (shown_text): a line-end hyphen as "-", no
+// control characters.
 Json page_segments_json(uint32_t page, const std::vector<TextSegment>& segments);
 
-// Every character as UTF-8, except CR (LF and generated characters stay).
+// Every character as UTF-8, except CR (LF and generated characters stay);
+// the others as shown_char gives them.
 std::string page_plain_text(const PageText& text);

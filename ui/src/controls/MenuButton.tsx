@@ -29,7 +29,10 @@ export function MenuButton({ trigger, label, items, align = "start", triggerClas
   useEffect(() => {
     if (!open) return;
     const enabled = () => Array.from(menuRef.current?.querySelectorAll<HTMLElement>("[role^=menuitem]:not([disabled])") ?? []);
-    enabled()[0]?.focus();
+    // The focused entry is drawn highlighted: start on the checked one, so
+    // that the highlight agrees with the value shown on the trigger.
+    const list = enabled();
+    (list.find((item) => item.getAttribute("aria-checked") === "true") ?? list[0])?.focus();
     const onDown = (event: MouseEvent) => {
       if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
     };

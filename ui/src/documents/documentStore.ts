@@ -77,6 +77,7 @@ export function withPdfExtension(path: string): string {
 
 const OPEN_ERROR_KEYS: Record<string, string> = {
   NOT_A_PDF: "errors.notPdf",
+  PDF_DAMAGED: "errors.damaged",
   FILE_NOT_FOUND: "errors.fileNotFound",
   PDFIUM_UNAVAILABLE: "errors.engine",
 };

@@ -1,3 +1,7 @@
+import { ChevronRight } from "lucide-react";
+import { useEffect, useState } from "react";
+import { appInfo, appLicenses } from "../client/commands";
+import type { AppInfo } from "../client/types";
 import { Button } from "../controls/Button";
 import { Dialog } from "../controls/Dialog";
 import { FieldRow } from "../controls/FieldRow";
@@ -8,10 +12,58 @@ import { UpdateRow } from "../update/UpdateRow";
 
 const THEMES: ThemePref[] = ["system", "light", "dark"];
 
-/** Language and theme; the rows about the application come with the full dialog. */
+/** "PDFium" and the library's version words without their first "chromium/". */
+export function engineText(pdfium: string | null | undefined): string {
+  const words = (pdfium ?? "").replace("chromium/", "").trim();
+  return words === "" ? "PDFium" : `PDFium ${words}`;
+}
+
+/** The open-source licences, read the first time the box opens. */
+function Licenses() {
+  const { t } = useI18n();
+  const [open, setOpen] = useState(false);
+  const [text, setText] = useState<string | null>(null);
+  useEffect(() => {
+    if (!open || text !== null) return;
+    let live = true;
+    appLicenses().then(
+      (value) => live && setText(value),
+      () => live && setText(""),
+    );
+    return () => {
+      live = false;
+    };
+  }, [open, text]);
+  return (
+    <div className="settings-licenses">
+      <button type="button" className="disclosure" aria-expanded={open} onClick={() => setOpen(!open)}>
+        <ChevronRight size={14} aria-hidden="true" style={{ transform: open ? "rotate(90deg)" : undefined }} />
+        {t("about.licenses")}
+      </button>
+      {open && (
+        <pre className="settings-licenses-text" tabIndex={0}>
+          {text === null ? "" : `${t("about.licensesIntro")}\n\n${text}`}
+        </pre>
+      )}
+    </div>
+  );
+}
+
+/** Language and theme, then what the program is: version, PDF engine, data folder and licences. */
 export function SettingsDialog({ onClose }: { onClose(): void }) {
   const { t, locale, setLocale } = useI18n();
   const pref = useThemeStore((s) => s.pref);
+  const [info, setInfo] = useState<AppInfo | null>(null);
+  useEffect(() => {
+    let live = true;
+    appInfo().then(
+      (value) => live && setInfo(value),
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
   return (
     <Dialog title={t("settings.title")} onClose={onClose} width={560} footer={<Button onClick={onClose}>{t("common.close")}</Button>}>
       <FieldRow label={t("settings.language")}>
@@ -45,7 +97,20 @@ export function SettingsDialog({ onClose }: { onClose(): void }) {
           ))}
         </div>
       </FieldRow>
+      <hr className="settings-separator" />
+      <FieldRow label={t("about.version")}>
+        <span className="settings-value" data-about="version">{info?.version ?? ""}</span>
+      </FieldRow>
       <UpdateRow />
+      <FieldRow label={t("about.engine")}>
+        <span className="settings-value" data-about="engine">{info ? engineText(info.pdfium) : ""}</span>
+      </FieldRow>
+      <FieldRow label={t("about.dataFolder")}>
+        <span className="settings-value settings-path" data-about="dataFolder" title={info?.dataDir}>
+          {info?.dataDir ?? ""}
+        </span>
+      </FieldRow>
+      <Licenses />
     </Dialog>
   );
 }

@@ -43,12 +43,12 @@ const referenceKeys: [string, string][] = [
   ['password', 'label open incorrect'],
   ['unsaved', 'title save discard'],
   ['common', 'cancel close yes no'],
-  ['errors', 'openFailed notPdf fileNotFound engine saveFailed printFailed'],
+  ['errors', 'openFailed notPdf fileNotFound engine saveFailed printFailed damaged'],
   ['print', 'preparing'],
   ['settings', 'title language theme'],
   ['theme', 'system light dark'],
   ['update', 'title check checking upToDate available download downloading installing failed checkFailed'],
-  ['about', 'version engine dataFolder licenses'],
+  ['about', 'version engine dataFolder licenses licensesIntro'],
   [
     'convert',
     'title format formatText resolution pages allPages currentPage customPages export progress done_one done_other failed writeFailed imagesToPdf imagesDone imagesFailed unsupportedImage rangeOutside',
@@ -125,7 +125,7 @@ const english = leaves(en) as Map<string, string>;
 describe('English text table', () => {
   it('holds exactly the reference keys, namespace by namespace in order', () => {
     const expected = referenceKeys.flatMap(([ns, keys]) => keys.split(' ').map((k) => `${ns}.${k}`));
-    expect(expected).toHaveLength(464);
+    expect(expected).toHaveLength(466);
     expect(Object.keys(en)).toEqual(referenceKeys.map(([ns]) => ns));
     expect([...english.keys()].sort()).toEqual([...expected].sort());
   });

@@ -3,8 +3,7 @@
 import { create } from "zustand";
 import { pdfRender, printWindow } from "../client/commands";
 import { showToast, useDocumentStore } from "../documents/documentStore";
-
-export const PRINT_SCALE = 150 / 72;
+import { printScale } from "./printScale";
 
 interface PrintState {
   running: boolean;
@@ -47,7 +46,8 @@ export async function printDocument(tabKey: string): Promise<void> {
         removeRoot();
         return;
       }
-      const png = await pdfRender({ doc: tab.doc.id, page, scale: PRINT_SCALE, format: "png", priority: "prefetch" });
+      const size = tab.doc.pageSizes[page] ?? [612, 792];
+      const png = await pdfRender({ doc: tab.doc.id, page, scale: printScale(size), format: "png", priority: "prefetch" });
       const url = URL.createObjectURL(new Blob([png as Uint8Array<ArrayBuffer>], { type: "image/png" }));
       mine.urls.push(url);
       const block = document.createElement("div");

@@ -1,0 +1,21 @@
+#pragma once
+// Page characters as a reader sees them. PDFium gives a hyphen that breaks a
+// word at the end of a line as the marker U+0002 (older builds U+FFFE)
+// instead of the hyphen drawn on the page, and passes other control
+// characters of a font's mapping through unchanged. Copied text, search
+// results and plain text show the marker as the hyphen and never hold
+// control characters; the page text itself keeps PDFium's values so that
+// character indices and the word rules built on the marker stay as they are.
+
+#include <string>
+#include <string_view>
+
+// True for PDFium's mark of a hyphen at the end of a line.
+bool is_line_end_hyphen(char32_t c);
+
+// The hyphen for the line-end marker, a space for every other control
+// character (Unicode category Cc, tab included); c itself otherwise.
+char32_t shown_char(char32_t c);
+
+// shown_char applied to every character.
+std::u32string shown_text(std::u32string_view chars);

@@ -1,0 +1,112 @@
+// A word broken by a hyphen at the end of a line, and control characters in
+// page text: what the text layer, the plain text and search give for them.
+
+#include <gtest/gtest.h>
+
+#include "lib/unicode_text.h"
+#include "pdf/text/text_find.h"
+#include "pdf/text/text_segments.h"
+#include "support/driver.h"
+#include "support/fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One character per line position: line L, column C has the box
+// (10 C, 20 L, 10, 12); CR and LF have none. '|' is no character: the next
+// one starts a new line (as after a line-end hyphen, where PDFium puts no
+// line break).
+PageText lines_of(std::u32string_view text) {
+  PageText page;
+  float line = 0, column = 0;
+  for (char32_t c : text) {
+    if (c == U'|') {
+      line += 1, column = 0;
+      continue;
+    }
+    page.chars.push_back(c);
+    if (c == U'\r' || c == U'\n') {
+      page.boxes.push_back({});
+      if (c == U'\n') line += 1, column = 0;
+      continue;
+    }
+    page.boxes.push_back(Rect{10 * column, 20 * line, 10, 12});
+    column += 1;
+  }
+  return page;
+}
+
+std::vector<std::string> segment_texts(const PageText& page) {
+  std::vector<std::string> texts;
+  const Json json = page_segments_json(0, page_text_segments(page));
+  for (const auto& segment : json["segments"]) {
+    texts.push_back(segment["text"].get<std::string>() + (segment["eol"].get<bool>() ? "|" : ""));
+  }
+  return texts;
+}
+
+}  // namespace
+
+TEST(LineEndHyphen, ShownAsAHyphenAndMatchedAsTheWholeWord) {
+  for (const char32_t marker : {char32_t{0x0002}, char32_t{0xFFFE}}) {
+    std::u32string text = U"a long se";
+    text += marker;
+    text += U"|quence ends";
+    const PageText page = lines_of(text);
+
+    // The line still ends after the hyphen in copied text.
+    EXPECT_EQ(segment_texts(page), (std::vector<std::string>{"a long se-|", "quence ends"}));
+    EXPECT_EQ(page_plain_text(page), "a long se-quence ends");
+
+    const auto hits = find_in_page(page, 0, U"SEQUENCE", false, true);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].matched, "se-quence");
+    EXPECT_EQ(hits[0].before, "a long ");
+    EXPECT_EQ(hits[0].after, " ends");
+    ASSERT_EQ(hits[0].rects.size(), 2u);  // one per line
+    EXPECT_EQ(hits[0].rects[0].y, 0);
+    EXPECT_EQ(hits[0].rects[1].y, 20);
+    // The halves still match on their own, as parts of the word.
+    EXPECT_EQ(find_in_page(page, 0, U"quence", false, false).size(), 1u);
+    EXPECT_TRUE(find_in_page(page, 0, U"quence", false, true).empty());
+  }
+}
+
+TEST(LineEndHyphen, ControlCharactersNeverReachCopiedOrFoundText) {
+  const PageText page = lines_of(U"tab\there\u0001and\u001Fmore\u0085end");
+  EXPECT_EQ(segment_texts(page), (std::vector<std::string>{"tab here and more end"}));
+  EXPECT_EQ(page_plain_text(page), "tab here and more end");
+  const auto hits = find_in_page(page, 0, U"here and", false, false);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].matched, "here and");
+  EXPECT_EQ(hits[0].after, " more end");
+}
+
+// Through PDFium: a line ending in a hyphen followed by the rest of the word.
+TEST(LineEndHyphen, EngineTextSearchAndSegments) {
+  const fs::path dir = fresh_test_dir("line-end-hyphen");
+  FixturePage page;
+  page.lines = {"The words of a long se-", "quence run on"};
+  const fs::path file = write_fixture(dir / "hyphen.pdf", make_pdf({page}));
+  const DriverJson wait = {{"cmd", "@wait"}, {"args", {{"channel", 1}}}};
+  const auto run = run_driver(
+      {request(1, "pdf_open", {{"path", file.string()}}), request(2, "pdf_page_text", {{"doc", 1}, {"page", 0}}),
+       request(3, "pdf_page_plain_text", {{"doc", 1}, {"page", 0}}),
+       request(4, "pdf_search_start", {{"doc", 1}, {"query", "sequence"}, {"onEvent", {{"__channel", 1}}}}), wait});
+
+  std::string copied;
+  for (const auto& segment : run.reply(2)["ok"]["segments"]) {
+    copied += segment["text"].get<std::string>() + (segment["eol"].get<bool>() ? "\n" : "");
+  }
+  EXPECT_EQ(copied, "The words of a long se-\nquence run on");
+  EXPECT_EQ(run.reply(3)["ok"], "The words of a long se-quence run on");
+
+  std::vector<DriverJson> hits;
+  for (const auto& event : run.channel_events(1)) {
+    if (event["type"] == "hits") hits.insert(hits.end(), event["hits"].begin(), event["hits"].end());
+  }
+  ASSERT_EQ(hits.size(), 1u) << run.channel_events(1).size();
+  EXPECT_EQ(hits[0]["matched"], "se-quence");
+  EXPECT_EQ(hits[0]["rects"].size(), 2u);
+}
