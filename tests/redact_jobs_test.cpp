@@ -183,6 +183,41 @@ TEST(RedactionJobs, FindsPersonalDataAndRedactsItForGood) {
   EXPECT_NE(original_text.output.find("alice@example.com"), std::string::npos) << "one undo restores the page";
 }
 
+// A search answers its id at once whatever its query repeats: 20,000 copies
+// of a preset count as one before the job starts. A 600-page search started
+// just before it (about a second and a half of page text) is still going
+// when that id comes back; with every copy compiled, the reply came seconds
+// after it ended. The repeated preset finds each address once.
+TEST(RedactionJobs, FindAnswersItsIdAtOnceWhateverThePresetsRepeat) {
+  const fs::path dir = fresh_test_dir("redact_jobs_repeated_presets");
+  std::vector<std::string> lines = {"Mail alice@example.com now"};
+  for (int i = 0; i < 30; ++i) lines.push_back("Line " + std::to_string(i) + " of filler words for the page text");
+  const std::vector<std::vector<std::string>> pages(600, lines);
+  const fs::path pdf = write_fixture(dir / "in.pdf", make_text_pdf(pages));
+  DriverJson repeated = DriverJson::array();
+  for (int i = 0; i < 20000; ++i) repeated.push_back("email");
+  DriverOptions pipelined;
+  pipelined.pipeline = true;
+  const auto run = run_driver({request("open", "pdf_open", {{"path", pdf.string()}}), {{"cmd", "@idle"}},
+                               find_request("long", {{"text", "Mail"}}, 1),
+                               find_request("repeated", {{"presets", repeated}}, 2), wait_for(1), wait_for(2)},
+                              pipelined);
+  ASSERT_TRUE(run.reply("repeated").contains("ok")) << run.reply("repeated").dump();
+  std::optional<size_t> reply_line, long_search_end;
+  for (size_t i = 0; i < run.lines.size(); ++i) {
+    const DriverJson& line = run.lines[i];
+    if (line.value("id", DriverJson()) == "repeated") reply_line = i;
+    if (line.value("channel", 0) == 1 && line["event"]["type"] != "progress") long_search_end = i;
+  }
+  ASSERT_TRUE(reply_line && long_search_end);
+  EXPECT_LT(*reply_line, *long_search_end) << "the id came after a 600-page search had ended";
+
+  const DriverJson done = last_event(run, 2);
+  ASSERT_EQ(done["type"], "done") << done.dump();
+  ASSERT_EQ(done["result"].size(), 600u);
+  for (const DriverJson& mark : done["result"]) EXPECT_EQ(mark["text"], "alice@example.com");
+}
+
 TEST(RedactionJobs, FindStopsAtTheMarkLimitAndSaysSo) {
   const fs::path dir = fresh_test_dir("redact_jobs_limit");
   // 11 pages of 40 lines of 50 letters: one mark per letter passes 20,000 on

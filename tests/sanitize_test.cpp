@@ -7,6 +7,8 @@
 #include "support/driver.h"
 #include "support/fixtures.h"
 #include "support/qpdf_inspect.h"
+#include "support/raster.h"
+#include "support/tools.h"
 
 namespace fs = std::filesystem;
 
@@ -120,6 +122,178 @@ TEST(Sanitize, UnreadablePageContentKeepsItsLayers) {
   EXPECT_EQ(run.reply("layers")["ok"]["removed"]["hiddenLayers"], 1);
   const std::string qdf = run_qpdf_tool("--qdf --object-streams=disable " + cleaned.string() + " -").output;
   EXPECT_TRUE(contains(qdf, "/OCProperties"));
+}
+
+namespace {
+
+struct SanitizedFile {
+  DriverJson report;   // "pdf_redact_hidden_info" before
+  DriverJson removed;  // the "removed" part of the answer
+  DriverJson after;    // the report of the sanitised document
+  std::string qdf;     // the saved file, streams inflated, as qpdf writes it
+  std::string text;    // pdftotext of the saved file
+  bool renders_as_before = false;
+};
+
+std::optional<RgbaImage> render_page(const fs::path& pdf, const fs::path& prefix) {
+  const auto run = run_tool("pdftoppm -r 72 -f 1 -l 1 -png -singlefile " + shell_quote(pdf) + " " + shell_quote(prefix));
+  if (run.exit_code != 0) return std::nullopt;
+  return decode_png(read_file_bytes(prefix.string() + ".png"));
+}
+
+// Opens the file, sanitises it with every option, saves it and reads the
+// result back with qpdf, poppler's text and poppler's renderer.
+SanitizedFile sanitize_and_read(const std::string& name, const std::string& pdf) {
+  const fs::path dir = fresh_test_dir(name);
+  const fs::path source = write_fixture(dir / "source.pdf", pdf);
+  const fs::path cleaned = dir / "cleaned.pdf";
+  const auto run = run_driver({
+      request("open", "pdf_open", {{"path", source.string()}}),
+      request("report", "pdf_redact_hidden_info", {{"doc", 1}}),
+      sanitize("all", 1, kEverything),
+      request("save", "pdf_save_as", {{"doc", 1}, {"path", cleaned.string()}}),
+      request("after", "pdf_redact_hidden_info", {{"doc", 1}}),
+  });
+  SanitizedFile out;
+  out.report = run.reply("report")["ok"];
+  out.removed = run.reply("all")["ok"]["removed"];
+  out.after = run.reply("after")["ok"];
+  EXPECT_TRUE(run.reply("save").contains("ok")) << run.reply("save").dump();
+  EXPECT_EQ(run_qpdf_tool("--check " + cleaned.string()).exit_code, 0);
+  out.qdf = run_qpdf_tool("--qdf --object-streams=disable " + cleaned.string() + " -").output;
+  out.text = run_tool("pdftotext " + shell_quote(cleaned) + " -").output;
+  auto before = render_page(source, dir / "before");
+  auto after = render_page(cleaned, dir / "after");
+  out.renders_as_before = before && after && *before == *after;
+  return out;
+}
+
+const DriverJson kNothingLeft = DriverJson::parse(
+    R"({"metadata":false,"attachments":0,"scripts":0,"annotationAuthors":0,"hiddenLayers":0})");
+
+// Layers "On" (5 0 R, on) and "Off" (6 0 R, off by default) on one page:
+// text under a membership whose policy shows it but whose visibility
+// expression (On and Off) hides it; a form without resources of its own
+// whose hidden section names "/Off" through the page's properties; a form
+// drawn only inside hidden content; and a form hidden by its own "/OC".
+std::string hidden_layer_constructs_pdf() {
+  const std::string form_text = "BT /F1 14 Tf 0 0 Td (FormShown) Tj ET\n"
+                                "/OC /Off BDC BT /F1 14 Tf 0 20 Td (BareSecret) Tj ET EMC";
+  return pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [6 0 R] >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
+      "/Resources << /Font << /F1 7 0 R >> /Properties << /On 5 0 R /Off 6 0 R /Ve 8 0 R >> "
+      "/XObject << /Bare 9 0 R /Inner 10 0 R /Marked 11 0 R >> >> >>",
+      stream_object("", "BT /F1 20 Tf 20 260 Td (Shown) Tj ET\n"
+                        "/OC /Ve BDC BT /F1 20 Tf 20 230 Td (VeSecret) Tj ET EMC\n"
+                        "q 1 0 0 1 20 150 cm /Bare Do Q\n"
+                        "/OC /Off BDC /Inner Do EMC\n"
+                        "q 1 0 0 1 20 60 cm /Marked Do Q"),
+      "<< /Type /OCG /Name (On) >>",
+      "<< /Type /OCG /Name (Off) >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /OCMD /OCGs [5 0 R] /P /AnyOn /VE [/And 5 0 R 6 0 R] >>",
+      stream_object("/Type /XObject /Subtype /Form /BBox [0 0 200 60]", form_text),
+      stream_object("/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /Font << /F1 7 0 R >> >>",
+                    "BT /F1 14 Tf 20 120 Td (InnerSecret) Tj ET"),
+      stream_object("/Type /XObject /Subtype /Form /BBox [0 0 200 40] /OC 6 0 R "
+                    "/Resources << /Font << /F1 7 0 R >> >>",
+                    "BT /F1 14 Tf 0 0 Td (MarkedSecret) Tj ET"),
+  });
+}
+
+// One layer, on: content hidden by "/Not" and by an "/AnyOff" policy, so
+// hidden although no layer is off.
+std::string hidden_without_off_layers_pdf() {
+  return pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R] /D << >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
+      "/Resources << /Font << /F1 6 0 R >> /Properties << /AnyOff 7 0 R /Not 8 0 R >> >> >>",
+      stream_object("", "BT /F1 20 Tf 20 260 Td (Shown) Tj ET\n"
+                        "/OC /Not BDC BT /F1 20 Tf 20 230 Td (NotSecret) Tj ET EMC\n"
+                        "/OC /AnyOff BDC BT /F1 20 Tf 20 200 Td (AnyOffSecret) Tj ET EMC"),
+      "<< /Type /OCG /Name (On) >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /OCMD /OCGs [5 0 R] /P /AnyOff >>",
+      "<< /Type /OCMD /OCGs [5 0 R] /VE [/Not 5 0 R] >>",
+  });
+}
+
+}  // namespace
+
+// Removing hidden layers shows nothing that was hidden: whatever hid it, the
+// hidden words leave the file, the forms only hidden content drew leave
+// with them, and the page looks as it did.
+TEST(Sanitize, HiddenLayersLeaveNothingHiddenBehind) {
+  const struct {
+    const char* name;
+    std::string pdf;
+    int off_layers;
+    std::vector<std::string> hidden;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"layers-constructs", hidden_layer_constructs_pdf(), 1,
+       {"VeSecret", "BareSecret", "InnerSecret", "MarkedSecret"}, {"Shown", "FormShown"}},
+      {"layers-none-off", hidden_without_off_layers_pdf(), 0, {"NotSecret", "AnyOffSecret"}, {"Shown"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SanitizedFile result = sanitize_and_read(std::string("sanitize-") + c.name, c.pdf);
+    EXPECT_EQ(result.report["hiddenLayers"], c.off_layers);
+    EXPECT_EQ(result.removed, result.report);
+    EXPECT_EQ(result.after, kNothingLeft);
+    EXPECT_FALSE(contains(result.qdf, "/OCProperties"));
+    for (const std::string& word : c.hidden) {
+      EXPECT_FALSE(contains(result.qdf, word)) << word;
+      EXPECT_FALSE(contains(result.text, word)) << word;
+    }
+    for (const std::string& word : c.shown) EXPECT_TRUE(contains(result.text, word)) << word << "\n" << result.text;
+    EXPECT_TRUE(result.renders_as_before);
+  }
+}
+
+// Scripts, attachments and authors wherever a viewer runs or shows them: a
+// screen annotation whose rendition runs a script, a rich-media asset, a
+// movie embedded in another rendition's media clip, and a note's pop-up
+// that repeats the author.
+TEST(Sanitize, FindsScriptsFilesAndAuthorsWhereverAnnotationsKeepThem) {
+  const std::string pdf = pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
+      "/Resources << /Font << /F1 13 0 R >> >> /Annots [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R] >>",
+      stream_object("", "BT /F1 20 Tf 20 260 Td (Shown) Tj ET"),
+      "<< /Type /Annot /Subtype /Screen /Rect [10 10 50 50] /P 3 0 R "
+      "/A << /S /Rendition /JS (app.alert\\('RendScript'\\)) >> >>",
+      "<< /Type /Annot /Subtype /RichMedia /Rect [60 10 100 50] /RichMediaContent << "
+      "/Assets << /Names [(clip.swf) 10 0 R] >> "
+      "/Configurations [<< /Type /RichMediaConfiguration /Instances [<< /Asset 10 0 R >>] >>] >> >>",
+      "<< /Type /Annot /Subtype /Screen /Rect [110 10 150 50] /P 3 0 R /A << /S /Rendition /OP 0 /AN 7 0 R "
+      "/R << /S /MR /C << /S /MCD /CT (video/mp4) /D 11 0 R >> >> >> >>",
+      "<< /Type /Annot /Subtype /Text /Rect [160 10 180 30] /Contents (note) /T (Alice) "
+      "/M (D:20210101) /Popup 9 0 R >>",
+      "<< /Type /Annot /Subtype /Popup /Rect [160 40 260 100] /Parent 8 0 R /T (Alice) "
+      "/M (D:20210101) /NM (pop-1) >>",
+      "<< /Type /Filespec /F (clip.swf) /UF (clip.swf) /EF << /F 12 0 R >> >>",
+      "<< /Type /Filespec /F (movie.mp4) /EF << /F 14 0 R >> >>",
+      stream_object("/Type /EmbeddedFile", "richmedia secret bytes"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      stream_object("/Type /EmbeddedFile", "movie secret bytes"),
+  });
+  const SanitizedFile result = sanitize_and_read("sanitize-annotation-reach", pdf);
+  EXPECT_EQ(result.report, DriverJson::parse(R"({"metadata":false,"attachments":2,"scripts":1,)"
+                                             R"("annotationAuthors":2,"hiddenLayers":0})"));
+  EXPECT_EQ(result.removed, result.report);
+  EXPECT_EQ(result.after, kNothingLeft);
+  for (const char* gone : {"RendScript", "richmedia secret bytes", "movie secret bytes", "(Alice)", "pop-1",
+                           "D:20210101", "/EmbeddedFile"}) {
+    EXPECT_FALSE(contains(result.qdf, gone)) << gone;
+  }
+  for (const char* kept : {"/RichMedia", "/Popup", "(note)", "video/mp4"}) EXPECT_TRUE(contains(result.qdf, kept)) << kept;
+  EXPECT_TRUE(contains(result.text, "Shown"));
+  EXPECT_TRUE(result.renders_as_before);
 }
 
 TEST(ContentOperations, KeepsEachOperationsTextInlineImagesWhole) {

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/redact/embedded_files.h"
 #include "pdf/redact/hidden_layers.h"
 
 namespace {
@@ -73,10 +74,13 @@ std::vector<QPDFObjectHandle> page_annotations(QPDF& qpdf) {
   return found;
 }
 
+// JavaScript and Launch actions, and Rendition actions that carry a script
+// ("/JS", run in place of the rendition).
 bool is_script_action(QPDFObjectHandle value) {
   if (!value.isDictionary()) return false;
   QPDFObjectHandle kind = value.getKey("/S");
-  return kind.isNameAndEquals("/JavaScript") || kind.isNameAndEquals("/Launch");
+  return kind.isNameAndEquals("/JavaScript") || kind.isNameAndEquals("/Launch") ||
+         (kind.isNameAndEquals("/Rendition") && value.hasKey("/JS"));
 }
 
 // Every action is counted once, however many dictionaries or chains
@@ -123,14 +127,42 @@ bool is_file_attachment(QPDFObjectHandle annot) {
   return annot.isDictionary() && annot.getKey("/Subtype").isNameAndEquals("/FileAttachment");
 }
 
+std::vector<QPDFObjectHandle> annotations_other_than_attachments(QPDF& qpdf) {
+  std::vector<QPDFObjectHandle> others;
+  for (QPDFObjectHandle& annot : page_annotations(qpdf)) {
+    if (!is_file_attachment(annot)) others.push_back(annot);
+  }
+  return others;
+}
+
+// Entries of the embedded-files name tree, file-attachment annotations, and
+// the file specifications with embedded files that other annotations lead
+// to (rich-media assets, media clips, action targets), unless they are
+// already counted as one of the first two.
 uint32_t count_attachments(QPDF& qpdf) {
   uint32_t count = count_names_entry(qpdf, "/EmbeddedFiles");
-  for (QPDFObjectHandle& annot : page_annotations(qpdf)) count += is_file_attachment(annot) ? 1 : 0;
+  FileSpecSet counted;
+  if (QPDFObjectHandle names = names_dictionary(qpdf); !names.isNull()) {
+    counted = name_tree_file_specs(names.getKey("/EmbeddedFiles"));
+  }
+  for (QPDFObjectHandle& annot : page_annotations(qpdf)) {
+    if (!is_file_attachment(annot)) continue;
+    ++count;
+    if (QPDFObjectHandle spec = annot.getKey("/FS"); spec.isDictionary()) counted.insert(spec.getObjectPtr());
+  }
+  for (QPDFObjectHandle& spec : annotation_file_specs(annotations_other_than_attachments(qpdf))) {
+    if (!counted.contains(spec.getObjectPtr())) ++count;
+  }
   return count;
 }
 
 void remove_attachments(QPDF& qpdf) {
   remove_names_entry(qpdf, "/EmbeddedFiles");
+  // Before the attachment annotations go: a file they share with another
+  // annotation must leave that one too.
+  for (QPDFObjectHandle& spec : annotation_file_specs(annotations_other_than_attachments(qpdf))) {
+    drop_embedded_files(spec);
+  }
   for (QPDFObjectHandle page : pages_of(qpdf)) {
     QPDFObjectHandle annots = page.getKey("/Annots");
     if (!annots.isArray()) continue;
@@ -227,13 +259,31 @@ void remove_scripts(QPDF& qpdf) {
 constexpr std::array<const char*, 4> kAuthorKeys = {"/T", "/M", "/CreationDate", "/NM"};
 
 // "/T" names a form field on widgets and on anything carrying field keys:
-// it stays there, and goes only from markup annotations and pop-ups.
+// it stays there, and goes only from markup annotations and pop-ups. A
+// pop-up's "/Parent" is the annotation it belongs to, not a field.
 bool carries_field_name(QPDFObjectHandle annot) {
-  if (annot.getKey("/Subtype").isNameAndEquals("/Widget")) return true;
-  for (const char* key : {"/FT", "/Kids", "/Parent", "/V", "/Ff"}) {
+  QPDFObjectHandle subtype = annot.getKey("/Subtype");
+  if (subtype.isNameAndEquals("/Widget")) return true;
+  if (subtype.isNameAndEquals("/Popup")) return false;
+  for (const char* key : {"/FT", "/Kids", "/V", "/Ff"}) {
     if (annot.hasKey(key)) return true;
   }
-  return false;
+  QPDFObjectHandle parent = annot.getKey("/Parent");
+  return parent.isDictionary() && !parent.hasKey("/Subtype");
+}
+
+// The page annotations, then the pop-ups they name ("/Popup") that no page
+// lists, each of those once.
+std::vector<QPDFObjectHandle> annotations_with_popups(QPDF& qpdf) {
+  std::vector<QPDFObjectHandle> annotations = page_annotations(qpdf);
+  std::unordered_set<const void*> listed;
+  for (QPDFObjectHandle& annot : annotations) listed.insert(annot.getObjectPtr());
+  const size_t page_listed = annotations.size();
+  for (size_t i = 0; i < page_listed; ++i) {
+    QPDFObjectHandle popup = annotations[i].getKey("/Popup");
+    if (popup.isDictionary() && listed.insert(popup.getObjectPtr()).second) annotations.push_back(popup);
+  }
+  return annotations;
 }
 
 bool has_author_entries(QPDFObjectHandle annot) {
@@ -246,14 +296,14 @@ bool has_author_entries(QPDFObjectHandle annot) {
 
 uint32_t count_annotation_authors(QPDF& qpdf) {
   uint32_t count = 0;
-  for (QPDFObjectHandle& annot : page_annotations(qpdf)) {
+  for (QPDFObjectHandle& annot : annotations_with_popups(qpdf)) {
     if (annot.isDictionary() && has_author_entries(annot)) ++count;
   }
   return count;
 }
 
 void remove_annotation_authors(QPDF& qpdf) {
-  for (QPDFObjectHandle& annot : page_annotations(qpdf)) {
+  for (QPDFObjectHandle& annot : annotations_with_popups(qpdf)) {
     if (!annot.isDictionary()) continue;
     const bool field = carries_field_name(annot);
     for (const char* key : kAuthorKeys) {

@@ -219,7 +219,11 @@ std::expected<FindQuery, std::string> json_to<FindQuery>(const Json& value) {
       if (!row) {
         return std::unexpected("unknown variant `" + *word + "`, expected one of `email`, `phone`, `card`, `url`");
       }
-      query.presets.push_back(row->preset);
+      // A repeated preset finds nothing new (the earlier one already holds
+      // every range), so each is kept once, where it first appears.
+      if (std::find(query.presets.begin(), query.presets.end(), row->preset) == query.presets.end()) {
+        query.presets.push_back(row->preset);
+      }
     }
   }
   for (auto [key, out] : {std::pair{"matchCase", &query.match_case}, std::pair{"wholeWord", &query.whole_word}}) {
@@ -250,7 +254,9 @@ Result<std::unique_ptr<RE2>> compile_pattern(const std::string& expression, bool
 
 Result<std::vector<Matcher>> compile_matchers(const FindQuery& query) {
   std::vector<Matcher> matchers;
+  std::set<FindPreset> compiled;
   for (FindPreset preset : query.presets) {
+    if (!compiled.insert(preset).second) continue;
     const PresetRow& row = preset_row(preset);
     auto compiled = compile_pattern(row.expression, false);
     if (!compiled) return fail(std::move(compiled.error()));

@@ -35,7 +35,9 @@ struct FindQuery {
 
 // Every key optional; null counts as absent for "text", "pattern" and
 // "pages" and is an error for the others; a preset other than "email",
-// "phone", "card" and "url" is an error.
+// "phone", "card" and "url" is an error. Presets are kept once each, in the
+// order they first appear, so a query naming one preset thousands of times
+// costs no more than naming it once.
 template <> std::expected<FindQuery, std::string> json_to<FindQuery>(const Json& value);
 
 // Which check runs on a match after the expression matched.
@@ -60,8 +62,9 @@ inline constexpr int64_t kPatternCacheBytes = 4 << 20;
 // (code and message) for a syntax error or a program beyond its limit.
 Result<std::unique_ptr<RE2>> compile_pattern(const std::string& expression, bool match_case);
 
-// One matcher per preset, in order (always ignoring case), then "pattern"
-// when the query has a non-empty pattern. "INVALID_PATTERN".
+// One matcher per distinct preset, in order of first appearance (always
+// ignoring case), then "pattern" when the query has a non-empty pattern.
+// "INVALID_PATTERN".
 Result<std::vector<Matcher>> compile_matchers(const FindQuery& query);
 
 // The Luhn check over ASCII digits: every second digit from the end doubled
