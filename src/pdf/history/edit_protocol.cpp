@@ -29,6 +29,9 @@ Result<Json> restore_snapshot(Engine& engine, DocumentId id, const SharedBytes& 
   });
 }
 
+Result<Json> commit_checked_bytes(Engine& engine, DocumentId id, std::string label, SharedBytes snapshot,
+                                  SharedBytes changed, ReopenedCheck check);
+
 // The end of every successful change: the new state.
 Result<Json> finish_change(Engine& engine, DocumentId id) {
   if (auto marked = mark_document_changed(engine, id); !marked) return fail(std::move(marked.error()));
@@ -56,6 +59,11 @@ Result<Json> apply_pdfium_edit(Engine& engine, DocumentId id, std::string label,
 }
 
 Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, BytesChange rewrite) {
+  return apply_bytes_edit(engine, id, std::move(label), std::move(rewrite), nullptr);
+}
+
+Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, BytesChange rewrite,
+                              ReopenedCheck check) {
   auto document = get_document(engine, id);
   if (!document) return fail(std::move(document.error()));
   const OpenDocument& source = **document;
@@ -63,14 +71,25 @@ Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, 
   if (!snapshot) return fail(std::move(snapshot.error()));
   auto rewritten = guarded([&] { return rewrite(source, *snapshot); });
   if (!rewritten) return fail(std::move(rewritten.error()));
-  return commit_bytes_edit(engine, id, std::move(label), std::move(*snapshot), std::move(*rewritten));
+  return commit_checked_bytes(engine, id, std::move(label), std::move(*snapshot), std::move(*rewritten),
+                              std::move(check));
 }
 
 Result<Json> commit_bytes_edit(Engine& engine, DocumentId id, std::string label, SharedBytes snapshot,
                                SharedBytes changed) {
+  return commit_checked_bytes(engine, id, std::move(label), std::move(snapshot), std::move(changed), nullptr);
+}
+
+namespace {
+
+Result<Json> commit_checked_bytes(Engine& engine, DocumentId id, std::string label, SharedBytes snapshot,
+                                  SharedBytes changed, ReopenedCheck check) {
   return guarded([&]() -> Result<Json> {
     auto reloaded = reload_document(engine, id, changed);
     if (!reloaded) return fail(std::move(reloaded.error()));
+    if (check) {
+      if (auto checked = check(reloaded->pdf); !checked) return fail(std::move(checked.error()));
+    }
     auto document = get_document(engine, id);
     if (!document) return fail(std::move(document.error()));
     // Recorded before the install: if recording throws, nothing has changed.
@@ -79,3 +98,5 @@ Result<Json> commit_bytes_edit(Engine& engine, DocumentId id, std::string label,
     return finish_change(engine, id);
   });
 }
+
+}  // namespace
