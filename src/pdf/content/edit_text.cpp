@@ -111,6 +111,7 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
 
   PageCensus before;
   bool replaced = false;
+  bool in_place_read_back = false;
   auto state = apply_bytes_edit(
       engine, id, "edit_text",
       [&](const OpenDocument& doc, const SharedBytes& snapshot) -> Result<SharedBytes> {
@@ -118,6 +119,7 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
         Result<EditedText> edited = [&]() -> Result<EditedText> {
           auto loaded = load_content_page(api, doc.pdf.get(), page);
           if (!loaded) return fail(std::move(loaded.error()));
+          before = loaded_page_census(api, loaded->get(), CensusTexts::none());
           return read_edited_text(api, loaded->get(), index);
         }();
         if (!edited) return fail(std::move(edited.error()));
@@ -131,9 +133,6 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
         const float current = edited->unscaled_size * edited->vertical_scale;
         const float target = change.size ? std::clamp(*change.size, 2.0f, 400.0f) : current;
         const float scale = current > 0 && std::fabs(target / current - 1) > 0.001f ? target / current : 1.0f;
-        auto census = page_census(api, doc.pdf.get(), page);
-        if (!census) return fail(std::move(census.error()));
-        before = std::move(*census);
 
         // In the object's own font when the page already shows every
         // character of the new text in it and it reads back as written.
@@ -148,8 +147,11 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
         if (*own) {
           auto reopened = load_pdfium_document(engine, **own, doc.password);
           if (!reopened) return fail(std::move(reopened.error()));
-          auto after = page_census(reopened->api(), reopened->get(), page);
-          if (after && shows_text(before, *after, index, change.text)) return std::move(**own);
+          auto after = page_census(reopened->api(), reopened->get(), page, CensusTexts{index, index + 1});
+          if (after && shows_text(before, *after, index, change.text)) {
+            in_place_read_back = true;
+            return std::move(**own);
+          }
         }
 
         replaced = true;
@@ -168,10 +170,12 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
         return std::move(**drawn);
       },
       [&](const PdfiumDocument& changed) -> Status {
-        auto after = page_census(changed.api(), changed.get(), page);
+        // The texts of the new objects, unless read back already.
+        const CensusTexts texts = in_place_read_back ? CensusTexts::none() : CensusTexts{index};
+        auto after = page_census(changed.api(), changed.get(), page, texts);
         if (!after) return fail(std::move(after.error()));
         if (auto kept = check_untouched_objects(before, *after, index, 1); !kept) return kept;
-        if (!shows_text(before, *after, index, change.text)) {
+        if (!in_place_read_back && !shows_text(before, *after, index, change.text)) {
           return fail(unsafe_edit_error("the new text would not read back as written"));
         }
         return {};

@@ -48,7 +48,7 @@ Result<SharedBytes> rewrite_page_operations(const OpenDocument& document, const 
 
 // The page's objects as PDFium lists them, with the one at index present.
 Result<PageCensus> census_with_object(const OpenDocument& document, uint32_t page, uint32_t index) {
-  auto census = page_census(document.pdf.api(), document.pdf.get(), page);
+  auto census = page_census(document.pdf.api(), document.pdf.get(), page, CensusTexts::none());
   if (!census) return fail(std::move(census.error()));
   if (index >= census->size()) return fail(command_error("OBJECT_NOT_FOUND"));
   return census;
@@ -99,27 +99,23 @@ Result<Json> move_object(Engine& engine, DocumentId id, uint32_t page, uint32_t 
       engine, id, "move_object",
       [&](const OpenDocument& doc, const SharedBytes& snapshot) -> Result<SharedBytes> {
         const PdfiumApi& api = doc.pdf.api();
-        {
-          auto loaded = load_content_page(api, doc.pdf.get(), page);
-          if (!loaded) return fail(std::move(loaded.error()));
-          const PageMatrix view = page_view_matrix(api, loaded->get());
-          if (auto to_page = invert_matrix(as_affine(view)); !to_page) return fail(std::move(to_page.error()));
-          auto object = page_object_at(api, loaded->get(), index);
-          if (!object) return fail(std::move(object.error()));
-          auto bounds = page_object_view_bounds(api, *object, view);
-          if (!bounds) return fail(std::move(bounds.error()));
-          const bool is_text = api.FPDFPageObj_GetType(*object) == kFpdfPageObjText;
-          auto moved = move_transform(as_affine(view), *bounds, rect, is_text);
-          if (!moved) return fail(std::move(moved.error()));
-          transform = *moved;
-        }
-        auto census = census_with_object(doc, page, index);
-        if (!census) return fail(std::move(census.error()));
-        before = std::move(*census);
+        auto loaded = load_content_page(api, doc.pdf.get(), page);
+        if (!loaded) return fail(std::move(loaded.error()));
+        const PageMatrix view = page_view_matrix(api, loaded->get());
+        if (auto to_page = invert_matrix(as_affine(view)); !to_page) return fail(std::move(to_page.error()));
+        auto object = page_object_at(api, loaded->get(), index);
+        if (!object) return fail(std::move(object.error()));
+        auto bounds = page_object_view_bounds(api, *object, view);
+        if (!bounds) return fail(std::move(bounds.error()));
+        const bool is_text = api.FPDFPageObj_GetType(*object) == kFpdfPageObjText;
+        auto moved = move_transform(as_affine(view), *bounds, rect, is_text);
+        if (!moved) return fail(std::move(moved.error()));
+        transform = *moved;
+        before = loaded_page_census(api, loaded->get(), CensusTexts::none());
         return rewrite_page_operations(doc, snapshot, page, index, before, edit);
       },
       [&](const PdfiumDocument& changed) -> Status {
-        auto after = page_census(changed.api(), changed.get(), page);
+        auto after = page_census(changed.api(), changed.get(), page, CensusTexts::none());
         if (!after) return fail(std::move(after.error()));
         if (after->size() != before.size() || !moved_as_asked(before[index], (*after)[index], transform)) {
           return fail(unsafe_edit_error("the object would not move as asked"));
@@ -145,7 +141,7 @@ Result<Json> delete_object(Engine& engine, DocumentId id, uint32_t page, uint32_
         return rewrite_page_operations(doc, snapshot, page, index, before, edit);
       },
       [&](const PdfiumDocument& changed) -> Status {
-        auto after = page_census(changed.api(), changed.get(), page);
+        auto after = page_census(changed.api(), changed.get(), page, CensusTexts::none());
         if (!after) return fail(std::move(after.error()));
         if (after->size() + 1 != before.size()) return fail(unsafe_edit_error("other objects would go too"));
         return check_untouched_objects(before, *after, index, 1);

@@ -20,21 +20,26 @@ bool near(float a, float b) { return std::fabs(a - b) <= kBoundsTolerance + 1e-5
 
 }  // namespace
 
-Result<PageCensus> page_census(const PdfiumApi& api, FPDF_DOCUMENT document, uint32_t page) {
+Result<PageCensus> page_census(const PdfiumApi& api, FPDF_DOCUMENT document, uint32_t page, CensusTexts texts) {
   auto loaded = load_content_page(api, document, page);
   if (!loaded) return fail(std::move(loaded.error()));
+  return loaded_page_census(api, loaded->get(), texts);
+}
+
+PageCensus loaded_page_census(const PdfiumApi& api, FPDF_PAGE page, CensusTexts texts) {
   PageCensus census;
-  const int count = api.FPDFPage_CountObjects(loaded->get());
+  const int count = api.FPDFPage_CountObjects(page);
   std::optional<PdfiumTextPage> text_page;
   for (int i = 0; i < count; ++i) {
-    FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(loaded->get(), i);
+    FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(page, i);
     CensusEntry entry;
     if (object) {
       entry.type = api.FPDFPageObj_GetType(object);
       entry.bounds = object_bounds(api, object);
       entry.fill = page_object_fill(api, object);
-      if (entry.type == kFpdfPageObjText) {
-        if (!text_page) text_page.emplace(api, api.FPDFText_LoadPage(loaded->get()));
+      const size_t index = static_cast<size_t>(i);
+      if (entry.type == kFpdfPageObjText && index >= texts.first && index < texts.end) {
+        if (!text_page) text_page.emplace(api, api.FPDFText_LoadPage(page));
         entry.text = text_object_text(api, text_page->get(), object);
       }
     }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,9 +25,21 @@ struct CensusEntry {
 
 using PageCensus = std::vector<CensusEntry>;
 
-// Every object of the page in page object order; "PDFIUM_ERROR" when the
-// page cannot be loaded.
-Result<PageCensus> page_census(const PdfiumApi& api, FPDF_DOCUMENT document, uint32_t page);
+// The objects whose text a census reads, by index: [first, end). Reading
+// text costs a text page of the whole page.
+struct CensusTexts {
+  size_t first = 0;
+  size_t end = SIZE_MAX;
+  static CensusTexts none() { return {0, 0}; }
+};
+
+// Every object of the page in page object order, with the texts asked
+// for; "PDFIUM_ERROR" when the page cannot be loaded.
+Result<PageCensus> page_census(const PdfiumApi& api, FPDF_DOCUMENT document, uint32_t page,
+                               CensusTexts texts = {});
+
+// The same of a page already loaded.
+PageCensus loaded_page_census(const PdfiumApi& api, FPDF_PAGE page, CensusTexts texts = {});
 
 // Same type, text and fill colour, and bounds within 0.05 points.
 bool same_object(const CensusEntry& before, const CensusEntry& after);
