@@ -18,13 +18,13 @@
 
 #include "pdf/content/content_edits.h"
 #include "pdf/content/content_page.h"
-#include "pdf/content/inline_images.h"
 #include "pdf/content/object_bounds.h"
 #include "pdf/content/object_moves.h"
 #include "pdf/document/documents.h"
 #include "pdf/engine/pdfium_loader.h"
 #include "pdf/history/edit_protocol.h"
 #include "pdf/images/image_object.h"
+#include "landed_inline_images.h"
 #include "support/fixtures.h"
 
 using Clock = std::chrono::steady_clock;

@@ -2,9 +2,12 @@
 // The content edits of one page: each runs on the engine thread as one
 // engine job and one undo step (pdf/history/edit_protocol.h). Checks that
 // need no snapshot (document, page, argument values, image files) come
-// first and change nothing; a later failure puts the snapshot back. Each
-// answers the DocumentState ("pdf_content_edit_text" wraps it with the
-// method used).
+// first and change nothing. An edit changes only what it was asked to: the
+// changed page is compared with the old one object by object before it is
+// kept, and an edit that would change anything else is refused with
+// "CONTENT_EDIT_UNSAFE", leaving the document exactly as it was (no history
+// entry, same revision). Each answers the DocumentState
+// ("pdf_content_edit_text" wraps it with the method used).
 
 #include <cstdint>
 #include <filesystem>
@@ -20,7 +23,8 @@
 // upright as displayed, on top of the page's objects. Undo label "add_text".
 // Errors: "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "EMPTY_TEXT",
 // "INVALID_COLOR" (all before the snapshot), then "PDFIUM_ERROR",
-// "INVALID_TRANSFORM", "FONT_UNAVAILABLE", "FONT_MISSING_GLYPHS".
+// "INVALID_TRANSFORM", "FONT_UNAVAILABLE", "FONT_MISSING_GLYPHS",
+// "CONTENT_EDIT_UNSAFE".
 Result<Json> add_text(Engine& engine, DocumentId id, uint32_t page, const NewText& text);
 
 // Changes one text object's text, colour and size: its operation in the
@@ -56,7 +60,7 @@ Result<Json> delete_object(Engine& engine, DocumentId id, uint32_t page, uint32_
 // A PNG or JPEG file drawn into rect, or without one centred at a default
 // size, over everything on the page. Undo label "add_image". Errors:
 // "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", the image file's errors, then
-// "INVALID_TRANSFORM", "PDFIUM_ERROR".
+// "INVALID_TRANSFORM", "PDFIUM_ERROR", "CONTENT_EDIT_UNSAFE".
 Result<Json> add_image(Engine& engine, DocumentId id, uint32_t page, const std::filesystem::path& path,
                        const std::optional<InRect>& rect);
 
@@ -72,7 +76,8 @@ Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_
 // An opaque filled rectangle (white by default) over everything on the page;
 // what it covers stays in the content. Undo label "whiteout". Errors:
 // "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_RECT",
-// "INVALID_COLOR", then "INVALID_TRANSFORM", "PDFIUM_ERROR".
+// "INVALID_COLOR", then "INVALID_TRANSFORM", "PDFIUM_ERROR",
+// "CONTENT_EDIT_UNSAFE".
 Result<Json> whiteout(Engine& engine, DocumentId id, uint32_t page, const InRect& rect,
                       const std::optional<std::string>& color);
 

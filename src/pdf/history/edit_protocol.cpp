@@ -29,13 +29,29 @@ Result<Json> restore_snapshot(Engine& engine, DocumentId id, const SharedBytes& 
   });
 }
 
-Result<Json> commit_checked_bytes(Engine& engine, DocumentId id, std::string label, SharedBytes snapshot,
-                                  SharedBytes changed, ReopenedCheck check);
-
 // The end of every successful change: the new state.
 Result<Json> finish_change(Engine& engine, DocumentId id) {
   if (auto marked = mark_document_changed(engine, id); !marked) return fail(std::move(marked.error()));
   return document_state(engine, id);
+}
+
+// Reopens the changed bytes, checks them and only then puts them in place
+// with the history entry.
+Result<Json> commit_checked_bytes(Engine& engine, DocumentId id, std::string label, SharedBytes snapshot,
+                                  SharedBytes changed, ReopenedCheck check) {
+  return guarded([&]() -> Result<Json> {
+    auto reloaded = reload_document(engine, id, changed);
+    if (!reloaded) return fail(std::move(reloaded.error()));
+    if (check) {
+      if (auto checked = check(reloaded->pdf); !checked) return fail(std::move(checked.error()));
+    }
+    auto document = get_document(engine, id);
+    if (!document) return fail(std::move(document.error()));
+    // Recorded before the install: if recording throws, nothing has changed.
+    push_history((*document)->history, std::move(label), std::move(snapshot));
+    install_reloaded(**document, std::move(*reloaded));
+    return finish_change(engine, id);
+  });
 }
 
 }  // namespace
@@ -79,24 +95,3 @@ Result<Json> commit_bytes_edit(Engine& engine, DocumentId id, std::string label,
                                SharedBytes changed) {
   return commit_checked_bytes(engine, id, std::move(label), std::move(snapshot), std::move(changed), nullptr);
 }
-
-namespace {
-
-Result<Json> commit_checked_bytes(Engine& engine, DocumentId id, std::string label, SharedBytes snapshot,
-                                  SharedBytes changed, ReopenedCheck check) {
-  return guarded([&]() -> Result<Json> {
-    auto reloaded = reload_document(engine, id, changed);
-    if (!reloaded) return fail(std::move(reloaded.error()));
-    if (check) {
-      if (auto checked = check(reloaded->pdf); !checked) return fail(std::move(checked.error()));
-    }
-    auto document = get_document(engine, id);
-    if (!document) return fail(std::move(document.error()));
-    // Recorded before the install: if recording throws, nothing has changed.
-    push_history((*document)->history, std::move(label), std::move(snapshot));
-    install_reloaded(**document, std::move(*reloaded));
-    return finish_change(engine, id);
-  });
-}
-
-}  // namespace
