@@ -10,9 +10,10 @@ namespace fs = std::filesystem;
 std::vector<fs::path> corpus_pdfs() {
   std::vector<fs::path> files;
   std::error_code error;
-  // A worktree beside the checkout can name the shared corpus itself.
-  const char* chosen = std::getenv("QV_CORPUS_DIR");
-  const fs::path root(chosen && *chosen ? chosen : QV_CORPUS_DIR);
+  // QV_CORPUS_DIR in the environment names another place for it (a
+  // checkout that does not sit beside the shared folder).
+  const char* from_environment = std::getenv("QV_CORPUS_DIR");
+  const fs::path root(from_environment && *from_environment ? from_environment : QV_CORPUS_DIR);
   if (!fs::is_directory(root, error)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
     if (entry.is_regular_file() && is_pdf_path(entry.path().string())) files.push_back(entry.path());

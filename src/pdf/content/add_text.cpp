@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "lib/unicode_text.h"
+#include "pdf/content/checked_change.h"
 #include "pdf/content/content_edits.h"
 #include "pdf/content/content_page.h"
-#include "pdf/content/inline_images.h"
 #include "pdf/content/text_layout.h"
 #include "pdf/content/text_objects.h"
 #include "pdf/history/edit_protocol.h"
@@ -29,8 +29,7 @@ Result<Json> add_text(Engine& engine, DocumentId id, uint32_t page, const NewTex
   if (!color) return fail(std::move(color.error()));
   const float size = std::clamp(text.size, 2.0f, 400.0f);
 
-  return apply_pdfium_edit(engine, id, "add_text", [&](OpenDocument& doc, const SharedBytes& snapshot) -> Status {
-    if (auto kept = keep_inline_images(engine, id, doc, snapshot, page); !kept) return kept;
+  PdfiumChange change = [&](OpenDocument& doc, const SharedBytes&) -> Status {
     const PdfiumApi& api = doc.pdf.api();
     Result<AffineMatrix> to_page = [&]() -> Result<AffineMatrix> {
       auto loaded = load_content_page(api, doc.pdf.get(), page);
@@ -57,5 +56,7 @@ Result<Json> add_text(Engine& engine, DocumentId id, uint32_t page, const NewTex
       if (auto drawn = create_text_objects_from_runs(api, doc.pdf.get(), request, *runs); !drawn) return drawn;
     }
     return {};
-  });
+  };
+  return apply_pdfium_edit(engine, id, "add_text",
+                           checked_page_change(engine, page, added_on_top, std::move(change)));
 }

@@ -2,9 +2,12 @@
 // The content edits of one page: each runs on the engine thread as one
 // engine job and one undo step (pdf/history/edit_protocol.h). Checks that
 // need no snapshot (document, page, argument values, image files) come
-// first and change nothing; a later failure puts the snapshot back. Each
-// answers the DocumentState ("pdf_content_edit_text" wraps it with the
-// method used).
+// first and change nothing. An edit changes only what it was asked to: the
+// changed page is compared with the old one object by object before it is
+// kept, and an edit that would change anything else is refused with
+// "CONTENT_EDIT_UNSAFE", leaving the document exactly as it was (no history
+// entry, same revision). Each answers the DocumentState
+// ("pdf_content_edit_text" wraps it with the method used).
 
 #include <cstdint>
 #include <filesystem>
@@ -20,47 +23,61 @@
 // upright as displayed, on top of the page's objects. Undo label "add_text".
 // Errors: "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "EMPTY_TEXT",
 // "INVALID_COLOR" (all before the snapshot), then "PDFIUM_ERROR",
-// "INVALID_TRANSFORM", "FONT_UNAVAILABLE", "FONT_MISSING_GLYPHS".
+// "INVALID_TRANSFORM", "FONT_UNAVAILABLE", "FONT_MISSING_GLYPHS",
+// "CONTENT_EDIT_UNSAFE".
 Result<Json> add_text(Engine& engine, DocumentId id, uint32_t page, const NewText& text);
 
-// Changes one text object's text, colour and size: in place when its own
-// font can show the new text, else by new objects in a system font at the
-// same place in the object order. Answers {state, method: "inPlace" or
-// "replaced"}. Undo label "edit_text". Errors: "DOCUMENT_NOT_FOUND",
+// Changes one text object's text, colour and size: its operation in the
+// page content makes way for the new text, drawn in embedded system fonts
+// of a similar family (serif, fixed pitch or sans, from the old font's
+// flags) from the same position, orientation and size, taking the old
+// object's place in the object order. Answers {state, method: "replaced"}.
+// Undo label "edit_text". Errors: "DOCUMENT_NOT_FOUND",
 // "PAGE_OUT_OF_RANGE", then "OBJECT_NOT_FOUND", "NOT_TEXT", "EMPTY_TEXT",
-// "INVALID_COLOR", "PDFIUM_ERROR" and the font errors.
+// "INVALID_COLOR", the font errors, "PDF_REWRITE_FAILED" and
+// "CONTENT_EDIT_UNSAFE" (the page cannot be changed without changing other
+// content). Every failure leaves the document as it was.
 Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t index, const TextChange& change);
 
 // Moves and scales any object so that its displayed bounds fill rect (text
-// keeps its proportions). Undo label "move_object". Errors:
+// keeps its proportions): its operations in the page content are drawn
+// through a matrix, nothing else changes. Undo label "move_object". Errors:
 // "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_RECT" (w or h not
 // above 0.5), then "INVALID_TRANSFORM", "OBJECT_NOT_FOUND", "PDFIUM_ERROR",
-// "INVALID_RECT" (the object's bounds have no width or height).
+// "INVALID_RECT" (the object's bounds have no width or height),
+// "PDF_REWRITE_FAILED", "CONTENT_EDIT_UNSAFE". Every failure leaves the
+// document as it was.
 Result<Json> move_object(Engine& engine, DocumentId id, uint32_t page, uint32_t index, const InRect& rect);
 
-// Removes any object from the page. Undo label "delete_object". Errors:
+// Removes any object from the page by taking its operations out of the
+// page content (a path that clips keeps its clip; text after a deleted text
+// keeps its place). Undo label "delete_object". Errors:
 // "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", then "OBJECT_NOT_FOUND",
-// "PDFIUM_ERROR".
+// "PDFIUM_ERROR", "PDF_REWRITE_FAILED", "CONTENT_EDIT_UNSAFE". Every failure
+// leaves the document as it was.
 Result<Json> delete_object(Engine& engine, DocumentId id, uint32_t page, uint32_t index);
 
 // A PNG or JPEG file drawn into rect, or without one centred at a default
 // size, over everything on the page. Undo label "add_image". Errors:
 // "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", the image file's errors, then
-// "INVALID_TRANSFORM", "PDFIUM_ERROR".
+// "INVALID_TRANSFORM", "PDFIUM_ERROR", "CONTENT_EDIT_UNSAFE".
 Result<Json> add_image(Engine& engine, DocumentId id, uint32_t page, const std::filesystem::path& path,
                        const std::optional<InRect>& rect);
 
-// Replaces an image object's picture, keeping its matrix and its index.
-// Undo label "replace_image". Errors: "DOCUMENT_NOT_FOUND",
-// "PAGE_OUT_OF_RANGE", the image file's errors, then "OBJECT_NOT_FOUND",
-// "NOT_IMAGE", "PDFIUM_ERROR".
+// Replaces an image object's picture: the operation that drew it draws a
+// new image XObject instead, through the same matrix, clip and graphics
+// state, at the same index. Undo label "replace_image". Errors:
+// "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", the image file's errors, then
+// "OBJECT_NOT_FOUND", "NOT_IMAGE", "PDFIUM_ERROR", "PDF_REWRITE_FAILED",
+// "CONTENT_EDIT_UNSAFE". Every failure leaves the document as it was.
 Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_t index,
                            const std::filesystem::path& path);
 
 // An opaque filled rectangle (white by default) over everything on the page;
 // what it covers stays in the content. Undo label "whiteout". Errors:
 // "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_RECT",
-// "INVALID_COLOR", then "INVALID_TRANSFORM", "PDFIUM_ERROR".
+// "INVALID_COLOR", then "INVALID_TRANSFORM", "PDFIUM_ERROR",
+// "CONTENT_EDIT_UNSAFE".
 Result<Json> whiteout(Engine& engine, DocumentId id, uint32_t page, const InRect& rect,
                       const std::optional<std::string>& color);
 

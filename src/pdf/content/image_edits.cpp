@@ -1,12 +1,20 @@
 // Adding an image file to a page and replacing an image object's picture.
 
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include "pdf/content/checked_change.h"
 #include "pdf/content/content_edits.h"
 #include "pdf/content/content_page.h"
-#include "pdf/content/inline_images.h"
 #include "pdf/content/image_placement.h"
+#include "pdf/content/page_operations.h"
 #include "pdf/history/edit_protocol.h"
 #include "pdf/images/image_object.h"
 #include "pdf/images/loaded_image.h"
+#include "pdf/rewrite/object_document.h"
+#include "pdf/rewrite/object_layer_call.h"
+#include "pdf/rewrite/page_content.h"
+#include "pdf/stamp/resource_names.h"
+#include "pdf/stamp/watermark_image.h"
 
 namespace {
 
@@ -37,8 +45,7 @@ Result<Json> add_image(Engine& engine, DocumentId id, uint32_t page, const std::
   if (!image) return fail(std::move(image.error()));
   const InRect target = rect ? *rect : default_image_rect(size.width, size.height, image->width, image->height);
 
-  return apply_pdfium_edit(engine, id, "add_image", [&](OpenDocument& doc, const SharedBytes& snapshot) -> Status {
-    if (auto kept = keep_inline_images(engine, id, doc, snapshot, page); !kept) return kept;
+  PdfiumChange change = [&](OpenDocument& doc, const SharedBytes&) -> Status {
     const PdfiumApi& api = doc.pdf.api();
     Result<AffineMatrix> to_page = [&]() -> Result<AffineMatrix> {
       auto loaded = load_content_page(api, doc.pdf.get(), page);
@@ -53,7 +60,9 @@ Result<Json> add_image(Engine& engine, DocumentId id, uint32_t page, const std::
     auto loaded = load_content_page(api, doc.pdf.get(), page);
     if (!loaded) return fail(std::move(loaded.error()));  // the object is destroyed with its owner
     return insert_page_object(api, loaded->get(), *object, std::nullopt);
-  });
+  };
+  return apply_pdfium_edit(engine, id, "add_image",
+                           checked_page_change(engine, page, added_on_top, std::move(change)));
 }
 
 Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_t index,
@@ -63,31 +72,52 @@ Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_
   auto image = load_image_file(path);
   if (!image) return fail(std::move(image.error()));
 
-  return apply_pdfium_edit(engine, id, "replace_image", [&](OpenDocument& doc, const SharedBytes& snapshot) -> Status {
-    if (auto kept = keep_inline_images(engine, id, doc, snapshot, page); !kept) return kept;
-    const PdfiumApi& api = doc.pdf.api();
-    Result<AffineMatrix> placement = [&]() -> Result<AffineMatrix> {
-      auto loaded = load_content_page(api, doc.pdf.get(), page);
-      if (!loaded) return fail(std::move(loaded.error()));
-      auto old = page_object_at(api, loaded->get(), index);
-      if (!old) return fail(std::move(old.error()));
-      if (api.FPDFPageObj_GetType(*old) != kFpdfPageObjImage) return fail(command_error("NOT_IMAGE"));
-      return page_object_matrix(api, *old);
-    }();
-    if (!placement) return fail(std::move(placement.error()));
-    auto object = create_image_object(doc.pdf, *image);
-    if (!object) return fail(std::move(object.error()));
-    transform_page_object(api, object->get(), *placement);
+  PageCensus before;
+  return apply_bytes_edit(
+      engine, id, "replace_image",
+      [&](const OpenDocument& doc, const SharedBytes& snapshot) -> Result<SharedBytes> {
+        const PdfiumApi& api = doc.pdf.api();
+        Status is_image = [&]() -> Status {
+          auto loaded = load_content_page(api, doc.pdf.get(), page);
+          if (!loaded) return fail(std::move(loaded.error()));
+          auto old = page_object_at(api, loaded->get(), index);
+          if (!old) return fail(std::move(old.error()));
+          if (api.FPDFPageObj_GetType(*old) != kFpdfPageObjImage) return fail(command_error("NOT_IMAGE"));
+          return {};
+        }();
+        if (!is_image) return fail(std::move(is_image.error()));
+        auto census = page_census(api, doc.pdf.get(), page);
+        if (!census) return fail(std::move(census.error()));
+        before = std::move(*census);
 
-    auto loaded = load_content_page(api, doc.pdf.get(), page);
-    if (!loaded) return fail(std::move(loaded.error()));
-    FPDF_PAGEOBJECT old = page_object_at(api, loaded->get(), index).value_or(nullptr);
-    if (!old || !api.FPDFPage_RemoveObject(loaded->get(), old)) {
-      return fail(pdfium_step_error("remove the old image object"));
-    }
-    // Off the page now, destroyed after the content was written (once, with
-    // the insertion).
-    PdfiumPageObject removed(api, old);
-    return insert_page_object(api, loaded->get(), *object, index);
-  });
+        auto objects = load_for_rewrite(snapshot, doc.password);
+        if (!objects) return fail(std::move(objects.error()));
+        auto changed = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
+          std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(objects->qpdf()).getAllPages();
+          if (page >= pages.size()) return fail(unsafe_edit_error("the page is missing from the page tree"));
+          QPDFObjectHandle page_object = pages[page].getObjectHandle();
+          auto drawing = read_page_drawing(page_object, before);
+          if (!drawing) return fail(std::move(drawing.error()));
+          // The new picture is drawn by the old one's operation, through the
+          // same matrix, clip and graphics state.
+          QPDFObjectHandle picture = watermark_image_xobject(objects->qpdf(), *image, 1.0f);
+          const std::string name = process_resource_namer().unique_name(
+              "QvIm", [&](const std::string& candidate) { return page_resource_has(page_object, "/XObject", candidate); });
+          if (auto set = set_page_resource(page_object, "/XObject", "/" + name, picture); !set) return set;
+          std::vector<ContentOperation> operations = drawing->operations;
+          operations[drawing->objects[index].last] = ContentOperation{.op = "Do", .operands = {}, .text = "/" + name + " Do"};
+          return write_page_operations(page_object, operations);
+        });
+        if (!changed) return fail(std::move(changed.error()));
+        return save_after_rewrite(*objects);
+      },
+      [&](const PdfiumDocument& changed) -> Status {
+        auto after = page_census(changed.api(), changed.get(), page);
+        if (!after) return fail(std::move(after.error()));
+        if (after->size() != before.size()) return fail(unsafe_edit_error("other objects would change"));
+        CensusEntry expected = before[index];
+        expected.fill = (*after)[index].fill;
+        if (!same_object(expected, (*after)[index])) return fail(unsafe_edit_error("the picture would move"));
+        return check_untouched_objects(before, *after, index, 1);
+      });
 }

@@ -1,50 +1,149 @@
-// Moving, resizing and deleting one page object of any type.
+// Moving, resizing and deleting one page object of any type. Only the
+// operations that draw the object change; the page's other content stays
+// byte for byte. The new page is reopened and compared with the old one
+// object by object before it takes the old one's place, so an edit that
+// would change anything else is refused and changes nothing.
+
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <algorithm>
+#include <cmath>
 
 #include "pdf/content/content_edits.h"
 #include "pdf/content/content_page.h"
-#include "pdf/content/inline_images.h"
 #include "pdf/content/object_bounds.h"
 #include "pdf/content/object_moves.h"
+#include "pdf/content/operator_edits.h"
+#include "pdf/content/page_census.h"
+#include "pdf/content/page_operations.h"
 #include "pdf/history/edit_protocol.h"
-#include "pdf/images/image_object.h"
+#include "pdf/rewrite/object_document.h"
+#include "pdf/rewrite/object_layer_call.h"
+
+namespace {
+
+using OperationsEdit =
+    std::move_only_function<Result<std::vector<ContentOperation>>(const PageDrawing&, const DrawnObject&)>;
+
+// The snapshot with the page's operations changed by edit; before is what
+// PDFium lists on the page now.
+Result<SharedBytes> rewrite_page_operations(const OpenDocument& document, const SharedBytes& snapshot,
+                                            uint32_t page, uint32_t index, const PageCensus& before,
+                                            OperationsEdit& edit) {
+  auto objects = load_for_rewrite(snapshot, document.password);
+  if (!objects) return fail(std::move(objects.error()));
+  auto changed = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(objects->qpdf()).getAllPages();
+    if (page >= pages.size()) return fail(unsafe_edit_error("the page is missing from the page tree"));
+    QPDFObjectHandle page_object = pages[page].getObjectHandle();
+    auto drawing = read_page_drawing(page_object, before);
+    if (!drawing) return fail(std::move(drawing.error()));
+    auto operations = edit(*drawing, drawing->objects[index]);
+    if (!operations) return fail(std::move(operations.error()));
+    return write_page_operations(page_object, *operations);
+  });
+  if (!changed) return fail(std::move(changed.error()));
+  return save_after_rewrite(*objects);
+}
+
+// The page's objects as PDFium lists them, with the one at index present.
+Result<PageCensus> census_with_object(const OpenDocument& document, uint32_t page, uint32_t index) {
+  auto census = page_census(document.pdf.api(), document.pdf.get(), page, CensusTexts::none());
+  if (!census) return fail(std::move(census.error()));
+  if (index >= census->size()) return fail(command_error("OBJECT_NOT_FOUND"));
+  return census;
+}
+
+// The page-space box around the four corners of bounds mapped by m.
+std::array<float, 4> mapped_box(const std::array<float, 4>& bounds, const AffineMatrix& m) {
+  const std::array<PointF, 4> corners = {
+      apply_matrix(m, {bounds[0], bounds[1]}), apply_matrix(m, {bounds[2], bounds[1]}),
+      apply_matrix(m, {bounds[0], bounds[3]}), apply_matrix(m, {bounds[2], bounds[3]})};
+  std::array<float, 4> box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+  for (const PointF& p : corners) {
+    box[0] = std::min(box[0], p.x);
+    box[1] = std::min(box[1], p.y);
+    box[2] = std::max(box[2], p.x);
+    box[3] = std::max(box[3], p.y);
+  }
+  return box;
+}
+
+// The moved object came out where the move put it (within a point and two
+// percent of its size: strokes scale with the object).
+bool moved_as_asked(const CensusEntry& before, const CensusEntry& after, const AffineMatrix& transform) {
+  if (before.type != after.type || before.text != after.text) return false;
+  if (!before.bounds || !after.bounds) return before.bounds.has_value() == after.bounds.has_value();
+  const std::array<float, 4> expected = mapped_box(*before.bounds, transform);
+  const float width = expected[2] - expected[0], height = expected[3] - expected[1];
+  for (size_t k = 0; k < 4; ++k) {
+    const float tolerance = 1.0f + 0.02f * (k % 2 == 0 ? width : height);
+    if (!(std::fabs(expected[k] - (*after.bounds)[k]) <= tolerance)) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 Result<Json> move_object(Engine& engine, DocumentId id, uint32_t page, uint32_t index, const InRect& rect) {
   auto checked = check_content_page(engine, id, page);
   if (!checked) return fail(std::move(checked.error()));
   if (!(rect.w > 0.5f) || !(rect.h > 0.5f)) return fail(command_error("INVALID_RECT"));
 
-  return apply_pdfium_edit(engine, id, "move_object", [&](OpenDocument& doc, const SharedBytes& snapshot) -> Status {
-    if (auto kept = keep_inline_images(engine, id, doc, snapshot, page); !kept) return kept;
-    const PdfiumApi& api = doc.pdf.api();
-    auto loaded = load_content_page(api, doc.pdf.get(), page);
-    if (!loaded) return fail(std::move(loaded.error()));
-    const PageMatrix view = page_view_matrix(api, loaded->get());
-    if (auto to_page = invert_matrix(as_affine(view)); !to_page) return fail(std::move(to_page.error()));
-    auto object = page_object_at(api, loaded->get(), index);
-    if (!object) return fail(std::move(object.error()));
-    auto bounds = page_object_view_bounds(api, *object, view);
-    if (!bounds) return fail(std::move(bounds.error()));
-    const bool is_text = api.FPDFPageObj_GetType(*object) == kFpdfPageObjText;
-    auto transform = move_transform(as_affine(view), *bounds, rect, is_text);
-    if (!transform) return fail(std::move(transform.error()));
-    transform_page_object(api, *object, *transform);
-    return generate_page_content(api, loaded->get());
-  });
+  PageCensus before;
+  AffineMatrix transform;
+  OperationsEdit edit = [&](const PageDrawing& drawing, const DrawnObject& object) {
+    return move_drawn_object(drawing.operations, object, transform, drawing.fonts);
+  };
+  return apply_bytes_edit(
+      engine, id, "move_object",
+      [&](const OpenDocument& doc, const SharedBytes& snapshot) -> Result<SharedBytes> {
+        const PdfiumApi& api = doc.pdf.api();
+        auto loaded = load_content_page(api, doc.pdf.get(), page);
+        if (!loaded) return fail(std::move(loaded.error()));
+        const PageMatrix view = page_view_matrix(api, loaded->get());
+        if (auto to_page = invert_matrix(as_affine(view)); !to_page) return fail(std::move(to_page.error()));
+        auto object = page_object_at(api, loaded->get(), index);
+        if (!object) return fail(std::move(object.error()));
+        auto bounds = page_object_view_bounds(api, *object, view);
+        if (!bounds) return fail(std::move(bounds.error()));
+        const bool is_text = api.FPDFPageObj_GetType(*object) == kFpdfPageObjText;
+        auto moved = move_transform(as_affine(view), *bounds, rect, is_text);
+        if (!moved) return fail(std::move(moved.error()));
+        transform = *moved;
+        before = loaded_page_census(api, loaded->get(), CensusTexts::none());
+        return rewrite_page_operations(doc, snapshot, page, index, before, edit);
+      },
+      [&](const PdfiumDocument& changed) -> Status {
+        auto after = page_census(changed.api(), changed.get(), page, CensusTexts::none());
+        if (!after) return fail(std::move(after.error()));
+        if (after->size() != before.size() || !moved_as_asked(before[index], (*after)[index], transform)) {
+          return fail(unsafe_edit_error("the object would not move as asked"));
+        }
+        return check_untouched_objects(before, *after, index, 1);
+      });
 }
 
 Result<Json> delete_object(Engine& engine, DocumentId id, uint32_t page, uint32_t index) {
   auto checked = check_content_page(engine, id, page);
   if (!checked) return fail(std::move(checked.error()));
 
-  return apply_pdfium_edit(engine, id, "delete_object", [&](OpenDocument& doc, const SharedBytes& snapshot) -> Status {
-    if (auto kept = keep_inline_images(engine, id, doc, snapshot, page); !kept) return kept;
-    const PdfiumApi& api = doc.pdf.api();
-    auto loaded = load_content_page(api, doc.pdf.get(), page);
-    if (!loaded) return fail(std::move(loaded.error()));
-    auto object = page_object_at(api, loaded->get(), index);
-    if (!object) return fail(std::move(object.error()));
-    if (!api.FPDFPage_RemoveObject(loaded->get(), *object)) return fail(pdfium_step_error("remove the page object"));
-    PdfiumPageObject removed(api, *object);  // no longer on the page: destroyed after the content is written
-    return generate_page_content(api, loaded->get());
-  });
+  PageCensus before;
+  OperationsEdit edit = [](const PageDrawing& drawing, const DrawnObject& object) {
+    return delete_drawn_object(drawing.operations, object, drawing.fonts);
+  };
+  return apply_bytes_edit(
+      engine, id, "delete_object",
+      [&](const OpenDocument& doc, const SharedBytes& snapshot) -> Result<SharedBytes> {
+        auto census = census_with_object(doc, page, index);
+        if (!census) return fail(std::move(census.error()));
+        before = std::move(*census);
+        return rewrite_page_operations(doc, snapshot, page, index, before, edit);
+      },
+      [&](const PdfiumDocument& changed) -> Status {
+        auto after = page_census(changed.api(), changed.get(), page, CensusTexts::none());
+        if (!after) return fail(std::move(after.error()));
+        if (after->size() + 1 != before.size()) return fail(unsafe_edit_error("other objects would go too"));
+        return check_untouched_objects(before, *after, index, 1);
+      });
 }

@@ -4,9 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include "pdf/content/checked_change.h"
 #include "pdf/content/content_edits.h"
 #include "pdf/content/content_page.h"
-#include "pdf/content/inline_images.h"
 #include "pdf/history/edit_protocol.h"
 #include "pdf/images/image_object.h"
 
@@ -58,8 +58,7 @@ Result<Json> whiteout(Engine& engine, DocumentId id, uint32_t page, const InRect
   auto color = parse_color_rgba(color_text.value_or("#ffffff"));
   if (!color) return fail(std::move(color.error()));
 
-  return apply_pdfium_edit(engine, id, "whiteout", [&](OpenDocument& doc, const SharedBytes& snapshot) -> Status {
-    if (auto kept = keep_inline_images(engine, id, doc, snapshot, page); !kept) return kept;
+  PdfiumChange change = [&](OpenDocument& doc, const SharedBytes&) -> Status {
     const PdfiumApi& api = doc.pdf.api();
     Result<AffineMatrix> to_page = [&]() -> Result<AffineMatrix> {
       auto loaded = load_content_page(api, doc.pdf.get(), page);
@@ -73,5 +72,7 @@ Result<Json> whiteout(Engine& engine, DocumentId id, uint32_t page, const InRect
     if (!loaded) return fail(std::move(loaded.error()));
     api.FPDFPage_InsertObject(loaded->get(), path->release());
     return generate_page_content(api, loaded->get());
-  });
+  };
+  return apply_pdfium_edit(engine, id, "whiteout",
+                           checked_page_change(engine, page, added_on_top, std::move(change)));
 }

@@ -35,6 +35,25 @@ Result<Json> finish_change(Engine& engine, DocumentId id) {
   return document_state(engine, id);
 }
 
+// Reopens the changed bytes, checks them and only then puts them in place
+// with the history entry.
+Result<Json> commit_checked_bytes(Engine& engine, DocumentId id, std::string label, SharedBytes snapshot,
+                                  SharedBytes changed, ReopenedCheck check) {
+  return guarded([&]() -> Result<Json> {
+    auto reloaded = reload_document(engine, id, changed);
+    if (!reloaded) return fail(std::move(reloaded.error()));
+    if (check) {
+      if (auto checked = check(reloaded->pdf); !checked) return fail(std::move(checked.error()));
+    }
+    auto document = get_document(engine, id);
+    if (!document) return fail(std::move(document.error()));
+    // Recorded before the install: if recording throws, nothing has changed.
+    push_history((*document)->history, std::move(label), std::move(snapshot));
+    install_reloaded(**document, std::move(*reloaded));
+    return finish_change(engine, id);
+  });
+}
+
 }  // namespace
 
 Result<Json> apply_pdfium_edit(Engine& engine, DocumentId id, std::string label, PdfiumChange change) {
@@ -56,6 +75,11 @@ Result<Json> apply_pdfium_edit(Engine& engine, DocumentId id, std::string label,
 }
 
 Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, BytesChange rewrite) {
+  return apply_bytes_edit(engine, id, std::move(label), std::move(rewrite), nullptr);
+}
+
+Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, BytesChange rewrite,
+                              ReopenedCheck check) {
   auto document = get_document(engine, id);
   if (!document) return fail(std::move(document.error()));
   const OpenDocument& source = **document;
@@ -63,19 +87,11 @@ Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, 
   if (!snapshot) return fail(std::move(snapshot.error()));
   auto rewritten = guarded([&] { return rewrite(source, *snapshot); });
   if (!rewritten) return fail(std::move(rewritten.error()));
-  return commit_bytes_edit(engine, id, std::move(label), std::move(*snapshot), std::move(*rewritten));
+  return commit_checked_bytes(engine, id, std::move(label), std::move(*snapshot), std::move(*rewritten),
+                              std::move(check));
 }
 
 Result<Json> commit_bytes_edit(Engine& engine, DocumentId id, std::string label, SharedBytes snapshot,
                                SharedBytes changed) {
-  return guarded([&]() -> Result<Json> {
-    auto reloaded = reload_document(engine, id, changed);
-    if (!reloaded) return fail(std::move(reloaded.error()));
-    auto document = get_document(engine, id);
-    if (!document) return fail(std::move(document.error()));
-    // Recorded before the install: if recording throws, nothing has changed.
-    push_history((*document)->history, std::move(label), std::move(snapshot));
-    install_reloaded(**document, std::move(*reloaded));
-    return finish_change(engine, id);
-  });
+  return commit_checked_bytes(engine, id, std::move(label), std::move(snapshot), std::move(changed), nullptr);
 }

@@ -69,6 +69,16 @@ using BytesChange =
 // a failure at any step leaves it, its history and its revision as they were.
 Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, BytesChange rewrite);
 
+// A look at the reopened new bytes before they take the place of the open
+// document; its error refuses the change.
+using ReopenedCheck = std::move_only_function<Status(const PdfiumDocument& changed)>;
+
+// The same, with the reopened document checked before anything of the open
+// document changes: a refusal leaves the document, its history and its
+// revision as they were.
+Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, BytesChange rewrite,
+                              ReopenedCheck check);
+
 // Installs bytes produced elsewhere as the document's new content: reopens
 // changed with reload_document (the document's known passwords), and only
 // when that worked puts it in place of the PDFium document, records

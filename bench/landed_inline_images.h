@@ -1,9 +1,9 @@
 #pragma once
-// PDFium drops inline images (BI ... EI) when it writes a page's content
-// back, so a content edit of a page that holds any would silently delete
-// them. Before such an edit they become image XObjects at the object level,
-// drawn at the same place in the same order: the page looks the same and the
-// edit keeps them. Engine thread only.
+// Part of the content edit route that landed before, kept for the benchmark
+// that compares it with the current one. PDFium drops inline images
+// (BI ... EI) when it writes a page's content back, so that route first
+// turned them into image XObjects at the object level, drawn at the same
+// place in the same order. Engine thread only.
 
 #include <cstdint>
 

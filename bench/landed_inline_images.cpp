@@ -1,4 +1,4 @@
-#include "pdf/content/inline_images.h"
+#include "landed_inline_images.h"
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>

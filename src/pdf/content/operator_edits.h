@@ -1,0 +1,28 @@
+#pragma once
+// Moving or deleting one drawn object by changing only its own operations
+// in the page's content: a move wraps them in "q", a matrix ("cm") and "Q";
+// a delete takes them out (a path that also clips keeps its clip). Every
+// other operation stays as the content wrote it. Pure.
+
+#include <vector>
+
+#include "lib/command_error.h"
+#include "pdf/content/drawn_objects.h"
+
+// Text whose end position later text of its block starts from keeps that
+// position: where it stood, the text position moves on by its advance
+// (measured with fonts, the page's "/Font" resources) without showing
+// anything.
+//
+// The operations with the object drawn through page_transform (page space,
+// applied after where it is drawn now). "CONTENT_EDIT_UNSAFE" when that
+// cannot be done without moving anything else: text whose advance is needed
+// but cannot be measured, text that clips, a path whose construction holds
+// other operators, a matrix that cannot be inverted.
+Result<std::vector<ContentOperation>> move_drawn_object(const std::vector<ContentOperation>& operations,
+                                                        const DrawnObject& object, const AffineMatrix& page_transform,
+                                                        QPDFObjectHandle fonts);
+
+// The operations without the object; the same refusals for text.
+Result<std::vector<ContentOperation>> delete_drawn_object(const std::vector<ContentOperation>& operations,
+                                                          const DrawnObject& object, QPDFObjectHandle fonts);

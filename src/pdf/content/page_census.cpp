@@ -1,0 +1,87 @@
+#include "pdf/content/page_census.h"
+
+#include <cmath>
+
+#include "pdf/content/content_page.h"
+#include "pdf/content/text_object_info.h"
+#include "pdf/text/pdfium_text_page.h"
+
+namespace {
+
+constexpr float kBoundsTolerance = 0.05f;
+
+std::optional<std::array<float, 4>> object_bounds(const PdfiumApi& api, FPDF_PAGEOBJECT object) {
+  float left = 0, bottom = 0, right = 0, top = 0;
+  if (!api.FPDFPageObj_GetBounds(object, &left, &bottom, &right, &top)) return std::nullopt;
+  return std::array<float, 4>{left, bottom, right, top};
+}
+
+bool near(float a, float b) { return std::fabs(a - b) <= kBoundsTolerance + 1e-5f * std::fabs(a); }
+
+}  // namespace
+
+Result<PageCensus> page_census(const PdfiumApi& api, FPDF_DOCUMENT document, uint32_t page, CensusTexts texts) {
+  auto loaded = load_content_page(api, document, page);
+  if (!loaded) return fail(std::move(loaded.error()));
+  return loaded_page_census(api, loaded->get(), texts);
+}
+
+PageCensus loaded_page_census(const PdfiumApi& api, FPDF_PAGE page, CensusTexts texts) {
+  PageCensus census;
+  const int count = api.FPDFPage_CountObjects(page);
+  std::optional<PdfiumTextPage> text_page;
+  for (int i = 0; i < count; ++i) {
+    FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(page, i);
+    CensusEntry entry;
+    if (object) {
+      entry.type = api.FPDFPageObj_GetType(object);
+      entry.bounds = object_bounds(api, object);
+      entry.fill = page_object_fill(api, object);
+      const size_t index = static_cast<size_t>(i);
+      if (entry.type == kFpdfPageObjText && index >= texts.first && index < texts.end) {
+        if (!text_page) text_page.emplace(api, api.FPDFText_LoadPage(page));
+        entry.text = text_object_text(api, text_page->get(), object);
+      }
+    }
+    census.push_back(std::move(entry));
+  }
+  return census;
+}
+
+bool same_object(const CensusEntry& before, const CensusEntry& after) {
+  if (before.type != after.type || before.text != after.text) return false;
+  if (before.fill.has_value() != after.fill.has_value()) return false;
+  if (before.fill && !(before.fill->r == after.fill->r && before.fill->g == after.fill->g &&
+                       before.fill->b == after.fill->b && before.fill->a == after.fill->a)) {
+    return false;
+  }
+  if (before.bounds.has_value() != after.bounds.has_value()) return false;
+  if (!before.bounds) return true;
+  for (size_t k = 0; k < 4; ++k) {
+    if (!near((*before.bounds)[k], (*after.bounds)[k])) return false;
+  }
+  return true;
+}
+
+Status check_untouched_objects(const PageCensus& before, const PageCensus& after, size_t changed_at,
+                               size_t removed) {
+  if (changed_at > before.size() || changed_at + removed > before.size() ||
+      after.size() + removed < before.size()) {
+    return fail(unsafe_edit_error("objects of the page would be lost"));
+  }
+  const size_t added = after.size() + removed - before.size();
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (i >= changed_at && i < changed_at + removed) continue;
+    const size_t j = i < changed_at ? i : i - removed + added;
+    if (!same_object(before[i], after[j])) {
+      return fail(unsafe_edit_error("object " + std::to_string(i) + " of the page would change"));
+    }
+  }
+  return {};
+}
+
+CommandError unsafe_edit_error(const std::string& why) {
+  return error_with_message("CONTENT_EDIT_UNSAFE",
+                            "The page cannot be changed this way without changing other content (" + why +
+                                "); nothing was changed");
+}

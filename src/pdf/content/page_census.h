@@ -1,0 +1,55 @@
+#pragma once
+// What PDFium shows of each object of a page (type, bounds, text, fill
+// colour), to check that an edit left every object the person did not
+// touch as it was. Engine thread only.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/command_error.h"
+#include "pdf/content/content_inputs.h"
+#include "pdf/document/pdfium_document.h"
+
+struct CensusEntry {
+  int type = 0;
+  // Page space: left, bottom, right, top; none when PDFium gives no bounds.
+  std::optional<std::array<float, 4>> bounds;
+  std::string text;  // text objects only
+  std::optional<RgbaBytes> fill;
+};
+
+using PageCensus = std::vector<CensusEntry>;
+
+// The objects whose text a census reads, by index: [first, end). Reading
+// text costs a text page of the whole page.
+struct CensusTexts {
+  size_t first = 0;
+  size_t end = SIZE_MAX;
+  static CensusTexts none() { return {0, 0}; }
+};
+
+// Every object of the page in page object order, with the texts asked
+// for; "PDFIUM_ERROR" when the page cannot be loaded.
+Result<PageCensus> page_census(const PdfiumApi& api, FPDF_DOCUMENT document, uint32_t page,
+                               CensusTexts texts = {});
+
+// The same of a page already loaded.
+PageCensus loaded_page_census(const PdfiumApi& api, FPDF_PAGE page, CensusTexts texts = {});
+
+// Same type, text and fill colour, and bounds within 0.05 points.
+bool same_object(const CensusEntry& before, const CensusEntry& after);
+
+// "CONTENT_EDIT_UNSAFE" unless every object of before outside
+// [changed_at, changed_at + removed) is in after, in the same order, equal
+// (same_object), with whatever the edit added standing where the removed
+// ones stood: at changed_at, or at the end when changed_at is before's size.
+Status check_untouched_objects(const PageCensus& before, const PageCensus& after, size_t changed_at,
+                               size_t removed);
+
+// The refusal of an edit that would change what it was not asked to.
+CommandError unsafe_edit_error(const std::string& why);

@@ -1,0 +1,23 @@
+#pragma once
+// A page's content at the object level as one list of operations (its
+// content streams read in order, as a viewer joins them), the objects they
+// draw, and the page's content replaced by changed operations in one new
+// stream of its own (a stream other pages share stays as it was).
+
+#include <cstdint>
+#include <vector>
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "lib/command_error.h"
+#include "pdf/content/drawn_objects.h"
+#include "pdf/content/page_census.h"
+
+// The operations and drawn objects of the page; "CONTENT_EDIT_UNSAFE" when
+// a content stream cannot be read or parsed, or the drawn objects do not
+// match what PDFium lists for the page (listed), type for type.
+Result<PageDrawing> read_page_drawing(QPDFObjectHandle page, const PageCensus& listed);
+
+// Sets the page's "/Contents" to one new stream holding the operations.
+// Errors: "PDF_REWRITE_FAILED".
+Status write_page_operations(QPDFObjectHandle page, const std::vector<ContentOperation>& operations);
