@@ -31,6 +31,7 @@ describe("error tables", () => {
     ["NOTHING_TO_REMOVE", "stamp.errors.nothing", "sanitize.none"],
     ["PAGE_OUT_OF_RANGE", "tools.pageOutOfRange", "tools.pageOutOfRange"],
     ["OBJECT_NOT_FOUND", "edit.failed", "redact.failed"],
+    ["CONTENT_EDIT_UNSAFE", "edit.errors.unsafe", "redact.failed"],
     ["UNKNOWN", "edit.failed", "redact.failed"],
   ])("%s reads as %s when editing and %s in a tool", (code, editKey, toolKey) => {
     showEditError({ code, message: code });

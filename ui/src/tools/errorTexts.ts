@@ -19,6 +19,7 @@ export const COMMON_ERROR_KEYS: Readonly<Record<string, string>> = {
   PDFIUM_ERROR: "tools.damaged",
   PDF_PARSE_FAILED: "tools.damaged",
   PDF_REWRITE_FAILED: "tools.damaged",
+  PDF_DAMAGED: "tools.damaged",
   PDFIUM_UNAVAILABLE: "errors.engine",
 };
 
@@ -32,6 +33,7 @@ export const editErrorKeys: Readonly<Record<string, string>> = {
   IMAGE_INVALID: "edit.errors.image",
   IMAGE_TOO_LARGE: "edit.errors.image",
   INVALID_URI: "edit.errors.uri",
+  CONTENT_EDIT_UNSAFE: "edit.errors.unsafe",
   CANNOT_DELETE_ALL_PAGES: "organize.errors.allPages",
   INVALID_RANGES: "organize.errors.ranges",
   NO_BOOKMARKS: "organize.errors.noBookmarks",
