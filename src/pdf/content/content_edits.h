@@ -19,6 +19,7 @@
 // New text at a point of the displayed page, one line per line of the text,
 // upright as displayed, on top of the page's objects. Undo label "add_text".
 // Errors: "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "EMPTY_TEXT",
+// "INVALID_RECT" (x or y not finite or beyond kMaxPageCoordinate),
 // "INVALID_COLOR" (all before the snapshot), then "PDFIUM_ERROR",
 // "INVALID_TRANSFORM", "FONT_UNAVAILABLE", "FONT_MISSING_GLYPHS".
 Result<Json> add_text(Engine& engine, DocumentId id, uint32_t page, const NewText& text);
@@ -34,7 +35,7 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
 // Moves and scales any object so that its displayed bounds fill rect (text
 // keeps its proportions). Undo label "move_object". Errors:
 // "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_RECT" (w or h not
-// above 0.5), then "INVALID_TRANSFORM", "OBJECT_NOT_FOUND", "PDFIUM_ERROR",
+// above 0.5, or a number beyond any page), then "INVALID_TRANSFORM", "OBJECT_NOT_FOUND", "PDFIUM_ERROR",
 // "INVALID_RECT" (the object's bounds have no width or height).
 Result<Json> move_object(Engine& engine, DocumentId id, uint32_t page, uint32_t index, const InRect& rect);
 
@@ -45,7 +46,8 @@ Result<Json> delete_object(Engine& engine, DocumentId id, uint32_t page, uint32_
 
 // A PNG or JPEG file drawn into rect, or without one centred at a default
 // size, over everything on the page. Undo label "add_image". Errors:
-// "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", the image file's errors, then
+// "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_RECT" (w or h not
+// above 0, or a number beyond any page), the image file's errors, then
 // "INVALID_TRANSFORM", "PDFIUM_ERROR".
 Result<Json> add_image(Engine& engine, DocumentId id, uint32_t page, const std::filesystem::path& path,
                        const std::optional<InRect>& rect);
@@ -59,14 +61,16 @@ Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_
 
 // An opaque filled rectangle (white by default) over everything on the page;
 // what it covers stays in the content. Undo label "whiteout". Errors:
-// "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_RECT",
-// "INVALID_COLOR", then "INVALID_TRANSFORM", "PDFIUM_ERROR".
+// "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_RECT" (w or h not
+// above 0.5, or a number beyond any page), "INVALID_COLOR", then
+// "INVALID_TRANSFORM", "PDFIUM_ERROR".
 Result<Json> whiteout(Engine& engine, DocumentId id, uint32_t page, const InRect& rect,
                       const std::optional<std::string>& color);
 
 // A Link annotation to an address or to a page, written at the object level
 // (other annotations keep their object numbers). Undo label "add_link".
 // Errors: "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_LINK",
-// "INVALID_URI", then "PDFIUM_ERROR", "PDF_REWRITE_FAILED" and PDFium's open
+// "INVALID_URI", "INVALID_RECT" (no width or height, or a number beyond
+// any page), then "PDFIUM_ERROR", "PDF_REWRITE_FAILED" and PDFium's open
 // errors; every failure leaves the document as it was.
 Result<Json> add_link(Engine& engine, DocumentId id, uint32_t page, const NewLink& link);

@@ -1,5 +1,6 @@
 // Moving, resizing and deleting one page object of any type.
 
+#include "lib/rect.h"
 #include "pdf/content/content_edits.h"
 #include "pdf/content/content_page.h"
 #include "pdf/content/inline_images.h"
@@ -11,7 +12,7 @@
 Result<Json> move_object(Engine& engine, DocumentId id, uint32_t page, uint32_t index, const InRect& rect) {
   auto checked = check_content_page(engine, id, page);
   if (!checked) return fail(std::move(checked.error()));
-  if (!(rect.w > 0.5f) || !(rect.h > 0.5f)) return fail(command_error("INVALID_RECT"));
+  if (!is_page_rect(rect) || !(rect.w > 0.5f) || !(rect.h > 0.5f)) return fail(command_error("INVALID_RECT"));
 
   return apply_pdfium_edit(engine, id, "move_object", [&](OpenDocument& doc, const SharedBytes& snapshot) -> Status {
     if (auto kept = keep_inline_images(engine, id, doc, snapshot, page); !kept) return kept;
