@@ -1,6 +1,7 @@
 // Every corpus file that opens can have its first page extracted and can be
-// merged with a clean file, or answers a CommandError; the driver never goes
-// down (also with the sanitizer build).
+// merged with a clean file, or answers a CommandError; a merge holds every
+// page PDFium showed of the file; the driver never goes down (also with the
+// sanitizer build).
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,12 @@ void extract_and_merge_every_corpus_file(const DriverOptions& options, const std
     const auto& reply = second.reply(sent["id"]);
     EXPECT_TRUE(reply.contains("ok") || is_command_error(reply)) << sent.dump() << ": " << reply.dump();
     extracted += cmd == "pdf_pages_extract" && reply.contains("ok");
+    if (cmd == "pdf_merge_files" && reply.contains("ok")) {
+      // Never fewer (or more) pages than PDFium showed of the file.
+      const std::string key = sent["id"].get<std::string>().substr(std::string("merge-").size());
+      EXPECT_EQ(reply["ok"]["pageCount"], second.reply("open-" + key)["ok"]["pageCount"].get<int>() + 2)
+          << sent.dump();
+    }
   }
   EXPECT_GT(extracted, 50u);
 }

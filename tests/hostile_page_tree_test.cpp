@@ -81,3 +81,87 @@ TEST(HostilePageTree, DuplicateAndDeleteRefuseAndLeaveTheDocumentAsItWas) {
     EXPECT_EQ(run.reply("render-again")["head"], run.reply("render")["head"]);
   }
 }
+
+TEST(HostilePageTree, PageCopiesHoldEveryPageShownOrRefuse) {
+  // Page trees that qpdf and PDFium read differently. Merging, inserting,
+  // extracting and splitting copy pages at the object level; a copy either
+  // holds every page PDFium showed or the command fails with a clear error
+  // and writes nothing (before, merging and inserting silently dropped the
+  // pages qpdf did not see).
+  const fs::path dir = fresh_test_dir("hostile-page-copies");
+  const fs::path good = write_fixture(dir / "good.pdf", make_lettered_pdf(1));
+  struct Case {
+    std::string name;
+    std::string pdf;
+    bool must_refuse;  // qpdf reads another number of pages than PDFium shows
+  };
+  const std::vector<Case> cases = {
+      // PDFium counts three pages, qpdf finds two.
+      {"counts-more-than-it-holds",
+       two_page_pdf("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>", "/Parent 2 0 R", "/Parent 2 0 R"), true},
+      {"missing-kid",
+       two_page_pdf("<< /Type /Pages /Kids [3 0 R 9 0 R 4 0 R] /Count 3 >>", "/Parent 2 0 R", "/Parent 2 0 R"),
+       false},
+      // The catalog's /Pages is the page itself.
+      {"pages-is-a-page",
+       assemble_pdf({{1, 0, "<< /Type /Catalog /Pages 3 0 R >>"},
+                     {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                     {3, 0, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 10 0 R >>"},
+                     {10, 0, "<< >>", "0 0 1 rg 10 10 50 50 re f"}}),
+       false},
+      {"counts-fewer-than-it-holds",
+       two_page_pdf("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1 >>", "/Parent 2 0 R", "/Parent 2 0 R"), false},
+  };
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir / c.name;
+    fs::create_directories(out / "split");
+    const fs::path file = write_fixture(out / (c.name + ".pdf"), c.pdf);
+    const auto run = run_driver({
+        request("good", "pdf_open", {{"path", good.string()}}),
+        request("open", "pdf_open", {{"path", file.string()}}),
+        request("merge", "pdf_merge_files",
+                {{"paths", {good.string(), file.string()}}, {"path", (out / "merged.pdf").string()}}),
+        request("insert", "pdf_pages_insert_files", {{"doc", 1}, {"at", 1}, {"paths", DriverJson::array({file.string()})}}),
+        request("good-after", "pdf_state", {{"doc", 1}}),
+        request("extract", "pdf_pages_extract",
+                {{"doc", 2}, {"pages", {0}}, {"path", (out / "extracted.pdf").string()}}),
+        request("split", "pdf_pages_split",
+                {{"doc", 2}, {"mode", {{"mode", "every"}, {"pages", 1}}}, {"dir", (out / "split").string()}}),
+    });
+    ASSERT_EQ(run.exit_code, 0) << "the driver went down";
+    ASSERT_TRUE(run.reply("open").contains("ok")) << run.reply("open").dump();
+    const int shown = run.reply("open")["ok"]["pageCount"];
+    const auto& good_state = run.reply("good")["ok"];
+
+    for (const char* id : {"merge", "insert", "extract", "split"}) {
+      const auto& reply = run.reply(id);
+      if (reply.contains("ok")) {
+        EXPECT_FALSE(c.must_refuse) << id << " copied pages of a tree the object level reads differently";
+        continue;
+      }
+      EXPECT_EQ(reply["err"]["code"], "PDF_REWRITE_FAILED") << id << ": " << reply.dump();
+      EXPECT_NE(reply["err"]["message"], "PDF_REWRITE_FAILED") << id << ": the message names the fault";
+    }
+    if (const auto& merged = run.reply("merge"); merged.contains("ok")) {
+      EXPECT_EQ(merged["ok"]["pageCount"], shown + 1);
+    } else {
+      EXPECT_FALSE(fs::exists(out / "merged.pdf"));
+      EXPECT_NE(merged["err"]["message"].get<std::string>().find(file.filename().string()), std::string::npos)
+          << "the message names the file";
+    }
+    if (const auto& inserted = run.reply("insert"); inserted.contains("ok")) {
+      EXPECT_EQ(inserted["ok"]["state"]["pageCount"], shown + 1);
+    }
+    if (run.reply("extract").contains("err")) EXPECT_FALSE(fs::exists(out / "extracted.pdf"));
+    if (const auto& split = run.reply("split"); split.contains("ok")) {
+      EXPECT_EQ(split["ok"].size(), static_cast<size_t>(shown));
+    } else {
+      EXPECT_TRUE(fs::is_empty(out / "split"));
+    }
+    if (run.reply("insert").contains("err")) {
+      EXPECT_EQ(run.reply("good-after")["ok"], good_state) << "the document as it was";
+    }
+  }
+}

@@ -119,12 +119,19 @@ TEST(Json, FloatsSaturateInsteadOfOverflowing) {
   for (const Case& c : cases) {
     EXPECT_EQ(saturate_to_f32(c.value), c.expected) << c.value;
   }
-  // Arguments and areas read through it.
+  // Arguments read through it.
   EXPECT_EQ(json_to<float>(Json::parse("1e39")).value(), kMax);
   EXPECT_EQ(json_to<float>(Json::parse("-1e300")).value(), -kMax);
-  auto areas = read_area_list(Json::parse("[[1e39,-1e39,0,1e300]]"));
-  ASSERT_TRUE(areas.has_value());
-  EXPECT_EQ(areas->front(), (Area{kMax, -kMax, 0, kMax}));
+  // Areas are read through it too, and refused beyond any page (saturated
+  // numbers included), naming what was sent.
+  auto edge = read_area_list(Json::parse("[[1000000,-1000000,0,-1000000]]"));
+  ASSERT_TRUE(edge.has_value()) << edge.error();
+  EXPECT_EQ(edge->front(), (Area{1e6f, -1e6f, 0, -1e6f}));
+  for (const char* text : {"[[1e39,0,0,0]]", "[[0,0,0,-1e300]]", "[[0,1000000.5,0,0]]"}) {
+    auto areas = read_area_list(Json::parse(text));
+    ASSERT_FALSE(areas.has_value()) << text;
+    EXPECT_NE(areas.error().find("expected a rectangle within 1000000 points"), std::string::npos) << areas.error();
+  }
 }
 
 TEST(Json, UnsignedReadersRefuseNegativeFractionalAndOutOfRange) {

@@ -156,3 +156,60 @@ TEST(PageBoxes, RefusedSizesAndMarginsLeaveThePagesAsTheyWere) {
   EXPECT_TRUE(run.reply("bad-margins").contains("err"));
   EXPECT_TRUE(run.reply("bad-margins")["err"].is_string());  // the shell's own argument text
 }
+
+TEST(PageBoxes, CropAndResizeStartFromTheBoxesAPageInherits) {
+  const fs::path dir = fresh_test_dir("boxes-inherited");
+  // The root passes MediaBox and CropBox down. Page 0 has neither of its
+  // own; page 1 has its own MediaBox, smaller than the inherited CropBox, so
+  // it shows [50 50 300 300]; page 2 inherits both and has no content at all
+  // (PDFium cannot transform it, and needs not: it shows nothing).
+  const std::string pdf = pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 6 0 R] /Count 3 /MediaBox [0 0 400 500] /CropBox [50 50 350 450] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R >>",
+      "<< /Length 25 >>\nstream\n0 0 0 rg 0 0 400 500 re f\nendstream",
+      "<< /Type /Page /Parent 2 0 R >>",
+  });
+  const fs::path file = write_fixture(dir / "inherited.pdf", pdf);
+  const fs::path out = dir / "out";
+  fs::create_directories(out);
+  const auto run = run_driver(
+      {open_request("open-crop", file),
+       request("crop", "pdf_pages_crop", {{"doc", 1}, {"pages", {0, 1, 2}}, {"margins", {{"top", 10}, {"left", 5}}}}),
+       save_request("save-crop", 1, dir / "cropped.pdf"), open_request("open-resize", file),
+       request("resize", "pdf_pages_resize", {{"doc", 2}, {"pages", {0, 1, 2}}, {"width", 200}, {"height", 100}}),
+       request("render", "pdf_render", {{"doc", 2}, {"page", 0}, {"scale", 1}}),
+       save_request("save-resize", 2, dir / "resized.pdf")},
+      {.bytes_dir = out});
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.reply("open-crop")["ok"]["pageSizes"], DriverJson::parse("[[300.0,400.0],[250.0,250.0],[300.0,400.0]]"));
+  ASSERT_TRUE(run.reply("crop").contains("ok")) << run.reply("crop").dump();
+  EXPECT_EQ(run.reply("crop")["ok"]["pageSizes"], DriverJson::parse("[[295.0,390.0],[245.0,240.0],[295.0,390.0]]"));
+  const auto cropped = inspect_pages(dir / "cropped.pdf");
+  ASSERT_EQ(cropped.size(), 3u);
+  expect_box(cropped[0].crop_box, {55, 50, 350, 440}, "page 0 CropBox");
+  expect_box(cropped[0].media_box, {0, 0, 400, 500}, "page 0 keeps the inherited MediaBox");
+  expect_box(cropped[1].crop_box, {55, 50, 300, 290}, "page 1 CropBox");
+  expect_box(cropped[1].media_box, {0, 0, 300, 300}, "page 1 MediaBox");
+  expect_box(cropped[2].crop_box, {55, 50, 350, 440}, "page 2 CropBox");
+
+  ASSERT_TRUE(run.reply("resize").contains("ok")) << run.reply("resize").dump();
+  EXPECT_EQ(run.reply("resize")["ok"]["pageSizes"], DriverJson::parse("[[200.0,100.0],[200.0,100.0],[200.0,100.0]]"));
+  const auto resized = inspect_pages(dir / "resized.pdf");
+  ASSERT_EQ(resized.size(), 3u);
+  for (const auto& page : resized) {
+    expect_box(page.media_box, {0, 0, 200, 100}, "resized MediaBox");
+    expect_box(page.crop_box, {0, 0, 200, 100}, "resized CropBox");
+  }
+  // The shown 300 x 400 box of page 0 scales by 0.25 into 75 x 100 points,
+  // centred: content from x 50 (its left edge, 50 points outside the old
+  // box) to x 150, nothing further left.
+  const auto page = parse_rgba_reply(read_file_bytes(out / "render.bin"));
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->width, 200u);
+  ASSERT_EQ(page->height, 100u);
+  EXPECT_EQ(page->at(100, 50), kBlack);
+  EXPECT_EQ(page->at(20, 50), kWhite);
+  EXPECT_EQ(page->at(180, 50), kWhite);
+}

@@ -1,6 +1,9 @@
 #include "lib/rect.h"
 
 #include <array>
+#include <cmath>
+
+bool is_page_coordinate(float value) { return std::isfinite(value) && std::fabs(value) <= kMaxPageCoordinate; }
 
 Json write_rect_json(const Rect& rect) {
   Json json = Json::object();
@@ -52,6 +55,10 @@ std::expected<std::vector<Area>, std::string> read_area_list(const Json& value) 
   for (const Json& element : value) {
     auto area = read_rect_json(element, "struct Area", "4 elements");
     if (!area) return std::unexpected(area.error());
+    if (!is_page_rect(*area)) {
+      return std::unexpected("invalid value: " + element.dump() + ", expected a rectangle within " +
+                             std::to_string(static_cast<int>(kMaxPageCoordinate)) + " points");
+    }
     areas.push_back(*area);
   }
   return areas;

@@ -18,6 +18,23 @@ struct Rect {
 
 using Area = Rect;
 
+// The largest magnitude a coordinate or size sent by a caller may have: far
+// beyond any page (PDF pages end at 14,400 points), and small enough that
+// every number made from it is an ordinary number in a PDF file. Readers
+// saturate JSON numbers beyond the float range to the largest float, which
+// this refuses as well.
+inline constexpr float kMaxPageCoordinate = 1'000'000.0f;
+
+// Finite and at most kMaxPageCoordinate in magnitude.
+bool is_page_coordinate(float value);
+
+// Each of the four numbers is a page coordinate (sizes of any sign).
+template <class R>
+bool is_page_rect(const R& rect) {
+  return is_page_coordinate(rect.x) && is_page_coordinate(rect.y) && is_page_coordinate(rect.w) &&
+         is_page_coordinate(rect.h);
+}
+
 // {"x":..,"y":..,"w":..,"h":..}: shortest float texts, non-finite as null.
 Json write_rect_json(const Rect& rect);
 Json write_rect_list_json(const std::vector<Rect>& rects);
@@ -30,6 +47,7 @@ std::expected<Rect, std::string> read_rect_json(const Json& value, std::string_v
                                                std::string_view length_expected);
 
 // Reads an array of areas, each an object with x, y, w, h exactly once
-// (other keys ignored) or an array of four numbers. The error text names what
-// was missing, repeated, of the wrong length or of the wrong type.
+// (other keys ignored) or an array of four numbers, each a page coordinate.
+// The error text names what was missing, repeated, of the wrong length, of
+// the wrong type or beyond any page.
 std::expected<std::vector<Area>, std::string> read_area_list(const Json& value);

@@ -140,8 +140,8 @@ float limited_opacity(float value) { return std::isfinite(value) ? std::clamp(va
 float limited_width(float value) { return std::isfinite(value) ? std::clamp(value, 0.0f, 48.0f) : 1.0f; }
 
 bool is_valid_rect(const Box4& r) {
-  return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h) && r.w >= 0 &&
-         r.w < 100000 && r.h >= 0 && r.h < 100000;
+  return is_page_coordinate(r.x) && is_page_coordinate(r.y) && std::isfinite(r.w) && std::isfinite(r.h) &&
+         r.w >= 0 && r.w < 100000 && r.h >= 0 && r.h < 100000;
 }
 
 void keep_nonempty_strokes(std::vector<std::vector<AnnotationPoint>>& strokes) {

@@ -17,7 +17,8 @@
 #include "pdf/engine/engine.h"
 #include "pdf/text/page_text.h"
 
-// All four numbers finite, 0 <= w < 100,000 and 0 <= h < 100,000.
+// x and y page coordinates (lib/rect.h), 0 <= w < 100,000 and
+// 0 <= h < 100,000.
 bool is_valid_rect(const Box4& rect);
 
 // Advances it to past the first rectangle that is valid and of a positive

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "lib/rect.h"
 #include "lib/unicode_text.h"
 #include "pdf/content/checked_change.h"
 #include "pdf/content/content_edits.h"
@@ -25,6 +26,7 @@ Result<Json> add_text(Engine& engine, DocumentId id, uint32_t page, const NewTex
   auto document = check_content_page(engine, id, page);
   if (!document) return fail(std::move(document.error()));
   if (trim_white_space(text.text).empty()) return fail(command_error("EMPTY_TEXT"));
+  if (!is_page_coordinate(text.x) || !is_page_coordinate(text.y)) return fail(command_error("INVALID_RECT"));
   auto color = parse_color_rgba(text.color);
   if (!color) return fail(std::move(color.error()));
   const float size = std::clamp(text.size, 2.0f, 400.0f);

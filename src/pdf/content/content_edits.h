@@ -22,6 +22,7 @@
 // New text at a point of the displayed page, one line per line of the text,
 // upright as displayed, on top of the page's objects. Undo label "add_text".
 // Errors: "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "EMPTY_TEXT",
+// "INVALID_RECT" (x or y not finite or beyond kMaxPageCoordinate),
 // "INVALID_COLOR" (all before the snapshot), then "PDFIUM_ERROR",
 // "INVALID_TRANSFORM", "FONT_UNAVAILABLE", "FONT_MISSING_GLYPHS",
 // "CONTENT_EDIT_UNSAFE".
@@ -43,10 +44,10 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
 // keeps its proportions): its operations in the page content are drawn
 // through a matrix, nothing else changes. Undo label "move_object". Errors:
 // "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_RECT" (w or h not
-// above 0.5), then "INVALID_TRANSFORM", "OBJECT_NOT_FOUND", "PDFIUM_ERROR",
-// "INVALID_RECT" (the object's bounds have no width or height),
-// "PDF_REWRITE_FAILED", "CONTENT_EDIT_UNSAFE". Every failure leaves the
-// document as it was.
+// above 0.5, or a number beyond any page), then "INVALID_TRANSFORM",
+// "OBJECT_NOT_FOUND", "PDFIUM_ERROR", "INVALID_RECT" (the object's bounds
+// have no width or height), "PDF_REWRITE_FAILED", "CONTENT_EDIT_UNSAFE".
+// Every failure leaves the document as it was.
 Result<Json> move_object(Engine& engine, DocumentId id, uint32_t page, uint32_t index, const InRect& rect);
 
 // Removes any object from the page by taking its operations out of the
@@ -59,7 +60,8 @@ Result<Json> delete_object(Engine& engine, DocumentId id, uint32_t page, uint32_
 
 // A PNG or JPEG file drawn into rect, or without one centred at a default
 // size, over everything on the page. Undo label "add_image". Errors:
-// "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", the image file's errors, then
+// "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_RECT" (w or h not
+// above 0, or a number beyond any page), the image file's errors, then
 // "INVALID_TRANSFORM", "PDFIUM_ERROR", "CONTENT_EDIT_UNSAFE".
 Result<Json> add_image(Engine& engine, DocumentId id, uint32_t page, const std::filesystem::path& path,
                        const std::optional<InRect>& rect);
@@ -75,15 +77,16 @@ Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_
 
 // An opaque filled rectangle (white by default) over everything on the page;
 // what it covers stays in the content. Undo label "whiteout". Errors:
-// "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_RECT",
-// "INVALID_COLOR", then "INVALID_TRANSFORM", "PDFIUM_ERROR",
-// "CONTENT_EDIT_UNSAFE".
+// "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_RECT" (w or h not
+// above 0.5, or a number beyond any page), "INVALID_COLOR", then
+// "INVALID_TRANSFORM", "PDFIUM_ERROR", "CONTENT_EDIT_UNSAFE".
 Result<Json> whiteout(Engine& engine, DocumentId id, uint32_t page, const InRect& rect,
                       const std::optional<std::string>& color);
 
 // A Link annotation to an address or to a page, written at the object level
 // (other annotations keep their object numbers). Undo label "add_link".
 // Errors: "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_LINK",
-// "INVALID_URI", then "PDFIUM_ERROR", "PDF_REWRITE_FAILED" and PDFium's open
+// "INVALID_URI", "INVALID_RECT" (no width or height, or a number beyond
+// any page), then "PDFIUM_ERROR", "PDF_REWRITE_FAILED" and PDFium's open
 // errors; every failure leaves the document as it was.
 Result<Json> add_link(Engine& engine, DocumentId id, uint32_t page, const NewLink& link);

@@ -2,6 +2,7 @@
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include "lib/rect.h"
 #include "pdf/content/checked_change.h"
 #include "pdf/content/content_edits.h"
 #include "pdf/content/content_page.h"
@@ -40,6 +41,8 @@ Result<Json> add_image(Engine& engine, DocumentId id, uint32_t page, const std::
                        const std::optional<InRect>& rect) {
   auto document = check_content_page(engine, id, page);
   if (!document) return fail(std::move(document.error()));
+  // A picture of no size, or one drawn mirrored, is refused.
+  if (rect && (!is_page_rect(*rect) || !(rect->w > 0) || !(rect->h > 0))) return fail(command_error("INVALID_RECT"));
   const PageSize size = (*document)->page_sizes[page];
   auto image = load_image_file(path);
   if (!image) return fail(std::move(image.error()));

@@ -4,6 +4,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "lib/rect.h"
 #include "pdf/content/content_edits.h"
 #include "pdf/content/content_page.h"
 #include "pdf/content/link_target.h"
@@ -70,6 +71,9 @@ Result<Json> add_link(Engine& engine, DocumentId id, uint32_t page, const NewLin
   const uint32_t page_count = (*document)->page_count();
   if (link.target_page && *link.target_page >= page_count) return fail(command_error("PAGE_OUT_OF_RANGE"));
   if (!link.uri && !link.target_page) return fail(command_error("INVALID_LINK"));
+  // Negative sizes are turned round below; a link of no width or height
+  // could never be clicked.
+  if (!is_page_rect(link.rect) || link.rect.w == 0 || link.rect.h == 0) return fail(command_error("INVALID_RECT"));
   std::optional<std::string> uri;
   if (link.uri) {
     auto normalized = normalize_link_uri(*link.uri);

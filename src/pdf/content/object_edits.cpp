@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lib/rect.h"
 #include "pdf/content/content_edits.h"
 #include "pdf/content/content_page.h"
 #include "pdf/content/object_bounds.h"
@@ -88,7 +89,7 @@ bool moved_as_asked(const CensusEntry& before, const CensusEntry& after, const A
 Result<Json> move_object(Engine& engine, DocumentId id, uint32_t page, uint32_t index, const InRect& rect) {
   auto checked = check_content_page(engine, id, page);
   if (!checked) return fail(std::move(checked.error()));
-  if (!(rect.w > 0.5f) || !(rect.h > 0.5f)) return fail(command_error("INVALID_RECT"));
+  if (!is_page_rect(rect) || !(rect.w > 0.5f) || !(rect.h > 0.5f)) return fail(command_error("INVALID_RECT"));
 
   PageCensus before;
   AffineMatrix transform;

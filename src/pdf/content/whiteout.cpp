@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "lib/rect.h"
 #include "pdf/content/checked_change.h"
 #include "pdf/content/content_edits.h"
 #include "pdf/content/content_page.h"
@@ -54,7 +55,7 @@ Result<Json> whiteout(Engine& engine, DocumentId id, uint32_t page, const InRect
                       const std::optional<std::string>& color_text) {
   auto document = check_content_page(engine, id, page);
   if (!document) return fail(std::move(document.error()));
-  if (!(rect.w > 0.5f) || !(rect.h > 0.5f)) return fail(command_error("INVALID_RECT"));
+  if (!is_page_rect(rect) || !(rect.w > 0.5f) || !(rect.h > 0.5f)) return fail(command_error("INVALID_RECT"));
   auto color = parse_color_rgba(color_text.value_or("#ffffff"));
   if (!color) return fail(std::move(color.error()));
 

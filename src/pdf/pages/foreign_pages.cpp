@@ -79,3 +79,13 @@ std::vector<QPDFObjectHandle> copy_foreign_pages(QPDF& target, QPDF& source,
   take_copied_stream_data(target, highest_before);
   return copies;
 }
+
+std::vector<QPDFObjectHandle> copy_all_foreign_pages(QPDF& target, QPDF& source, uint32_t shown_pages,
+                                                     std::string_view file_name) {
+  const size_t read = source.getAllPages().size();
+  if (read != shown_pages) {
+    throw std::runtime_error("the page tree of " + std::string(file_name) + " holds " + std::to_string(read) +
+                             " pages where PDFium shows " + std::to_string(shown_pages));
+  }
+  return copy_foreign_pages(target, source, {});
+}

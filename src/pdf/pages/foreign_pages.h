@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include <qpdf/QPDF.hh>
@@ -22,3 +23,11 @@
 // Throws qpdf's exceptions (callers run it inside object_layer_call).
 std::vector<QPDFObjectHandle> copy_foreign_pages(QPDF& target, QPDF& source,
                                                  std::span<const uint32_t> indices);
+
+// Appends copies of every page of source, a file PDFium shows with
+// shown_pages pages, as copy_foreign_pages does. A damaged page tree can
+// read as fewer (or more) pages at the object level than PDFium shows; the
+// copy is then refused (std::runtime_error naming the file), so that no
+// document ever ends up with fewer pages than the person saw.
+std::vector<QPDFObjectHandle> copy_all_foreign_pages(QPDF& target, QPDF& source, uint32_t shown_pages,
+                                                     std::string_view file_name);

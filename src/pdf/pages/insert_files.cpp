@@ -59,28 +59,33 @@ Result<SharedBytes> image_page_pdf(const PdfiumApi& api, const LoadedImage& imag
   return document_bytes(fresh);
 }
 
-// One file's pages as PDF bytes, with the password to read them.
+// One file's pages as PDF bytes, with the password to read them, the file's
+// path and the number of pages PDFium shows of it.
 struct PagesSource {
   SharedBytes bytes;
   std::optional<std::string> password;
+  std::string path;
+  uint32_t shown_pages = 0;
 };
 
 // Every source as PDF bytes, each PDF first opened once in PDFium so that
 // its opening errors (a password, a damaged file) are the ones users know.
 Result<std::vector<PagesSource>> pdf_sources(const Engine& engine, const PdfiumApi& api,
+                                             const std::vector<std::string>& paths,
                                              const std::vector<InsertSource>& sources,
                                              const std::optional<std::string>& password) {
   std::vector<PagesSource> pdfs;
   pdfs.reserve(sources.size());
-  for (const InsertSource& source : sources) {
-    if (const auto* bytes = std::get_if<SharedBytes>(&source)) {
+  for (size_t i = 0; i < sources.size(); ++i) {
+    if (const auto* bytes = std::get_if<SharedBytes>(&sources[i])) {
       auto opened = load_pdfium_document(engine, *bytes, password);
       if (!opened) return fail(std::move(opened.error()));
-      pdfs.push_back({*bytes, password});
+      const int shown = opened->api().FPDF_GetPageCount(opened->get());
+      pdfs.push_back({*bytes, password, paths[i], static_cast<uint32_t>(std::max(shown, 0))});
     } else {
-      auto made = image_page_pdf(api, std::get<LoadedImage>(source));
+      auto made = image_page_pdf(api, std::get<LoadedImage>(sources[i]));
       if (!made) return fail(std::move(made.error()));
-      pdfs.push_back({std::move(*made), std::nullopt});
+      pdfs.push_back({std::move(*made), std::nullopt, paths[i], 1});
     }
   }
   return pdfs;
@@ -107,13 +112,13 @@ Result<Json> insert_pages(Engine& engine, DocumentId id, uint32_t at, const std:
   auto sources = prepare_sources(paths);
   if (!sources) return fail(std::move(sources.error()));
 
-  auto pdfs = pdf_sources(engine, **api, *sources, password);
+  auto pdfs = pdf_sources(engine, **api, paths, *sources, password);
   if (!pdfs) return fail(std::move(pdfs.error()));
   const uint32_t page_count = (*document)->page_count();
 
   // The pages are copied at the object level; the loaded sources stay alive
   // until the document is written, which reads their stream data.
-  std::vector<ObjectDocument> loaded;
+  std::vector<std::pair<ObjectDocument, const PagesSource*>> loaded;
   uint32_t inserted = 0;
   auto state = apply_rewrite_edit(engine, id, "insert_pages", [&](ObjectDocument& objects) -> Status {
     QPDF& qpdf = objects.qpdf();
@@ -121,14 +126,14 @@ Result<Json> insert_pages(Engine& engine, DocumentId id, uint32_t at, const std:
     for (const PagesSource& source : *pdfs) {
       auto source_objects = load_for_rewrite(source.bytes, source.password);
       if (!source_objects) return fail(std::move(source_objects.error()));
-      loaded.push_back(std::move(*source_objects));
+      loaded.emplace_back(std::move(*source_objects), &source);
     }
     return object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
       const std::vector<QPDFObjectHandle> originals = qpdf.getAllPages();
       if (auto same = check_same_page_count(originals.size(), page_count); !same) return same;
       std::vector<QPDFObjectHandle> added;
-      for (ObjectDocument& source : loaded) {
-        auto copies = copy_foreign_pages(qpdf, source.qpdf(), {});
+      for (auto& [objects, source] : loaded) {
+        auto copies = copy_all_foreign_pages(qpdf, objects.qpdf(), source->shown_pages, source->path);
         added.insert(added.end(), copies.begin(), copies.end());
       }
       std::vector<QPDFObjectHandle> sequence(originals.begin(), originals.begin() + at);

@@ -44,6 +44,8 @@ ImagePageSize image_page_size(uint32_t width_pixels, uint32_t height_pixels);
 // Errors, in this order: "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE",
 // "NO_FILES", "PDFIUM_UNAVAILABLE", the first file's reading error, the
 // opening errors of a PDF file, "PDFIUM_ERROR" (an image page), then
-// "PDF_REWRITE_FAILED" (the document unchanged).
+// "PDF_REWRITE_FAILED" (the document unchanged; also when the object level
+// reads another number of pages of the document or of a file than PDFium
+// shows).
 Result<Json> insert_pages(Engine& engine, DocumentId id, uint32_t at, const std::vector<std::string>& paths,
                           const std::optional<std::string>& password);

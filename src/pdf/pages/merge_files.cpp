@@ -8,21 +8,32 @@
 
 namespace {
 
+// One input file read for merging, with the number of pages PDFium shows.
+struct MergeInput {
+  std::string path;
+  uint32_t shown_pages = 0;
+  ObjectDocument objects;
+};
+
 // Reads the PDF file at path for merging: opened once in PDFium for the
-// errors users know (a password, a damaged file, no pages), then at the
-// object level.
-Result<ObjectDocument> load_merge_input(const Engine& engine, const std::string& path) {
+// errors users know (a password, a damaged file, no pages) and the pages it
+// shows, then at the object level.
+Result<MergeInput> load_merge_input(const Engine& engine, const std::string& path) {
   auto bytes = read_pdf_file(path);
   if (!bytes) return fail(std::move(bytes.error()));
+  int shown_pages = 0;
   {
     auto input = load_pdfium_document(engine, *bytes, std::nullopt);
     if (!input) return fail(std::move(input.error()));
+    shown_pages = input->api().FPDF_GetPageCount(input->get());
     // An input without pages fails the merge instead of vanishing from it.
-    if (input->api().FPDF_GetPageCount(input->get()) <= 0) {
+    if (shown_pages <= 0) {
       return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not copy the pages of " + path));
     }
   }
-  return load_for_rewrite(std::move(*bytes), std::nullopt);
+  auto objects = load_for_rewrite(std::move(*bytes), std::nullopt);
+  if (!objects) return fail(std::move(objects.error()));
+  return MergeInput{path, static_cast<uint32_t>(shown_pages), std::move(*objects)};
 }
 
 }  // namespace
@@ -35,7 +46,7 @@ Result<Json> merge_files(Engine& engine, const std::vector<std::string>& inputs,
 
   // Every input stays loaded until the merged document is written, which
   // reads their stream data.
-  std::vector<ObjectDocument> loaded;
+  std::vector<MergeInput> loaded;
   for (const std::string& path : inputs) {
     auto input = load_merge_input(engine, path);
     if (!input) return fail(std::move(input.error()));
@@ -43,7 +54,9 @@ Result<Json> merge_files(Engine& engine, const std::vector<std::string>& inputs,
   }
   ObjectDocument merged = new_pdf_document();
   auto copied = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
-    for (ObjectDocument& input : loaded) copy_foreign_pages(merged.qpdf(), input.qpdf(), {});
+    for (MergeInput& input : loaded) {
+      copy_all_foreign_pages(merged.qpdf(), input.objects.qpdf(), input.shown_pages, input.path);
+    }
     return {};
   });
   if (!copied) return fail(std::move(copied.error()));

@@ -24,7 +24,7 @@ std::string page_range_text(std::span<const uint32_t> sorted_pages);
 // open document, copied at the object level with their annotations and form
 // fields. Errors: the page-list errors, "PDFIUM_UNAVAILABLE", "PDFIUM_ERROR"
 // (no snapshot), "PDF_REWRITE_FAILED" (the object level cannot read or
-// write the pages).
+// write the pages, or reads another number of pages than PDFium shows).
 Result<SharedBytes> export_pages(Engine& engine, DocumentId id, std::span<const uint32_t> pages);
 
 // Writes export_pages to path (an existing file is replaced). Errors:
@@ -47,7 +47,8 @@ Result<Json> split_document(Engine& engine, DocumentId id, const SplitMode& mode
 // before the output is written, so the output may be one of them. Errors:
 // "NO_FILES", "NOT_A_PDF" (output), "PDFIUM_UNAVAILABLE", the reading and
 // opening errors of an input, "PDFIUM_ERROR" (an input without pages),
-// "PDF_REWRITE_FAILED" (the object level cannot read or copy an input),
+// "PDF_REWRITE_FAILED" (the object level cannot read or copy an input, or
+// reads another number of its pages than PDFium shows),
 // "SAVE_FAILED" (nothing written on any of these), then the errors of
 // opening the written file.
 Result<Json> merge_files(Engine& engine, const std::vector<std::string>& inputs, const std::string& output);

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 Result<PageBox> read_page_box(const PdfiumApi& api, FPDF_PAGE page) {
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  if (!api.FPDFPage_GetCropBox(page, &x0, &y0, &x1, &y1) && !api.FPDFPage_GetMediaBox(page, &x0, &y0, &x1, &y1)) {
+  // The page's own CropBox and MediaBox alone would miss boxes the page
+  // inherits from its parents, and a CropBox reaching beyond the MediaBox.
+  FS_RECTF box{};
+  if (!api.FPDF_GetPageBoundingBox(page, &box)) {
     return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not read the page's box"));
   }
-  return PageBox{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+  return PageBox{std::min(box.left, box.right), std::min(box.bottom, box.top), std::max(box.left, box.right),
+                 std::max(box.bottom, box.top)};
 }
 
 int page_quarter_turns(const PdfiumApi& api, FPDF_PAGE page) {

@@ -26,14 +26,17 @@ std::expected<Margins, std::string> margins_from_json(const Json& value);
 
 // Gives each listed page the displayed size width x height: MediaBox and
 // CropBox become [0 0 W H] (W, H swapped for quarter-turned pages) and the
-// content of the old box is scaled by the smaller ratio and centred.
+// content of the box it was shown with (its CropBox within its MediaBox, set
+// on the page or inherited) is scaled by the smaller ratio and centred. A
+// page without content only gets its new boxes.
 // Undo label "resize_pages". Errors: the page-list errors,
 // "INVALID_PAGE_SIZE" (a side outside 36..14400 points), "PDFIUM_ERROR".
 Result<Json> resize_pages(Engine& engine, DocumentId id, std::span<const uint32_t> pages, float width,
                           float height);
 
-// Narrows the CropBox of each listed page (the current CropBox, or the
-// MediaBox) by the margins mapped through its rotation. Undo label
+// Narrows the CropBox of each listed page (the box it is shown with: its
+// CropBox within its MediaBox, set on the page or inherited) by the margins
+// mapped through its rotation. Undo label
 // "crop_pages". Errors: the page-list errors, "INVALID_MARGINS" (a margin
 // negative or not finite; or less than 18 points would remain on a page, the
 // document then left as it was), "PDFIUM_ERROR".

@@ -33,7 +33,10 @@ Status resize_page(const PdfiumApi& api, FPDF_DOCUMENT pdf, int index, float wid
     const FS_MATRIX matrix{s, 0, 0, s, (w - box->width() * s) * 0.5f - box->left * s,
                            (h - box->height() * s) * 0.5f - box->bottom * s};
     const FS_RECTF clip{0, h, w, 0};
-    if (!api.FPDFPage_TransFormWithClip(page.get(), &matrix, &clip)) {
+    // PDFium refuses to transform a page without content (no /Contents, or
+    // one it cannot read); such a page shows nothing to move, and its new
+    // boxes are all it needs.
+    if (!api.FPDFPage_TransFormWithClip(page.get(), &matrix, &clip) && api.FPDFPage_CountObjects(page.get()) > 0) {
       return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not transform page " + std::to_string(index)));
     }
   }

@@ -1,7 +1,9 @@
 // Headers, footers, page numbers and Bates numbers.
 
 #include <algorithm>
+#include <cmath>
 
+#include "lib/rect.h"
 #include "lib/unicode_text.h"
 #include "pdf/content/content_geometry.h"
 #include "pdf/rewrite/object_layer_call.h"
@@ -83,7 +85,10 @@ Result<Json> add_text_stamp(Engine& engine, DocumentId id, const TextStamp& opti
       if (!selected) return fail(std::move(selected.error()));
 
       const float size = std::clamp(options.size, 4.0f, 144.0f);
-      const float margin = std::max(options.margin, 0.0f);
+      // Negative margins count as 0; one beyond any page is held at the
+      // largest coordinate a caller may send (the text then lies off the
+      // page, as any margin wider than the page puts it).
+      const float margin = std::isnan(options.margin) ? 0.0f : std::clamp(options.margin, 0.0f, kMaxPageCoordinate);
       const uint32_t digits = std::min(options.digits, kMaxDigits);
       const uint32_t total = options.start + static_cast<uint32_t>(selected->size()) - 1;
 
