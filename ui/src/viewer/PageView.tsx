@@ -4,7 +4,7 @@ import { openExternal } from "../client/shellOps";
 import { PageLayerRegistry, useRegistry } from "../registries";
 import type { PageBox } from "./layout";
 import { pageLinks, pageSegments } from "./pageCaches";
-import { paintBitmap, requestRender, type PageImage } from "./render";
+import { paintBitmap, releaseCanvas, requestRender, type PageImage } from "./render";
 import { planPageRender } from "./renderPlan";
 import { rotationTransform, unrotateRect } from "./rotation";
 import { TextLayer } from "./TextLayer";
@@ -42,6 +42,10 @@ function TileCanvas({ tile }: { tile: Tile }) {
   useEffect(() => {
     if (ref.current) paintBitmap(ref.current, tile.image);
   }, [tile]);
+  useEffect(() => {
+    const canvas = ref.current;
+    return () => releaseCanvas(canvas);
+  }, []);
   return (
     <canvas
       ref={ref}
@@ -87,6 +91,10 @@ export function PageView(props: PageViewProps) {
   onScreenRef.current = onScreen;
 
   // A new revision: no tiles, and the base stays transparent until its new image arrives.
+  useEffect(() => {
+    const canvas = baseRef.current;
+    return () => releaseCanvas(canvas);
+  }, []);
   const revisionRef = useRef(revision);
   useEffect(() => {
     if (revisionRef.current === revision) return;

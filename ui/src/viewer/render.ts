@@ -76,3 +76,13 @@ export function paintBitmap(canvas: HTMLCanvasElement, image: PageImage): void {
   if (!context || image.width === 0 || image.height === 0) return;
   context.putImageData(new ImageData(image.data, image.width, image.height), 0, 0);
 }
+
+/**
+ * Gives back a canvas's pixel memory at once when its element goes away;
+ * the web view would otherwise hold it until the element is collected.
+ */
+export function releaseCanvas(canvas: HTMLCanvasElement | null): void {
+  if (!canvas) return;
+  canvas.width = 0;
+  canvas.height = 0;
+}

@@ -1,0 +1,18 @@
+// A closed document leaves nothing behind in the interface's shared caches:
+// its pages' text and links and its thumbnail bitmaps are keyed by its id,
+// which is never used again, so they would otherwise only age out.
+import { useDocumentStore } from "../documents/documentStore";
+import { forgetDocumentBitmaps } from "../sidebar/bitmapCache";
+import { forgetDocumentPages } from "./pageCaches";
+
+export function installClosedDocumentRelease(): () => void {
+  return useDocumentStore.subscribe((state, previous) => {
+    if (state.tabs === previous.tabs) return;
+    const open = new Set(state.tabs.map((tab) => tab.doc.id));
+    for (const tab of previous.tabs) {
+      if (open.has(tab.doc.id)) continue;
+      forgetDocumentPages(tab.doc.id);
+      forgetDocumentBitmaps(tab.doc.id);
+    }
+  });
+}
