@@ -4,7 +4,7 @@ import { openExternal } from "../client/shellOps";
 import { PageLayerRegistry, useRegistry } from "../registries";
 import type { PageBox } from "./layout";
 import { pageLinks, pageSegments } from "./pageCaches";
-import { paintBitmap, releaseCanvas, requestRender, type PageImage } from "./render";
+import { CANCELLED, paintBitmap, releaseCanvas, requestRender, type PageImage } from "./render";
 import { planPageRender } from "./renderPlan";
 import { rotationTransform, unrotateRect } from "./rotation";
 import { TextLayer } from "./TextLayer";
@@ -83,6 +83,8 @@ export function PageView(props: PageViewProps) {
 
   const baseRef = useRef<HTMLCanvasElement>(null);
   const [baseReady, setBaseReady] = useState(false);
+  /** The base request of this revision has answered (pixels or a failure). */
+  const [baseAnswered, setBaseAnswered] = useState(false);
   const [tiles, setTiles] = useState<Tile[]>([]);
   const [segments, setSegments] = useState<TextSegment[] | null>(null);
   const [links, setLinks] = useState<PageLink[]>([]);
@@ -101,6 +103,7 @@ export function PageView(props: PageViewProps) {
     revisionRef.current = revision;
     setTiles([]);
     setBaseReady(false);
+    setBaseAnswered(false);
     setSegments(null);
     setLinks([]);
   }, [revision]);
@@ -112,9 +115,12 @@ export function PageView(props: PageViewProps) {
         if (!baseRef.current) return;
         paintBitmap(baseRef.current, image);
         setBaseReady(true);
+        setBaseAnswered(true);
         notePagePainted(doc, page);
       },
-      () => undefined,
+      (error) => {
+        if (error !== CANCELLED) setBaseAnswered(true);
+      },
     );
     return handle.cancel;
   }, [doc, revision, page, plan.baseScale]);
@@ -142,8 +148,11 @@ export function PageView(props: PageViewProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [tileKeys, doc, revision, page]);
 
+  // Text and links are asked for once the page's image has answered: the engine serves requests of
+  // one priority newest first, so asking at once would put them before the image of a page just
+  // scrolled to, and their replies would take the script thread while its image waits.
   useEffect(() => {
-    if (!onScreen) return;
+    if (!onScreen || !baseAnswered) return;
     let live = true;
     if (segments === null) pageSegments(doc, revision, page).then((s) => live && setSegments(s), () => undefined);
     pageLinks(doc, revision, page).then((l) => live && setLinks(l), () => undefined);
@@ -151,7 +160,7 @@ export function PageView(props: PageViewProps) {
       live = false;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [onScreen, doc, revision, page]);
+  }, [onScreen, baseAnswered, doc, revision, page]);
 
   const layers = useRegistry(PageLayerRegistry);
   return (
