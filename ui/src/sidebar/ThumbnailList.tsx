@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { DocumentId } from "../client/types";
 import { useDocumentStore } from "../documents/documentStore";
 import { useI18n } from "../i18n";
-import { releaseCanvas, requestRender } from "../viewer/render";
+import { recyclePixels, releaseCanvas, requestRender } from "../viewer/render";
 import { roundScale } from "../viewer/zoom";
 import { cachedBitmap, storeBitmap } from "./bitmapCache";
 import { mountedEntries, THUMB_WIDTH, thumbnailEntries } from "./thumbnailGeometry";
@@ -41,7 +41,12 @@ export function ThumbnailItem({ doc, revision, page, size, rotation, y, height, 
     const handle = requestRender(doc, page, scale, null, "prefetch");
     let live = true;
     handle.promise
-      .then((image) => createImageBitmap(new ImageData(image.data, image.width, image.height)))
+      .then((image) =>
+        createImageBitmap(new ImageData(image.data, image.width, image.height)).then((bitmap) => {
+          recyclePixels(image);
+          return bitmap;
+        }),
+      )
       .then(
         (bitmap) => {
           // A bitmap that arrives after its document closed is released at once.

@@ -4,7 +4,7 @@ import { openExternal } from "../client/shellOps";
 import { PageLayerRegistry, useRegistry } from "../registries";
 import type { PageBox } from "./layout";
 import { pageLinks, pageSegments } from "./pageCaches";
-import { CANCELLED, paintBitmap, releaseCanvas, requestRender, type PageImage } from "./render";
+import { CANCELLED, paintBitmap, recyclePixels, releaseCanvas, requestRender, type PageImage } from "./render";
 import { planPageRender } from "./renderPlan";
 import { rotationTransform, unrotateRect } from "./rotation";
 import { TextLayer } from "./TextLayer";
@@ -114,6 +114,7 @@ export function PageView(props: PageViewProps) {
       (image) => {
         if (!baseRef.current) return;
         paintBitmap(baseRef.current, image);
+        recyclePixels(image);
         setBaseReady(true);
         setBaseAnswered(true);
         notePagePainted(doc, page);
