@@ -22,6 +22,17 @@ CURRENT_PAGE_DRAWN = (f"(() => {{ const page = {ACTIVE}?.view.page;"
 SCROLL_TOP = "document.querySelector('.viewer').scrollTop"
 
 
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
 class XKeyboard:
     """Presses keys through the X server's XTest extension, as a keyboard does."""
 
@@ -47,6 +58,29 @@ class XKeyboard:
     def close(self):
         self.x11.XCloseDisplay(self.display)
 
+    def shown_windows(self):
+        """How many top-level windows are mapped and viewable."""
+        x11 = self.x11
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                   ctypes.POINTER(ctypes.c_uint)]
+        x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        x11.XQueryTree(self.display, x11.XDefaultRootWindow(self.display), ctypes.byref(root), ctypes.byref(parent),
+                       ctypes.byref(children), ctypes.byref(count))
+        shown = 0
+        for i in range(count.value):
+            attributes = XWindowAttributes()
+            if x11.XGetWindowAttributes(self.display, children[i], ctypes.byref(attributes)):
+                shown += attributes.map_state == 2 and not attributes.override_redirect  # IsViewable
+        if children:
+            x11.XFree(children)
+        return shown
+
     def point_at(self, x, y):
         """Without a window manager the keyboard goes to the window under the pointer."""
         self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
@@ -61,6 +95,17 @@ class XKeyboard:
             self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
         self.x11.XSync(self.display, 0)
         time.sleep(0.15)
+
+    def type(self, text):
+        """Types plain text: letters, digits and / . - _ and blanks."""
+        names = {"/": "slash", ".": "period", "-": "minus", " ": "space"}
+        for char in text:
+            if char == "_":
+                self.press("Shift_L", "minus")
+            elif char.isupper():
+                self.press("Shift_L", char.lower())
+            else:
+                self.press(names.get(char, char))
 
 
 def book(path, pages, lines=3):
@@ -139,12 +184,16 @@ class ReaderKeysTest(DisplayTestCase):
         self.keyboard.point_at(x, y)
         self.assert_page_keys_work("a drop")
 
-    def test_d_keys_act_on_the_viewer_after_a_file_opens_through_the_open_flow(self):
-        # The open dialog hands its answer to the same open flow.
-        self.js("document.querySelector('.toolbar button').focus()")
-        self.js("window.openPaths([arguments[0]])", str(self.third))
+    def test_aa_keys_act_on_the_viewer_after_a_file_opens_from_the_open_dialog(self):
+        # Control+O shows the system's file chooser; a path typed in it opens as a person would open it.
+        windows = self.keyboard.shown_windows()
+        self.keyboard.press("Control_L", "o")
+        wait_until(lambda: self.keyboard.shown_windows() > windows, timeout=30, message="the file chooser")
+        time.sleep(0.5)  # its location field takes keys once it has drawn
+        self.keyboard.type(str(self.third))
+        self.keyboard.press("Return")
         self.app.wait_for(f"{ACTIVE}?.doc.path === {str(self.third)!r}", timeout=30)
-        self.assert_page_keys_work("the open flow")
+        self.assert_page_keys_work("the open dialog")
 
     def test_e_control_shift_tab_goes_to_the_previous_tab_and_control_tab_to_the_next(self):
         for path in (self.first, self.second, self.third):
@@ -177,28 +226,15 @@ class ReaderKeysTest(DisplayTestCase):
         self.js("window.openPaths([arguments[0]])", str(self.thousand))
         self.app.wait_for(f"{ACTIVE}?.doc.path === {str(self.thousand)!r}", timeout=30)
         self.app.wait_for(PAGE_DRAWN.format(page=0), timeout=30)
-        # Counts the changes of the search store and the longest time between two frames.
-        self.js("""
-            window.searchChanges = 0;
-            window.searchStore.subscribe(() => window.searchChanges++);
-            window.longestFrame = 0;
-            let last = performance.now();
-            const frame = (now) => {
-              window.longestFrame = Math.max(window.longestFrame, now - last);
-              last = now;
-              if (!window.stopFrames) requestAnimationFrame(frame);
-            };
-            requestAnimationFrame(frame);
-        """)
+        # Counts the changes of the search store.
+        self.js("window.searchChanges = 0; window.searchStore.subscribe(() => window.searchChanges++)")
         self.keyboard.press("Control_L", "f")
         for letter in "needle":
             self.keyboard.press(letter)
         entry = f"window.searchStore.getState().byTab[{STORE}.active]"
         self.app.wait_for(f"{entry}?.query === 'needle' && !{entry}.searching && {entry}.hits.length >= 10000",
                           timeout=120)
-        self.js("window.stopFrames = true")
-        changes, longest, hits = self.js(f"return [window.searchChanges, window.longestFrame, {entry}.hits.length]")
-        print(f"\n{hits} hits in {changes} store changes; longest frame gap {longest:.0f} ms")
+        changes = self.js("return window.searchChanges")
         self.assertLess(changes, 300, "1,000 pages of hits applied in batches, not page by page")
         # The list shows the first 500 hits but draws only the rows near its visible part.
         rows = self.js("return document.querySelectorAll('.search-results .search-hit').length")
