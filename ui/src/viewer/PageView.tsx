@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { DocumentId, PageLink, Rect, SearchHit, TextSegment } from "../client/types";
 import { openExternal } from "../client/shellOps";
 import { PageLayerRegistry, useRegistry } from "../registries";
@@ -108,7 +108,9 @@ export function PageView(props: PageViewProps) {
     setLinks([]);
   }, [revision]);
 
-  useEffect(() => {
+  // Asked for while the page is committed, not after the frame that first shows it: a page scrolled
+  // to would otherwise wait one frame more for its image.
+  useLayoutEffect(() => {
     const handle = requestRender(doc, page, plan.baseScale, null, onScreenRef.current ? "visible" : "prefetch");
     handle.promise.then(
       (image) => {
