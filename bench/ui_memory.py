@@ -19,6 +19,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "src" / "shell" 
 from harness import APP, App, Display, fresh_dir, make_text_pdf  # noqa: E402
 
 CYCLES = int(os.environ.get("CYCLES", "4"))
+IDLE_S = float(os.environ.get("IDLE_S", "3"))
 STORE = "window.documentStore.getState()"
 WORDS = "the quick brown fox jumps over the lazy dog while a needle waits in the hay".split()
 
@@ -75,7 +76,7 @@ def cycle(app, pdf):
                  " return e !== undefined && e.query === 'needle' && !e.searching && e.hits.length > 0; })()", timeout=60)
     app.js(f"{STORE}.closeTab({STORE}.active)")
     app.wait_for(f"{STORE}.tabs.length === 0", timeout=30)
-    time.sleep(3)  # the page idles: timers, collection
+    time.sleep(IDLE_S)  # the page idles: timers, collection
     return app.js("return window.uiCaches()")
 
 
@@ -95,7 +96,7 @@ def main():
         app.quit()
         display.stop()
     load = os.getloadavg()
-    print(f"web process resident size, 1,000-page book (load {load[0]:.1f} {load[1]:.1f} {load[2]:.1f}):")
+    print(f"web process resident size, 1,000-page book, read after {IDLE_S:g} s idle (load {load[0]:.1f} {load[1]:.1f} {load[2]:.1f}):")
     for name, rss, caches in figures:
         print(f"  {name}: {rss:.0f} MB" + (f"; interface caches after the close: {caches}" if caches else ""))
 
