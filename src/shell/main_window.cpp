@@ -7,6 +7,7 @@
 #include "shell/command_bridge.h"
 #include "shell/dialogs.h"
 #include "shell/file_drop.h"
+#include "shell/key_events.h"
 #include "shell/printing.h"
 #include "shell/shell_app.h"
 #include "shell/view_policy.h"
@@ -55,6 +56,7 @@ MainWindow::MainWindow(ShellApp& app)
   view_ = create_view();
   install_view_policy(*this);
   install_file_drop(*this);
+  install_key_normalisation(view_);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
   page_->attach(view_);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));

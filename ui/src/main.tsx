@@ -10,8 +10,10 @@ import { useThemeStore } from "./theme/themeStore";
 import { inShell } from "./client/shellEnvironment";
 import { allowsContextMenu } from "./layout/contextMenu";
 import { UpdaterChrome } from "./update/UpdaterChrome";
+import { askRecentFilesEarly } from "./home/useRecentFiles";
 
 const observeIntake = installAutomationProbe();
+if (inShell()) askRecentFilesEarly();
 useThemeStore.getState().init();
 document.addEventListener("contextmenu", (event) => {
   if (!allowsContextMenu(event.target)) event.preventDefault();

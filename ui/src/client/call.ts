@@ -23,13 +23,20 @@ export async function callStreaming<E extends { type: string }>(
   args: Record<string, unknown>,
   onEvent: (event: E) => void,
 ): Promise<number> {
+  let id: number | null = null;
+  let finished = false;
   const channel = eventChannel<E>((event) => {
-    if (FINAL_EVENTS.has(event.type)) channel.close();
+    if (FINAL_EVENTS.has(event.type)) {
+      finished = true;
+      channel.close();
+      if (id !== null) searchChannels.delete(id);
+    }
     onEvent(event);
   });
   try {
-    const id = await call<number>(cmd, { ...args, onEvent: channel });
-    if (cmd === "pdf_search_start") searchChannels.set(id, channel);
+    id = await call<number>(cmd, { ...args, onEvent: channel });
+    // A finished search's channel is closed and forgotten: nothing keeps its handler alive.
+    if (cmd === "pdf_search_start" && !finished) searchChannels.set(id, channel);
     return id;
   } catch (error) {
     channel.close();

@@ -46,6 +46,10 @@ export interface DocumentStoreState {
   unsaved: string | null;
   busy: Readonly<Record<string, true>>;
   toast: ToastRecord | null;
+  /** Counts the requests to focus the open tool panel (its shortcut, pressed again while it is open). */
+  panelFocus: number;
+  /** The tab of the file opened last, until its viewer has taken the focus. */
+  justOpened: string | null;
 
   openPaths(paths: string[]): Promise<void>;
   openWithDialog(): Promise<void>;
@@ -97,7 +101,7 @@ export const useDocumentStore = create<DocumentStoreState>((set, get) => {
   async function openOne(path: string): Promise<void> {
     const existing = get().tabs.find((tab) => tab.doc.path !== null && samePath(tab.doc.path, path));
     if (existing) {
-      set({ active: existing.key });
+      set({ active: existing.key, justOpened: existing.key });
       return;
     }
     const name = baseName(path);
@@ -132,7 +136,7 @@ export const useDocumentStore = create<DocumentStoreState>((set, get) => {
         bookmarks,
         nav: page > 0 ? { page, seq: ++navCounter } : null,
       };
-      set((s) => ({ tabs: [...s.tabs, tab], active: tab.key, password: null }));
+      set((s) => ({ tabs: [...s.tabs, tab], active: tab.key, password: null, justOpened: tab.key }));
       return;
     }
   }
@@ -176,6 +180,8 @@ export const useDocumentStore = create<DocumentStoreState>((set, get) => {
     unsaved: null,
     busy: {},
     toast: null,
+    panelFocus: 0,
+    justOpened: null,
 
     openPaths(paths) {
       const run = openQueue.then(async () => {
@@ -325,7 +331,7 @@ export const useDocumentStore = create<DocumentStoreState>((set, get) => {
 
     toggleSidebar: (id) => set((s) => ({ sidebar: s.sidebar === id ? null : id })),
     togglePanel: (id) => set((s) => ({ panel: s.panel === id ? null : id })),
-    openPanel: (id) => set({ panel: id }),
+    openPanel: (id) => set((s) => ({ panel: id, panelFocus: s.panelFocus + 1 })),
 
     showToast(key, params) {
       const id = ++toastCounter;

@@ -22,6 +22,7 @@ import { MainArea } from "./MainArea";
 import { TabStrip } from "./TabStrip";
 import { ToolPanelHost } from "./ToolPanelHost";
 import { installWindowTitle } from "./windowTitle";
+import { installClosedDocumentRelease } from "../viewer/releaseClosedDocuments";
 
 /** The screen layout: the tabs, the active document or the home screen, the dialogs and the toast. */
 export function App() {
@@ -34,6 +35,7 @@ export function App() {
   useEffect(() => installWindowTitle(), []);
   useEffect(() => installFileDrop((paths) => useDocumentStore.getState().openPaths(paths)), []);
   useEffect(() => installCloseGuard(), []);
+  useEffect(() => installClosedDocumentRelease(), []);
 
   return (
     <div className="app">

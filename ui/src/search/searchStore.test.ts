@@ -13,7 +13,7 @@ vi.mock("../client/commands", () => ({
 import * as client from "../client/commands";
 import type { DocumentState, SearchEvent, SearchHit } from "../client/types";
 import { defaultTabView, useDocumentStore } from "../documents/documentStore";
-import { installSearchRefresh, mergePageHits, run, searchOf, stepHit, stepIndex, useSearchStore } from "./searchStore";
+import { BATCH_MS, installSearchRefresh, mergeHitBatch, mergePageHits, run, searchOf, stepHit, stepIndex, useSearchStore } from "./searchStore";
 
 const hit = (page: number, index: number, y = 100): SearchHit => ({
   page, index, rects: [{ x: 10, y, w: 20, h: 10 }, { x: 10, y: y + 14, w: 20, h: 10 }], before: "", matched: "x", after: "",
@@ -34,6 +34,20 @@ describe("hit list", () => {
     hits = mergePageHits(hits, 9, [hit(9, 0)]);
     hits = mergePageHits(hits, 8, [hit(8, 0)]);
     expect(hits.map((h) => `${h.page}:${h.index}`)).toEqual(["2:0", "8:0", "9:0"]);
+  });
+
+  it("merges a batch of pages as page-by-page merges would, the last hits of a page given twice winning", () => {
+    const start = [hit(1, 0), hit(3, 0), hit(3, 1), hit(7, 0)];
+    const batch = [
+      { page: 5, hits: [hit(5, 1), hit(5, 0)] },
+      { page: 3, hits: [hit(3, 0)] },
+      { page: 0, hits: [hit(0, 0)] },
+      { page: 5, hits: [hit(5, 2)] },
+      { page: 9, hits: [] },
+    ];
+    const oneByOne = batch.reduce((hits, b) => mergePageHits(hits, b.page, b.hits), start);
+    expect(mergeHitBatch(start, batch)).toEqual(oneByOne);
+    expect(oneByOne.map((h) => `${h.page}:${h.index}`)).toEqual(["0:0", "1:0", "3:0", "5:2", "7:0"]);
   });
 
   it.each([
@@ -72,6 +86,34 @@ describe("running a search", () => {
     stepHit("7", 1);
     expect(searchOf("7").current).toBe(0);
     expect(useDocumentStore.getState().tabs[0].view.page).toBe(2);
+  });
+
+  it("applies the first hits at once and later pages together, in one store change per batch", async () => {
+    vi.useFakeTimers();
+    try {
+      run("7", 7, "word", {}, 0);
+      await vi.advanceTimersByTimeAsync(0);
+      started[0].onEvent({ type: "hits", page: 0, hits: [hit(0, 0)] });
+      await vi.advanceTimersByTimeAsync(0);
+      expect(searchOf("7")).toMatchObject({ current: 0, jumped: true });
+      let changes = 0;
+      const stop = useSearchStore.subscribe(() => changes++);
+      for (let page = 1; page < 1000; page++) {
+        started[0].onEvent({ type: "hits", page, hits: Array.from({ length: 10 }, (_, i) => hit(page, i)) });
+        started[0].onEvent({ type: "progress", done: page + 1, total: 1000 });
+      }
+      started[0].onEvent({ type: "done", totalHits: 9991, truncated: false });
+      expect(searchOf("7").hits).toHaveLength(1);
+      await vi.advanceTimersByTimeAsync(BATCH_MS);
+      stop();
+      expect(changes).toBe(1);
+      const entry = searchOf("7");
+      expect(entry).toMatchObject({ done: 1000, total: 1000, searching: false, current: 0 });
+      expect(entry.hits).toHaveLength(9991);
+      expect(entry.byPage.get(999)).toHaveLength(10);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("drops the events of a replaced search and cancels it; a blank query starts nothing", async () => {

@@ -40,6 +40,8 @@ export const defaultSearch = (): SearchState => ({
 });
 
 const EMPTY = defaultSearch();
+/** How long search events gather before they are applied together, after the first hits. */
+export const BATCH_MS = 120;
 let generation = 0;
 
 interface SearchStoreState {
@@ -61,11 +63,29 @@ function update(tabKey: string, change: (entry: SearchState) => Partial<SearchSt
 
 /** Merges one page's hits into the sorted list: that page's old hits go, the new ones stand in page order. */
 export function mergePageHits(hits: SearchHit[], page: number, pageHits: SearchHit[]): SearchHit[] {
-  const rest = hits.filter((hit) => hit.page !== page);
-  const sorted = [...pageHits].sort((a, b) => a.index - b.index);
-  let at = rest.findIndex((hit) => hit.page >= page);
-  if (at < 0) at = rest.length;
-  return [...rest.slice(0, at), ...sorted, ...rest.slice(at)];
+  return mergeHitBatch(hits, [{ page, hits: pageHits }]);
+}
+
+const byPageThenIndex = (a: SearchHit, b: SearchHit) => a.page - b.page || a.index - b.index;
+
+/**
+ * Merges the hits of several pages at once: the old hits of every page in the
+ * batch go, and the batch's hits are merged into the sorted list in one pass
+ * (a page given twice keeps its last hits).
+ */
+export function mergeHitBatch(hits: SearchHit[], batch: { page: number; hits: SearchHit[] }[]): SearchHit[] {
+  const latest = new Map<number, SearchHit[]>();
+  for (const entry of batch) latest.set(entry.page, entry.hits);
+  const incoming = [...latest.values()].flat().sort(byPageThenIndex);
+  const merged: SearchHit[] = [];
+  let i = 0;
+  for (const hit of hits) {
+    if (latest.has(hit.page)) continue;
+    while (i < incoming.length && byPageThenIndex(incoming[i], hit) < 0) merged.push(incoming[i++]);
+    merged.push(hit);
+  }
+  while (i < incoming.length) merged.push(incoming[i++]);
+  return merged;
 }
 
 export function groupByPage(hits: SearchHit[]): Map<number, SearchHit[]> {
@@ -100,32 +120,23 @@ export function run(tabKey: string, doc: DocumentId, query: string, options: Sea
   useSearchStore.setState((s) => ({ byTab: { ...s.byTab, [tabKey]: { ...fresh, searching: true } } }));
   // Events of a replaced search are dropped: the entry must still be this run's.
   const stillMine = () => useSearchStore.getState().byTab[tabKey]?.gen === gen;
+  // Events wait in a queue and are applied together: at once for the first
+  // hits (the jump to them should not wait), then at most every BATCH_MS, so
+  // a search streaming thousands of pages re-sorts and redraws a few times a
+  // second instead of once per page.
+  let queued: SearchEvent[] = [];
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const applyQueued = () => {
+    timer = null;
+    const events = queued;
+    queued = [];
+    if (stillMine()) applySearchEvents(tabKey, fromPage, events);
+  };
   const onEvent = (event: SearchEvent) => {
     if (!stillMine()) return;
-    switch (event.type) {
-      case "hits":
-        update(tabKey, (entry) => {
-          const hits = mergePageHits(entry.hits, event.page, event.hits);
-          if (entry.jumped) {
-            const was = entry.hits[entry.current];
-            const current = was ? hits.findIndex((h) => h.page === was.page && h.index === was.index) : -1;
-            return { hits, byPage: groupByPage(hits), current };
-          }
-          let current = hits.findIndex((h) => h.page >= fromPage);
-          if (current < 0) current = 0;
-          queueMicrotask(() => goToHit(tabKey, hits[current]));
-          return { hits, byPage: groupByPage(hits), current, jumped: true };
-        });
-        break;
-      case "progress":
-        update(tabKey, () => ({ done: event.done, total: event.total }));
-        break;
-      case "done":
-        update(tabKey, () => ({ searching: false, truncated: event.truncated, searchId: null }));
-        break;
-      default:
-        update(tabKey, () => ({ searching: false, searchId: null }));
-    }
+    queued.push(event);
+    if (timer !== null) return;
+    timer = setTimeout(applyQueued, searchOf(tabKey).jumped ? BATCH_MS : 0);
   };
   pdfSearchStart(doc, trimmed, opts, fromPage, onEvent).then(
     (id) => {
@@ -135,6 +146,41 @@ export function run(tabKey: string, doc: DocumentId, query: string, options: Sea
       if (stillMine()) update(tabKey, () => ({ searching: false }));
     },
   );
+}
+
+/** Applies a run of one search's events in their order: hits of all pages merged in one pass. */
+function applySearchEvents(tabKey: string, fromPage: number, events: SearchEvent[]): void {
+  update(tabKey, (entry) => {
+    const change: Partial<SearchState> = {};
+    const pages: { page: number; hits: SearchHit[] }[] = [];
+    for (const event of events) {
+      switch (event.type) {
+        case "hits":
+          pages.push({ page: event.page, hits: event.hits });
+          break;
+        case "progress":
+          change.done = event.done;
+          change.total = event.total;
+          break;
+        case "done":
+          Object.assign(change, { searching: false, truncated: event.truncated, searchId: null });
+          break;
+        default:
+          Object.assign(change, { searching: false, searchId: null });
+      }
+    }
+    if (pages.length === 0) return change;
+    const hits = mergeHitBatch(entry.hits, pages);
+    if (entry.jumped) {
+      const was = entry.hits[entry.current];
+      const current = was ? hits.findIndex((h) => h.page === was.page && h.index === was.index) : -1;
+      return { ...change, hits, byPage: groupByPage(hits), current };
+    }
+    let current = hits.findIndex((h) => h.page >= fromPage);
+    if (current < 0) current = 0;
+    queueMicrotask(() => goToHit(tabKey, hits[current]));
+    return { ...change, hits, byPage: groupByPage(hits), current, jumped: true };
+  });
 }
 
 export function goToHit(tabKey: string, hit: SearchHit | undefined): void {

@@ -9,6 +9,8 @@ vi.mock("../client/commands", () => ({
 import * as client from "../client/commands";
 import type { DocumentState } from "../client/types";
 import { defaultTabView, useDocumentStore } from "../documents/documentStore";
+import { Search } from "lucide-react";
+import { ToolPanelRegistry } from "../registries/registries";
 import { handleGlobalKey } from "./globalShortcuts";
 
 const state: DocumentState = {
@@ -65,5 +67,31 @@ describe("undo and redo shortcuts", () => {
     expect(client.pdfUndo).toHaveBeenCalledWith(1);
     expect(press("z", target(), { shift: true })).toEqual({ matched: true, prevented: true });
     expect(client.pdfRedo).toHaveBeenCalledWith(1);
+  });
+});
+
+describe("tab and panel shortcuts", () => {
+  const tabs = ["1", "2", "3"].map((key) => ({ key, doc: { ...state, id: Number(key) }, view: defaultTabView, bookmarks: [], nav: null }));
+  beforeEach(() => useDocumentStore.setState({ tabs, active: "1", panel: null, panelFocus: 0 }));
+
+  it("Control+Shift+Tab goes to the previous tab and Control+Tab to the next, wrapping around", () => {
+    expect(press("Tab", document.body, { shift: true }).prevented).toBe(true);
+    expect(useDocumentStore.getState().active).toBe("3");
+    press("Tab", document.body, { shift: true });
+    expect(useDocumentStore.getState().active).toBe("2");
+    press("Tab", document.body);
+    press("Tab", document.body);
+    expect(useDocumentStore.getState().active).toBe("1");
+  });
+
+  it("Control+F opens the search panel and asks it for the focus again while it is open", () => {
+    const unregister = ToolPanelRegistry.register({
+      id: "search", order: 10, labelKey: "search.title", icon: Search, Panel: () => null, shortcut: "mod+f",
+    });
+    press("f", document.body);
+    expect(useDocumentStore.getState()).toMatchObject({ panel: "search", panelFocus: 1 });
+    press("f", document.body);
+    expect(useDocumentStore.getState()).toMatchObject({ panel: "search", panelFocus: 2 });
+    unregister();
   });
 });

@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { DocumentId } from "../client/types";
 import { useDocumentStore } from "../documents/documentStore";
 import { useI18n } from "../i18n";
-import { requestRender } from "../viewer/render";
+import { recyclePixels, releaseCanvas, requestRender } from "../viewer/render";
 import { roundScale } from "../viewer/zoom";
 import { cachedBitmap, storeBitmap } from "./bitmapCache";
 import { mountedEntries, THUMB_WIDTH, thumbnailEntries } from "./thumbnailGeometry";
@@ -41,9 +41,19 @@ export function ThumbnailItem({ doc, revision, page, size, rotation, y, height, 
     const handle = requestRender(doc, page, scale, null, "prefetch");
     let live = true;
     handle.promise
-      .then((image) => createImageBitmap(new ImageData(image.data, image.width, image.height)))
+      .then((image) =>
+        createImageBitmap(new ImageData(image.data, image.width, image.height)).then((bitmap) => {
+          recyclePixels(image);
+          return bitmap;
+        }),
+      )
       .then(
         (bitmap) => {
+          // A bitmap that arrives after its document closed is released at once.
+          if (!useDocumentStore.getState().tabs.some((tab) => tab.doc.id === doc)) {
+            bitmap.close();
+            return;
+          }
           storeBitmap(key, bitmap);
           if (live && canvasRef.current) drawInto(canvasRef.current, bitmap);
         },
@@ -54,6 +64,10 @@ export function ThumbnailItem({ doc, revision, page, size, rotation, y, height, 
       handle.cancel();
     };
   }, [doc, revision, page, rotation, size, turned]);
+  useEffect(() => {
+    const canvas = canvasRef.current;
+    return () => releaseCanvas(canvas);
+  }, []);
   const w = turned ? imageHeight : THUMB_WIDTH;
   const h = turned ? THUMB_WIDTH : imageHeight;
   return (

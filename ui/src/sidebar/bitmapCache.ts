@@ -21,3 +21,15 @@ export function storeBitmap(key: string, bitmap: ImageBitmap): void {
     bitmaps.delete(oldest);
   }
 }
+
+/** Releases the bitmaps of every revision of a closed document (keys start with its id). */
+export function forgetDocumentBitmaps(doc: number): void {
+  const prefix = `${doc}:`;
+  for (const [key, bitmap] of [...bitmaps]) {
+    if (!key.startsWith(prefix)) continue;
+    bitmap.close();
+    bitmaps.delete(key);
+  }
+}
+
+export const bitmapCacheSize = () => bitmaps.size;

@@ -5,6 +5,9 @@
 import * as bridge from "../../bridge/quorvane-bridge.js";
 import { useDocumentStore } from "../documents/documentStore";
 import type { IntakeObserver } from "../documents/openedFilesIntake";
+import { useSearchStore } from "../search/searchStore";
+import { bitmapCacheSize } from "../sidebar/bitmapCache";
+import { pageCacheSizes } from "../viewer/pageCaches";
 
 interface ProbeWindow {
   quorvane?: typeof bridge;
@@ -17,6 +20,10 @@ interface ProbeWindow {
   openPaths?: (paths: string[]) => Promise<void>;
   /** The document store, for tests that change a document behind the interface. */
   documentStore?: typeof useDocumentStore;
+  /** The searches of the tabs, for tests that wait for a search to end. */
+  searchStore?: typeof useSearchStore;
+  /** How many entries the interface's shared page caches hold. */
+  uiCaches?: () => { texts: number; links: number; bitmaps: number };
   /** Whether the page was already dark before the interface script ran. */
   darkBeforeInterface?: boolean;
 }
@@ -31,6 +38,8 @@ export function installAutomationProbe(): IntakeObserver | undefined {
   probe.quorvane = bridge;
   probe.openPaths = (paths) => useDocumentStore.getState().openPaths(paths);
   probe.documentStore = useDocumentStore;
+  probe.searchStore = useSearchStore;
+  probe.uiCaches = () => ({ ...pageCacheSizes(), bitmaps: bitmapCacheSize() });
   probe.cspViolations = [];
   probe.openedFiles = [];
   document.addEventListener("securitypolicyviolation", (event) => {

@@ -19,8 +19,10 @@ export function noteRendersCancelled(count: number): void {
   if (probe) probe.cancelled += count;
 }
 
+/** Notes the first drawing of a page, at the start of the next frame (the one that shows it). */
 export function notePagePainted(doc: number, page: number): void {
-  if (probe && !probe.painted.some((p) => p.doc === doc && p.page === page)) {
-    probe.painted.push({ doc, page, at: performance.now() });
-  }
+  if (!probe) return;
+  requestAnimationFrame(() => {
+    if (!probe.painted.some((p) => p.doc === doc && p.page === page)) probe.painted.push({ doc, page, at: performance.now() });
+  });
 }

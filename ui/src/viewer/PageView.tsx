@@ -1,10 +1,10 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { DocumentId, PageLink, Rect, SearchHit, TextSegment } from "../client/types";
 import { openExternal } from "../client/shellOps";
 import { PageLayerRegistry, useRegistry } from "../registries";
 import type { PageBox } from "./layout";
 import { pageLinks, pageSegments } from "./pageCaches";
-import { paintBitmap, requestRender, type PageImage } from "./render";
+import { CANCELLED, paintBitmap, recyclePixels, releaseCanvas, requestRender, type PageImage } from "./render";
 import { planPageRender } from "./renderPlan";
 import { rotationTransform, unrotateRect } from "./rotation";
 import { TextLayer } from "./TextLayer";
@@ -42,6 +42,10 @@ function TileCanvas({ tile }: { tile: Tile }) {
   useEffect(() => {
     if (ref.current) paintBitmap(ref.current, tile.image);
   }, [tile]);
+  useEffect(() => {
+    const canvas = ref.current;
+    return () => releaseCanvas(canvas);
+  }, []);
   return (
     <canvas
       ref={ref}
@@ -79,6 +83,8 @@ export function PageView(props: PageViewProps) {
 
   const baseRef = useRef<HTMLCanvasElement>(null);
   const [baseReady, setBaseReady] = useState(false);
+  /** The base request of this revision has answered (pixels or a failure). */
+  const [baseAnswered, setBaseAnswered] = useState(false);
   const [tiles, setTiles] = useState<Tile[]>([]);
   const [segments, setSegments] = useState<TextSegment[] | null>(null);
   const [links, setLinks] = useState<PageLink[]>([]);
@@ -87,26 +93,37 @@ export function PageView(props: PageViewProps) {
   onScreenRef.current = onScreen;
 
   // A new revision: no tiles, and the base stays transparent until its new image arrives.
+  useEffect(() => {
+    const canvas = baseRef.current;
+    return () => releaseCanvas(canvas);
+  }, []);
   const revisionRef = useRef(revision);
   useEffect(() => {
     if (revisionRef.current === revision) return;
     revisionRef.current = revision;
     setTiles([]);
     setBaseReady(false);
+    setBaseAnswered(false);
     setSegments(null);
     setLinks([]);
   }, [revision]);
 
-  useEffect(() => {
+  // Asked for while the page is committed, not after the frame that first shows it: a page scrolled
+  // to would otherwise wait one frame more for its image.
+  useLayoutEffect(() => {
     const handle = requestRender(doc, page, plan.baseScale, null, onScreenRef.current ? "visible" : "prefetch");
     handle.promise.then(
       (image) => {
         if (!baseRef.current) return;
         paintBitmap(baseRef.current, image);
+        recyclePixels(image);
         setBaseReady(true);
+        setBaseAnswered(true);
         notePagePainted(doc, page);
       },
-      () => undefined,
+      (error) => {
+        if (error !== CANCELLED) setBaseAnswered(true);
+      },
     );
     return handle.cancel;
   }, [doc, revision, page, plan.baseScale]);
@@ -134,8 +151,11 @@ export function PageView(props: PageViewProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [tileKeys, doc, revision, page]);
 
+  // Text and links are asked for once the page's image has answered: the engine serves requests of
+  // one priority newest first, so asking at once would put them before the image of a page just
+  // scrolled to, and their replies would take the script thread while its image waits.
   useEffect(() => {
-    if (!onScreen) return;
+    if (!onScreen || !baseAnswered) return;
     let live = true;
     if (segments === null) pageSegments(doc, revision, page).then((s) => live && setSegments(s), () => undefined);
     pageLinks(doc, revision, page).then((l) => live && setLinks(l), () => undefined);
@@ -143,7 +163,7 @@ export function PageView(props: PageViewProps) {
       live = false;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [onScreen, doc, revision, page]);
+  }, [onScreen, baseAnswered, doc, revision, page]);
 
   const layers = useRegistry(PageLayerRegistry);
   return (

@@ -13,6 +13,33 @@ const ANCHOR_MS = 400;
 const LAST_PAGE_MS = 800;
 const WHEEL_TURN_MS = 280;
 
+/** Nothing in the page has the focus (it rests on the body). */
+const nothingFocused = () => document.activeElement === null || document.activeElement === document.body;
+const dialogOpen = () => document.querySelector('[role="dialog"]') !== null;
+
+/** How far a key scrolls the viewer as the browser would in a focused scroller; null for other keys. */
+function keyScroll(key: string, shift: boolean, viewportHeight: number): { left: number; top: number } | null {
+  const page = Math.max(40, viewportHeight - 40);
+  switch (key) {
+    case "PageDown":
+      return { left: 0, top: page };
+    case "PageUp":
+      return { left: 0, top: -page };
+    case " ":
+      return { left: 0, top: shift ? -page : page };
+    case "ArrowDown":
+      return { left: 0, top: 40 };
+    case "ArrowUp":
+      return { left: 0, top: -40 };
+    case "ArrowRight":
+      return { left: 40, top: 0 };
+    case "ArrowLeft":
+      return { left: -40, top: 0 };
+    default:
+      return null;
+  }
+}
+
 interface Shown {
   zoom: number;
   rotation: number;
@@ -230,8 +257,8 @@ function ViewerBody({ tab }: { tab: DocumentTab }) {
     return () => el.removeEventListener("wheel", onWheel);
   }, [key, recordAnchor, setView, goToPage]);
 
-  const onKeyDown = (event: React.KeyboardEvent) => {
-    if (isTextEntry(event.target)) return;
+  /** The page a navigation key goes to, or null when the key is left to scrolling. */
+  const keyTarget = (event: KeyboardEvent | React.KeyboardEvent): number | null => {
     const el = scrollerRef.current!;
     const single = view.mode === "single";
     const last = doc.pageCount - 1;
@@ -242,10 +269,47 @@ function ViewerBody({ tab }: { tab: DocumentTab }) {
     else if (single && event.key === "PageUp") target = view.page - 1;
     else if ((single || layout.width <= el.clientWidth) && event.key === "ArrowRight") target = view.page + 1;
     else if ((single || layout.width <= el.clientWidth) && event.key === "ArrowLeft") target = view.page - 1;
+    return target === null ? null : Math.max(0, Math.min(last, target));
+  };
+  const onKeyDown = (event: React.KeyboardEvent) => {
+    if (isTextEntry(event.target)) return;
+    const target = keyTarget(event);
     if (target === null) return;
     event.preventDefault();
-    goToPage(key, Math.max(0, Math.min(last, target)));
+    goToPage(key, target);
   };
+  const keyTargetRef = useRef(keyTarget);
+  keyTargetRef.current = keyTarget;
+
+  // Keys work without a click first: a file just opened, or a viewer shown while nothing has the
+  // focus, takes the focus; a navigation key pressed while nothing has the focus (the focused
+  // control went away) brings it back and acts as it would in the viewer.
+  useEffect(() => {
+    const el = scrollerRef.current!;
+    const fresh = useDocumentStore.getState().justOpened === key;
+    if (!dialogOpen() && (fresh || nothingFocused())) el.focus({ preventScroll: true });
+    if (!fresh) return;
+    // Cleared after the other effects of this change ran (the search panel leaves the focus here).
+    const timer = setTimeout(() => {
+      if (useDocumentStore.getState().justOpened === key) useDocumentStore.setState({ justOpened: null });
+    }, 0);
+    return () => clearTimeout(timer);
+  }, [key]);
+  useEffect(() => {
+    const el = scrollerRef.current!;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.defaultPrevented || !nothingFocused() || dialogOpen() || event.ctrlKey || event.metaKey || event.altKey) return;
+      const scrollBy = keyScroll(event.key, event.shiftKey, el.clientHeight);
+      const target = keyTargetRef.current(event);
+      if (target === null && scrollBy === null) return;
+      event.preventDefault();
+      el.focus({ preventScroll: true });
+      if (target !== null) goToPage(key, target);
+      else if (scrollBy) el.scrollBy(scrollBy.left, scrollBy.top);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [key, goToPage]);
 
   // Mounted: the rows within half a viewport of the screen.
   const band = { top: scroll.top - viewport.height / 2, bottom: scroll.top + viewport.height * 1.5 };

@@ -21,6 +21,13 @@ class PromiseCache<T> {
     while (this.entries.size > LIMIT) this.entries.delete(this.entries.keys().next().value as string);
     return promise;
   }
+  /** Drops every entry whose key starts with the prefix. */
+  dropPrefix(prefix: string): void {
+    for (const key of [...this.entries.keys()]) if (key.startsWith(prefix)) this.entries.delete(key);
+  }
+  get size(): number {
+    return this.entries.size;
+  }
 }
 
 const texts = new PromiseCache<TextSegment[]>();
@@ -35,6 +42,15 @@ export function pageSegments(doc: DocumentId, revision: number, page: number): P
 export function pageLinks(doc: DocumentId, revision: number, page: number): Promise<PageLink[]> {
   return links.get(`${doc}:${revision}:${page}`, () => pdfLinks(doc, page), () => []);
 }
+
+/** Forgets the text and links of every revision of a closed document. */
+export function forgetDocumentPages(doc: DocumentId): void {
+  texts.dropPrefix(`${doc}:`);
+  links.dropPrefix(`${doc}:`);
+}
+
+/** How many pages' text and links are kept (tests read it). */
+export const pageCacheSizes = () => ({ texts: texts.size, links: links.size });
 
 const widths = new Map<string, number>();
 let measure: CanvasRenderingContext2D | null | undefined;

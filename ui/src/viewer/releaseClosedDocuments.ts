@@ -1,0 +1,21 @@
+// A closed document leaves nothing behind in the interface's shared caches:
+// its pages' text and links and its thumbnail bitmaps are keyed by its id,
+// which is never used again, so they would otherwise only age out. With the
+// last document closed, the pixel buffers kept for reuse go too.
+import { useDocumentStore } from "../documents/documentStore";
+import { forgetDocumentBitmaps } from "../sidebar/bitmapCache";
+import { forgetDocumentPages } from "./pageCaches";
+import { emptyPixelPool } from "./render";
+
+export function installClosedDocumentRelease(): () => void {
+  return useDocumentStore.subscribe((state, previous) => {
+    if (state.tabs === previous.tabs) return;
+    const open = new Set(state.tabs.map((tab) => tab.doc.id));
+    for (const tab of previous.tabs) {
+      if (open.has(tab.doc.id)) continue;
+      forgetDocumentPages(tab.doc.id);
+      forgetDocumentBitmaps(tab.doc.id);
+    }
+    if (state.tabs.length === 0) emptyPixelPool();
+  });
+}
