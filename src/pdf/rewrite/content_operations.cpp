@@ -4,7 +4,6 @@
 #include <qpdf/QPDFLogger.hh>
 
 #include "pdf/rewrite/object_layer_call.h"
-#include "pdf/rewrite/plain_content_parser.h"
 
 namespace {
 
@@ -70,13 +69,6 @@ class OperationCollector final : public QPDFObjectHandle::ParserCallbacks {
 }  // namespace
 
 Result<std::vector<ContentOperation>> parse_content_operations(std::span<const uint8_t> content) {
-  if (auto plain = parse_plain_content({reinterpret_cast<const char*>(content.data()), content.size()})) {
-    return std::move(*plain);
-  }
-  return parse_content_operations_in_full(content);
-}
-
-Result<std::vector<ContentOperation>> parse_content_operations_in_full(std::span<const uint8_t> content) {
   return object_layer_call("PDF_REWRITE_FAILED", [&]() -> Result<std::vector<ContentOperation>> {
     const std::string source(content.begin(), content.end());
     // The parser reads from a stream object: a scratch document holds it.

@@ -26,12 +26,7 @@ struct ContentOperation {
 // Operands left after the last operator are dropped. Error:
 // "PDF_REWRITE_FAILED" with the parser's text when the content cannot be
 // parsed (an unterminated string or dictionary, say).
-// Common content is read by a quick parser of its own
-// (parse_plain_content), the rest by the object layer's.
 Result<std::vector<ContentOperation>> parse_content_operations(std::span<const uint8_t> content);
-
-// The same, always through the object layer's parser.
-Result<std::vector<ContentOperation>> parse_content_operations_in_full(std::span<const uint8_t> content);
 
 // The operations' texts, one operation a line.
 std::string encode_content_operations(const std::vector<ContentOperation>& operations);
