@@ -111,75 +111,76 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
 
   PageCensus before;
   bool replaced = false;
-  bool in_place_read_back = false;
-  auto state = apply_bytes_edit(
-      engine, id, "edit_text",
-      [&](const OpenDocument& doc, const SharedBytes& snapshot) -> Result<SharedBytes> {
-        const PdfiumApi& api = doc.pdf.api();
-        Result<EditedText> edited = [&]() -> Result<EditedText> {
-          auto loaded = load_content_page(api, doc.pdf.get(), page);
-          if (!loaded) return fail(std::move(loaded.error()));
-          before = loaded_page_census(api, loaded->get(), CensusTexts::none());
-          return read_edited_text(api, loaded->get(), index);
-        }();
-        if (!edited) return fail(std::move(edited.error()));
-        if (trim_white_space(change.text).empty()) return fail(command_error("EMPTY_TEXT"));
-        std::optional<RgbaBytes> color;
-        if (change.color) {
-          auto parsed = parse_color_rgba(*change.color);
-          if (!parsed) return fail(std::move(parsed.error()));
-          color = *parsed;
-        }
-        const float current = edited->unscaled_size * edited->vertical_scale;
-        const float target = change.size ? std::clamp(*change.size, 2.0f, 400.0f) : current;
-        const float scale = current > 0 && std::fabs(target / current - 1) > 0.001f ? target / current : 1.0f;
-
-        // In the object's own font when the page already shows every
-        // character of the new text in it and it reads back as written.
-        auto own = rewrite_text(doc, snapshot, page, index, before,
-                                [&](ObjectDocument&, QPDFObjectHandle, const PageDrawing& drawing)
-                                    -> Result<std::optional<std::vector<ContentOperation>>> {
-                                  const DrawnObject& object = drawing.objects[index];
-                                  return own_font_body(drawing, before, index, change.text,
-                                                       object.text_state.size * scale, color);
-                                });
-        if (!own) return fail(std::move(own.error()));
-        if (*own) {
-          auto reopened = load_pdfium_document(engine, **own, doc.password);
-          if (!reopened) return fail(std::move(reopened.error()));
-          auto after = page_census(reopened->api(), reopened->get(), page, CensusTexts{index, index + 1});
-          if (after && shows_text(before, *after, index, change.text)) {
-            in_place_read_back = true;
-            return std::move(**own);
+  // The object's own font is tried first; when the new text does not read
+  // back as written in it, the edit is made again in system fonts (the
+  // refused first try changed nothing).
+  bool own_font_unreadable = false;
+  auto attempt = [&](bool try_own_font) {
+    replaced = false;
+    return apply_bytes_edit(
+        engine, id, "edit_text",
+        [&](const OpenDocument& doc, const SharedBytes& snapshot) -> Result<SharedBytes> {
+          const PdfiumApi& api = doc.pdf.api();
+          Result<EditedText> edited = [&]() -> Result<EditedText> {
+            auto loaded = load_content_page(api, doc.pdf.get(), page);
+            if (!loaded) return fail(std::move(loaded.error()));
+            before = loaded_page_census(api, loaded->get(), CensusTexts::none());
+            return read_edited_text(api, loaded->get(), index);
+          }();
+          if (!edited) return fail(std::move(edited.error()));
+          if (trim_white_space(change.text).empty()) return fail(command_error("EMPTY_TEXT"));
+          std::optional<RgbaBytes> color;
+          if (change.color) {
+            auto parsed = parse_color_rgba(*change.color);
+            if (!parsed) return fail(std::move(parsed.error()));
+            color = *parsed;
           }
-        }
+          const float current = edited->unscaled_size * edited->vertical_scale;
+          const float target = change.size ? std::clamp(*change.size, 2.0f, 400.0f) : current;
+          const float scale = current > 0 && std::fabs(target / current - 1) > 0.001f ? target / current : 1.0f;
 
-        replaced = true;
-        auto runs = system_font_runs(similar_family(edited->flags), change.text);
-        if (!runs) return fail(std::move(runs.error()));
-        auto drawn = rewrite_text(doc, snapshot, page, index, before,
-                                  [&](ObjectDocument& objects, QPDFObjectHandle page_object, const PageDrawing& drawing)
-                                      -> Result<std::optional<std::vector<ContentOperation>>> {
-                                    auto shown = embed_runs(objects, page_object, *runs);
-                                    if (!shown) return fail(std::move(shown.error()));
-                                    const float size = drawing.objects[index].text_state.size * scale;
-                                    return std::optional{system_font_body(*shown, size, color)};
-                                  });
-        if (!drawn) return fail(std::move(drawn.error()));
-        if (!*drawn) return fail(unsafe_edit_error("the text cannot be replaced"));
-        return std::move(**drawn);
-      },
-      [&](const PdfiumDocument& changed) -> Status {
-        // The texts of the new objects, unless read back already.
-        const CensusTexts texts = in_place_read_back ? CensusTexts::none() : CensusTexts{index};
-        auto after = page_census(changed.api(), changed.get(), page, texts);
-        if (!after) return fail(std::move(after.error()));
-        if (auto kept = check_untouched_objects(before, *after, index, 1); !kept) return kept;
-        if (!in_place_read_back && !shows_text(before, *after, index, change.text)) {
-          return fail(unsafe_edit_error("the new text would not read back as written"));
-        }
-        return {};
-      });
+          // In the object's own font when the page already shows every
+          // character of the new text in it, otherwise in system fonts; the
+          // page's content is read once for both.
+          Result<std::vector<FontRun>> runs = std::vector<FontRun>{};
+          auto drawn = rewrite_text(
+              doc, snapshot, page, index, before,
+              [&](ObjectDocument& objects, QPDFObjectHandle page_object,
+                  const PageDrawing& drawing) -> Result<std::optional<std::vector<ContentOperation>>> {
+                const float size = drawing.objects[index].text_state.size * scale;
+                if (try_own_font) {
+                  if (auto own = own_font_body(drawing, before, index, change.text, size, color)) return own;
+                }
+                replaced = true;
+                runs = system_font_runs(similar_family(edited->flags), change.text);
+                if (!runs) return fail(std::move(runs.error()));
+                auto shown = embed_runs(objects, page_object, *runs);
+                if (!shown) return fail(std::move(shown.error()));
+                return std::optional{system_font_body(*shown, size, color)};
+              });
+          if (!drawn) return fail(std::move(drawn.error()));
+          if (!*drawn) return fail(unsafe_edit_error("the text cannot be replaced"));
+          return std::move(**drawn);
+        },
+        [&](const PdfiumDocument& changed) -> Status {
+          // The text in the object's own font is one object; in system
+          // fonts, one for each run.
+          const CensusTexts texts = replaced ? CensusTexts{index} : CensusTexts{index, index + 1};
+          auto after = page_census(changed.api(), changed.get(), page, texts);
+          if (!after) {
+            own_font_unreadable = !replaced;
+            return fail(std::move(after.error()));
+          }
+          if (auto kept = check_untouched_objects(before, *after, index, 1); !kept) return kept;
+          if (!shows_text(before, *after, index, change.text)) {
+            own_font_unreadable = !replaced;
+            return fail(unsafe_edit_error("the new text would not read back as written"));
+          }
+          return {};
+        });
+  };
+  auto state = attempt(true);
+  if (!state && own_font_unreadable) state = attempt(false);
   if (!state) return fail(std::move(state.error()));
   Json answer = Json::object();
   answer["state"] = std::move(*state);

@@ -48,7 +48,8 @@ Status write_page_operations(QPDFObjectHandle page, const std::vector<ContentOpe
     if (!owner) return fail(error_with_message("PDF_REWRITE_FAILED", "the page belongs to no document"));
     const std::string content = encode_content_operations(operations);
     QPDFObjectHandle stream =
-        new_stream(*owner, std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()));
+        new_stream(*owner, std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()),
+                   QPDFObjectHandle::newNull(), StreamPacking::quick);
     return set_page_contents(page, {stream.getObjGen()});
   });
 }

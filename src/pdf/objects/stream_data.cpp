@@ -23,11 +23,12 @@ class CollectBytes : public Pipeline {
 };
 
 // Flate-compressed data when that is smaller than the data itself.
-std::optional<Bytes> smaller_compressed(std::span<const uint8_t> data) {
+std::optional<Bytes> smaller_compressed(std::span<const uint8_t> data, StreamPacking packing) {
   if (data.empty()) return std::nullopt;
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   Bytes compressed(size);
-  if (compress2(compressed.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) !=
+  if (compress2(compressed.data(), &size, data.data(), static_cast<uLong>(data.size()),
+                packing == StreamPacking::quick ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION) !=
           Z_OK ||
       size >= data.size()) {
     return std::nullopt;
@@ -61,8 +62,8 @@ Bytes decoded_stream_content(QPDFObjectHandle stream) {
   return out;
 }
 
-void set_stream_data(QPDFObjectHandle stream, std::span<const uint8_t> data) {
-  if (auto compressed = smaller_compressed(data)) {
+void set_stream_data(QPDFObjectHandle stream, std::span<const uint8_t> data, StreamPacking packing) {
+  if (auto compressed = smaller_compressed(data, packing)) {
     stream.replaceStreamData(to_buffer(*compressed), QPDFObjectHandle::newName("/FlateDecode"),
                              QPDFObjectHandle::newNull());
   } else {
@@ -72,11 +73,12 @@ void set_stream_data(QPDFObjectHandle stream, std::span<const uint8_t> data) {
   if (!stream.getDict().getKey("/Filter").isName()) stream.getDict().removeKey("/Filter");
 }
 
-QPDFObjectHandle new_stream(QPDF& qpdf, std::span<const uint8_t> data, QPDFObjectHandle dict) {
+QPDFObjectHandle new_stream(QPDF& qpdf, std::span<const uint8_t> data, QPDFObjectHandle dict,
+                            StreamPacking packing) {
   QPDFObjectHandle stream = qpdf.newStream();
   if (dict.isDictionary()) {
     for (auto [key, value] : dict.ditems()) stream.getDict().replaceKey(key, value);
   }
-  set_stream_data(stream, data);
+  set_stream_data(stream, data, packing);
   return stream;
 }
