@@ -29,10 +29,12 @@
 Result<Json> add_text(Engine& engine, DocumentId id, uint32_t page, const NewText& text);
 
 // Changes one text object's text, colour and size: its operation in the
-// page content makes way for the new text, drawn in embedded system fonts
-// of a similar family (serif, fixed pitch or sans, from the old font's
-// flags) from the same position, orientation and size, taking the old
-// object's place in the object order. Answers {state, method: "replaced"}.
+// page content makes way for the new text, drawn from the same position,
+// orientation and size and taking the old object's place in the object
+// order: in the object's own font when the new text reads back in it
+// (method "inPlace"), else in embedded system fonts of a similar family
+// (serif, fixed pitch or sans, from the old font's flags; "replaced").
+// Answers {state, method}.
 // Undo label "edit_text". Errors: "DOCUMENT_NOT_FOUND",
 // "PAGE_OUT_OF_RANGE", then "OBJECT_NOT_FOUND", "NOT_TEXT", "EMPTY_TEXT",
 // "INVALID_COLOR", the font errors, "PDF_REWRITE_FAILED" and
