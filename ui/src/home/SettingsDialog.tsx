@@ -15,7 +15,9 @@ const THEMES: ThemePref[] = ["system", "light", "dark"];
 /** "PDFium" and the library's version words without their first "chromium/". */
 export function engineText(pdfium: string | null | undefined): string {
   const words = (pdfium ?? "").replace("chromium/", "").trim();
-  return words === "" ? "PDFium" : `PDFium ${words}`;
+  if (words === "") return "PDFium";
+  // A version text that names the engine itself is shown as it is.
+  return /^pdfium\b/i.test(words) ? words : `PDFium ${words}`;
 }
 
 /** The open-source licences, read the first time the box opens. */
