@@ -45,6 +45,7 @@ struct PageDrawing {
   std::vector<ContentOperation> operations;
   std::vector<DrawnObject> objects;
   QPDFObjectHandle fonts;  // the page's "/Font" resources
+  QPDFObjectHandle page;   // the page object the operations were read from
 };
 
 // The objects the operations draw; xobjects and shadings are the page's

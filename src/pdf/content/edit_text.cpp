@@ -1,9 +1,8 @@
 // Editing a text object: the old text-showing operation makes way for the
-// new text, drawn in embedded system fonts of a similar family from the
-// same text position, size and orientation; no other operation of the page
+// new text, drawn from the same text position, size and orientation in the
+// object's own font when the new text reads back in it, else in embedded
+// system fonts of a similar family; no other operation of the page
 // changes. The new page is compared with the old one before it is kept.
-
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <algorithm>
 #include <cctype>
@@ -73,11 +72,9 @@ Result<std::optional<SharedBytes>> rewrite_text(const OpenDocument& doc, const S
   if (!objects) return fail(std::move(objects.error()));
   bool written = false;
   auto changed = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
-    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(objects->qpdf()).getAllPages();
-    if (page >= pages.size()) return fail(unsafe_edit_error("the page is missing from the page tree"));
-    QPDFObjectHandle page_object = pages[page].getObjectHandle();
-    auto drawing = read_page_drawing(page_object, before);
+    auto drawing = read_loaded_page_drawing(objects->qpdf(), page, before);
     if (!drawing) return fail(std::move(drawing.error()));
+    QPDFObjectHandle page_object = drawing->page;
     auto body = make_body(*objects, page_object, *drawing);
     if (!body) return fail(std::move(body.error()));
     if (!*body) return {};

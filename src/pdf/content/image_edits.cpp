@@ -1,7 +1,5 @@
 // Adding an image file to a page and replacing an image object's picture.
 
-#include <qpdf/QPDFPageDocumentHelper.hh>
-
 #include "lib/rect.h"
 #include "pdf/content/checked_change.h"
 #include "pdf/content/content_edits.h"
@@ -96,11 +94,9 @@ Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_
         auto objects = load_for_rewrite(snapshot, doc.password);
         if (!objects) return fail(std::move(objects.error()));
         auto changed = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
-          std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(objects->qpdf()).getAllPages();
-          if (page >= pages.size()) return fail(unsafe_edit_error("the page is missing from the page tree"));
-          QPDFObjectHandle page_object = pages[page].getObjectHandle();
-          auto drawing = read_page_drawing(page_object, before);
+          auto drawing = read_loaded_page_drawing(objects->qpdf(), page, before);
           if (!drawing) return fail(std::move(drawing.error()));
+          QPDFObjectHandle page_object = drawing->page;
           // The new picture is drawn by the old one's operation, through the
           // same matrix, clip and graphics state.
           QPDFObjectHandle picture = watermark_image_xobject(objects->qpdf(), *image, 1.0f);

@@ -4,8 +4,6 @@
 // object by object before it takes the old one's place, so an edit that
 // would change anything else is refused and changes nothing.
 
-#include <qpdf/QPDFPageDocumentHelper.hh>
-
 #include <algorithm>
 #include <cmath>
 
@@ -34,11 +32,9 @@ Result<SharedBytes> rewrite_page_operations(const OpenDocument& document, const 
   auto objects = load_for_rewrite(snapshot, document.password);
   if (!objects) return fail(std::move(objects.error()));
   auto changed = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
-    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(objects->qpdf()).getAllPages();
-    if (page >= pages.size()) return fail(unsafe_edit_error("the page is missing from the page tree"));
-    QPDFObjectHandle page_object = pages[page].getObjectHandle();
-    auto drawing = read_page_drawing(page_object, before);
+    auto drawing = read_loaded_page_drawing(objects->qpdf(), page, before);
     if (!drawing) return fail(std::move(drawing.error()));
+    QPDFObjectHandle page_object = drawing->page;
     auto operations = edit(*drawing, drawing->objects[index]);
     if (!operations) return fail(std::move(operations.error()));
     return write_page_operations(page_object, *operations);

@@ -1,6 +1,7 @@
 #include "pdf/content/page_operations.h"
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "pdf/objects/stream_data.h"
 #include "pdf/redact/scrub/content_bytes.h"
@@ -39,7 +40,13 @@ Result<PageDrawing> read_page_drawing(QPDFObjectHandle page, const PageCensus& l
     matches = static_cast<int>((*objects)[i].kind) == listed[i].type;
   }
   if (!matches) return fail(unsafe_edit_error("the page's objects cannot be matched with its content"));
-  return PageDrawing{std::move(*operations), std::move(*objects), resource_category(page, "/Font")};
+  return PageDrawing{std::move(*operations), std::move(*objects), resource_category(page, "/Font"), page};
+}
+
+Result<PageDrawing> read_loaded_page_drawing(QPDF& qpdf, uint32_t page, const PageCensus& listed) {
+  std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(qpdf).getAllPages();
+  if (page >= pages.size()) return fail(unsafe_edit_error("the page is missing from the page tree"));
+  return read_page_drawing(pages[page].getObjectHandle(), listed);
 }
 
 Status write_page_operations(QPDFObjectHandle page, const std::vector<ContentOperation>& operations) {

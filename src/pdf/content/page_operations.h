@@ -18,6 +18,11 @@
 // match what PDFium lists for the page (listed), type for type.
 Result<PageDrawing> read_page_drawing(QPDFObjectHandle page, const PageCensus& listed);
 
+// The same for the page at index of a document loaded for an edit; also
+// "CONTENT_EDIT_UNSAFE" when its page tree has no such page. Call it inside
+// object_layer_call: the page tree is read through qpdf.
+Result<PageDrawing> read_loaded_page_drawing(QPDF& qpdf, uint32_t page, const PageCensus& listed);
+
 // Sets the page's "/Contents" to one new stream holding the operations.
 // Errors: "PDF_REWRITE_FAILED".
 Status write_page_operations(QPDFObjectHandle page, const std::vector<ContentOperation>& operations);
