@@ -131,11 +131,7 @@ class ConvertPanelTest(DisplayTestCase):
         p.open_panel("convert")
         # A range past the end is refused in the panel and never sent.
         p.choose("convert", 1, table["convert.customPages"])
-        p.type_range("convert", "4 - 9")
-        self.app.wait_for("document.querySelector('[data-range-error]') !== null")
-        self.assertEqual(self.app.js("return document.querySelector('[data-range-error]').textContent"),
-                         fill(table["convert.rangeOutside"], total=5))
-        self.assertTrue(self.app.js("return document.querySelector('[data-panel=convert] .btn-primary').disabled"))
+        p.expect_range_refused("convert", "4 - 9", fill(table["convert.rangeOutside"], total=5))
         p.shoot(f"tools-convert-range-{code}")
         p.type_range("convert", "2–3")
         self.app.wait_for("document.querySelector('[data-range-error]') === null")

@@ -88,11 +88,7 @@ class OcrPanelTest(DisplayTestCase):
         p.open_document(self.scan)
         p.open_panel("ocr")
         p.choose("ocr", 1, table["convert.customPages"])
-        p.type_range("ocr", "2-4")
-        self.app.wait_for("document.querySelector('[data-range-error]') !== null")
-        self.assertEqual(self.app.js("return document.querySelector('[data-range-error]').textContent"),
-                         fill(table["convert.rangeOutside"], total=1))
-        self.assertTrue(self.app.js("return document.querySelector('[data-panel=ocr] .btn-primary').disabled"))
+        p.expect_range_refused("ocr", "2-4", fill(table["convert.rangeOutside"], total=1))
         p.shoot(f"tools-ocr-range-{code}")
         p.open_document(self.locked)
         p.open_panel("ocr")

@@ -121,6 +121,16 @@ class Panels:
         field.clear()
         field.send_keys(text)
 
+    def expect_range_refused(self, panel, text, message):
+        """Types a page range the panel must refuse: its message shows and the start button is disabled."""
+        self.type_range(panel, text)
+        self.app.wait_for("document.querySelector('[data-range-error]') !== null")
+        shown = self.js("return document.querySelector('[data-range-error]').textContent")
+        if shown != message:
+            raise AssertionError(f"range message {shown!r}, expected {message!r}")
+        if not self.js(f"return document.querySelector('[data-panel={panel}] .btn-primary').disabled"):
+            raise AssertionError("the start button stays enabled for a refused range")
+
     def press_primary(self, panel):
         self.element(f"[data-panel={panel}] .btn-primary").click()
 
