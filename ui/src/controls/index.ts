@@ -11,3 +11,7 @@ export { SelectMenu } from "./SelectMenu";
 export { Spinner } from "./Spinner";
 export { Switch } from "./Switch";
 export { Toast } from "./Toast";
+export { NumberField, parseNumberInput } from "./NumberField";
+export { ColorField, COLOR_SWATCHES } from "./ColorField";
+export { fontChoices, type FontFamily } from "./fontChoices";
+export { pickImageFile } from "./pickImageFile";
