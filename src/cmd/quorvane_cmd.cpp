@@ -239,7 +239,11 @@ int main(int argc, char** argv) {
     else return usage();
   }
 
-  auto services = start_app_services({});
+  // A driver run is often one short request: nothing is done ahead that
+  // its first answer would wait behind.
+  AppServiceOptions service_options;
+  service_options.engine_warm_up = {.render_memory = false, .font_mapping = false};
+  auto services = start_app_services(service_options);
   if (!services) {
     std::fprintf(stderr, "%s\n", services.error().message.c_str());
     return 1;

@@ -11,7 +11,7 @@ Result<std::unique_ptr<AppServices>> start_app_services(const AppServiceOptions&
   auto services = std::make_unique<AppServices>();
   PdfiumSearch search = default_pdfium_search();
   search.resource_dir = options.resource_dir;
-  auto engine = start_engine(search);
+  auto engine = start_engine(search, options.engine_warm_up);
   if (!engine) return fail(error_with_message("INTERNAL", "failed to start the PDF engine thread"));
   services->states.put(std::move(engine));
   services->states.put(std::make_shared<AppResources>(AppResources{std::move(search)}));

@@ -15,6 +15,7 @@
 #include "lib/command_error.h"
 #include "lib/task_runtime.h"
 #include "app/app_resources.h"
+#include "pdf/engine/engine_handle.h"
 
 struct AppServiceOptions {
   // The application's resource folder (where a packaged PDFium may sit).
@@ -24,6 +25,8 @@ struct AppServiceOptions {
   std::vector<std::string> arguments;
   // The folder relative arguments are taken against; empty: the current one.
   std::filesystem::path working_dir;
+  // What the engine does ahead of its first document (see EngineWarmUp).
+  EngineWarmUp engine_warm_up;
 };
 
 struct AppServices {

@@ -17,6 +17,18 @@ struct EngineHandle {
   std::atomic<uint64_t> next_search{0};
 };
 
+// Work the engine may do ahead, while it waits for its first document. The
+// window wants both: it starts once and shows pages soon after. A short run
+// of the headless driver may never render, and writing 16 MiB ahead or
+// scanning the system's font folders would double its time to the first
+// answer; without them a page that needs either pays for it when drawn.
+struct EngineWarmUp {
+  // Memory for the first page bitmap, written on a thread of its own.
+  bool render_memory = true;
+  // The system font folders looked through before the first page needs them.
+  bool font_mapping = true;
+};
+
 // Starts the "pdf-engine" thread, which loads PDFium (once per process) and
 // then serves the queue forever. Returns null when the thread cannot start.
-std::shared_ptr<EngineHandle> start_engine(PdfiumSearch search);
+std::shared_ptr<EngineHandle> start_engine(PdfiumSearch search, EngineWarmUp warm_up = {});

@@ -9,15 +9,15 @@
 
 namespace {
 
-[[noreturn]] void run_engine(PdfiumSearch search, std::shared_ptr<EngineQueue> queue) {
+[[noreturn]] void run_engine(PdfiumSearch search, EngineWarmUp warm_up, std::shared_ptr<EngineQueue> queue) {
   pthread_setname_np(pthread_self(), "pdf-engine");
   Engine engine;
   // Written while PDFium loads and the first document opens.
-  engine.render_cache.warm = WarmBuffer::start();
+  if (warm_up.render_memory) engine.render_cache.warm = WarmBuffer::start();
   const PdfiumLoad& load = load_pdfium_once(search);
   engine.pdfium = load.api;
   engine.pdfium_error = load.error;
-  if (engine.pdfium) warm_font_mapping(*engine.pdfium);
+  if (engine.pdfium && warm_up.font_mapping) warm_font_mapping(*engine.pdfium);
   for (;;) {
     EngineJob job = queue->take_next();
     try {
@@ -32,11 +32,11 @@ namespace {
 
 }  // namespace
 
-std::shared_ptr<EngineHandle> start_engine(PdfiumSearch search) {
+std::shared_ptr<EngineHandle> start_engine(PdfiumSearch search, EngineWarmUp warm_up) {
   auto handle = std::make_shared<EngineHandle>();
   handle->queue = std::make_shared<EngineQueue>();
   try {
-    std::thread(run_engine, std::move(search), handle->queue).detach();
+    std::thread(run_engine, std::move(search), warm_up, handle->queue).detach();
   } catch (const std::system_error&) {
     return nullptr;
   }
