@@ -32,6 +32,7 @@ import {
   type NumberFormat,
   type StampRequest,
   type StampSettings,
+  withKind,
 } from "./stampForm";
 import { usePresentStamps } from "./usePresentStamps";
 
@@ -89,13 +90,12 @@ function StampForm({ tabKey }: { tabKey: string }) {
       add();
     }
   };
-  const textInput = (label: string, value: string, onChange: (text: string) => void, field?: string) => (
-    <FieldRow key={field ?? label} label={label}>
+  const textInput = (label: string, value: string, onChange: (text: string) => void) => (
+    <FieldRow key={label} label={label}>
       <input
         type="text"
         className="text-field stamp-text"
         aria-label={label}
-        data-field={field}
         spellCheck={false}
         autoComplete="off"
         value={value}
@@ -162,7 +162,7 @@ function StampForm({ tabKey }: { tabKey: string }) {
         <SelectMenu<StampKind>
           label={t("stamp.kind")}
           value={kind}
-          onChange={(next) => change({ kind: next })}
+          onChange={(next) => setSettings((previous) => withKind(previous, next))}
           choices={STAMP_KINDS.map((value) => ({ value, label: t(`stamp.kinds.${value}`) }))}
         />
       </FieldRow>
@@ -171,7 +171,8 @@ function StampForm({ tabKey }: { tabKey: string }) {
         <section className="tool-form-section" data-stamp-section="header">
           {STAMP_SLOTS.map((slot, at) =>
             textInput(t(`stamp.slot.${slot}`), settings.headers[at], (text) =>
-              change({ headers: settings.headers.map((old, i) => (i === at ? text : old)) }), slot),
+              change({ headers: settings.headers.map((old, i) => (i === at ? text : old)) }),
+            ),
           )}
           <p className="tool-form-label">{t("stamp.dateHint")}</p>
         </section>

@@ -7,6 +7,7 @@ import {
   stampRequest,
   todayText,
   type StampSettings,
+  withKind,
 } from "./stampForm";
 
 const PAGE_OF = "Page {n} of {total}";
@@ -97,13 +98,6 @@ describe("stampRequest", () => {
     });
   });
 
-  it("a start above the page-number limit, carried over from Bates numbers, is sent at the limit", () => {
-    const bates = stampRequest(settings({ kind: "bates", start: 12_345_678 }), null, PAGE_OF, TODAY);
-    const numbers = stampRequest(settings({ kind: "pageNumber", start: 12_345_678 }), null, PAGE_OF, TODAY);
-    expect(bates.command === "text" && bates.options.start).toBe(12_345_678);
-    expect(numbers.command === "text" && numbers.options.start).toBe(999_999);
-  });
-
   it("converts the margin from millimetres to points", () => {
     const request = stampRequest(settings({ margin: 25.4 }), null, PAGE_OF, TODAY);
     expect(request.command === "text" && request.options.margin).toBeCloseTo(72, 6);
@@ -151,6 +145,18 @@ describe("stampRequest", () => {
       color: "#fff8e1",
       pages: [2, 1, 0],
     });
+  });
+});
+
+describe("withKind", () => {
+  it.each([
+    ["page numbers to Bates numbers keep the start", "pageNumber", "bates", 42, 42],
+    ["a large Bates start kept for Bates numbers", "header", "bates", 12_345_678, 12_345_678],
+    ["a large Bates start comes down to the page-number limit", "bates", "pageNumber", 12_345_678, 999_999],
+    ["a small Bates start stays for page numbers", "bates", "pageNumber", 5_000, 5_000],
+  ] as const)("%s", (_, from, to, start, kept) => {
+    const next = withKind(settings({ kind: from, start, prefix: "X-" }), to);
+    expect(next).toEqual(settings({ kind: to, start: kept, prefix: "X-" }));
   });
 });
 

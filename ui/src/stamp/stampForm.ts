@@ -79,6 +79,16 @@ export const defaultStampSettings: StampSettings = {
   background: "#fff8e1",
 };
 
+/**
+ * Another kind, keeping every setting. The start value is shared by page and
+ * Bates numbers; a Bates start beyond the page-number limit comes down to it,
+ * so the field shows the number that will be sent.
+ */
+export function withKind(settings: StampSettings, kind: StampKind): StampSettings {
+  const start = kind === "pageNumber" ? Math.min(settings.start, START_LIMITS.pageNumber) : settings.start;
+  return { ...settings, kind, start };
+}
+
 /** The kinds drawn as text: the ones with a font, size, colour and margin. */
 export function isTextKind(kind: StampKind): kind is TextStamp["kind"] {
   return kind === "header" || kind === "pageNumber" || kind === "bates";
@@ -154,7 +164,7 @@ export function stampRequest(
         color: settings.color,
         margin: settings.margin * MM_TO_POINTS,
         pages,
-        start: Math.min(settings.start, START_LIMITS[kind === "bates" ? "bates" : "pageNumber"]),
+        start: settings.start,
         digits: kind === "bates" ? settings.digits : 0,
       },
     };
