@@ -67,7 +67,7 @@ const referenceKeys: [string, string][] = [
   ],
   [
     'stamp',
-    'title kind format pageOfTemplate position start prefix suffix digits margin markType markText markImage chooseImage scale opacity rotation behind remove add kinds.header kinds.pageNumber kinds.bates kinds.watermark kinds.background slot.topLeft slot.topCenter slot.topRight slot.bottomLeft slot.bottomCenter slot.bottomRight errors.nothing errors.empty',
+    'title kind format pageOfTemplate position start prefix suffix digits margin markType markText markImage chooseImage scale opacity rotation behind remove add kinds.header kinds.pageNumber kinds.bates kinds.watermark kinds.background slot.topLeft slot.topCenter slot.topRight slot.bottomLeft slot.bottomCenter slot.bottomRight errors.nothing errors.empty dateHint',
   ],
   [
     'annotate',
@@ -125,7 +125,7 @@ const english = leaves(en) as Map<string, string>;
 describe('English text table', () => {
   it('holds exactly the reference keys, namespace by namespace in order', () => {
     const expected = referenceKeys.flatMap(([ns, keys]) => keys.split(' ').map((k) => `${ns}.${k}`));
-    expect(expected).toHaveLength(467);
+    expect(expected).toHaveLength(468);
     expect(Object.keys(en)).toEqual(referenceKeys.map(([ns]) => ns));
     expect([...english.keys()].sort()).toEqual([...expected].sort());
   });
@@ -149,6 +149,7 @@ describe('English text table', () => {
     const withTemplates = [...english].filter(([, text]) => templates(text).length > 0);
     expect(Object.fromEntries(withTemplates)).toEqual({
       'stamp.pageOfTemplate': 'Page {n} of {total}',
+      'stamp.dateHint': "{date} in a text becomes today's date",
       'compare.pageTemplate': 'Page {n}',
     });
   });
