@@ -268,14 +268,20 @@ function LinkForm({ doc, pageCount, busy, run }: ActionProps & { doc: number; pa
   );
 }
 
+/** Keys meant for an open dialog or menu, which close themselves on Escape. */
+function elsewhere(target: EventTarget | null): boolean {
+  if (document.querySelector("[role=dialog]") !== null) return true;
+  return target instanceof Element && target.closest("[role=menu]") !== null;
+}
+
 /**
- * The panel's keys, outside text fields: Escape drops the selection and the
+ * The panel's keys, outside text fields, dialogs and menus: Escape drops the selection and the
  * link area (with neither, it is left to the window, which closes the panel);
  * Delete or Backspace deletes the selected object of this tab.
  */
 function installEditKeys(tabKey: string): () => void {
   const onKey = (event: KeyboardEvent) => {
-    if (isTextEntry(event.target)) return;
+    if (event.defaultPrevented || isTextEntry(event.target) || elsewhere(event.target)) return;
     const store = useEditStore.getState();
     if (event.key === "Escape") {
       if (store.selected === null && store.link === null) return;
