@@ -1,9 +1,12 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { DocumentId } from "../client/types";
+import type { FontFamily } from "../controls/fontChoices";
 import { useI18n } from "../i18n";
 import { commitDraft } from "./editActions";
 import { useEditStore, type TextDraft } from "./editStore";
 import { draftBox, LINE_HEIGHT } from "./textDraft";
+
+const FONT_CSS: Record<FontFamily, string> = { sans: "system-ui, sans-serif", serif: "serif", mono: "monospace" };
 
 /**
  * The text box typed into on the page: no wrapping, growing with its text.
@@ -14,6 +17,7 @@ export function TextDraftEditor({ doc, draft, cssScale }: { doc: DocumentId; dra
   const { t } = useI18n();
   const newSize = useEditStore((s) => s.size);
   const newColor = useEditStore((s) => s.color);
+  const newFont = useEditStore((s) => s.font);
   const [text, setText] = useState(draft.text);
   const ref = useRef<HTMLTextAreaElement>(null);
   const done = useRef(false);
@@ -64,6 +68,8 @@ export function TextDraftEditor({ doc, draft, cssScale }: { doc: DocumentId; dra
         fontSize: box.fontSize,
         lineHeight: LINE_HEIGHT,
         color: draft.color ?? newColor,
+        // New text shows in its family; an existing object's own font is not known here.
+        fontFamily: draft.index === undefined ? FONT_CSS[newFont] : undefined,
       }}
     />
   );

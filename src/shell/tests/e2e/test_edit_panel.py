@@ -156,7 +156,8 @@ class EditPanelTest(DisplayTestCase):
         return self.app.call("pdf_content_objects", {"doc": self.doc()["id"], "page": page})["ok"]
 
     def text_object(self, text, page=0):
-        found = [o for o in self.objects(page) if o["kind"] == "text" and o["text"] == text]
+        # PDFium may read a blank at the end of a transformed object's text.
+        found = [o for o in self.objects(page) if o["kind"] == "text" and o["text"].strip() == text]
         self.assertEqual(len(found), 1, f"one text object {text!r} among {self.objects(page)}")
         return found[0]
 
@@ -284,6 +285,52 @@ class EditPanelTest(DisplayTestCase):
         self.assertTrue(150 <= added["rect"]["y"] <= 150 + 14, added["rect"])
         self.assertGreater(self.drawn(target, revision)["dark"], 30)
         self.undo()
+
+    def test_g_double_click_retypes_the_size_field_restyles_and_a_handle_resizes_within_the_page(self):
+        self.open(self.letter)
+        self.open_edit_panel()
+        self.choose_tool("select")
+        line = self.text_object("Quarterly figures")
+        box = f".pdf-edit-box[data-index=\"{line['index']}\"]"
+        self.app.wait_for(f"document.querySelector('{box}') !== null", timeout=30)
+
+        # Double-click opens the text box on the object with its text; the edit is one command.
+        revision = self.doc()["revision"]
+        ActionChains(self.app.driver).double_click(self.ui.find(box)).perform()
+        self.app.wait_for("document.activeElement?.classList.contains('pdf-edit-draft')")
+        self.assertEqual(self.js("return document.activeElement.value"), "Quarterly figures")
+        self.app.driver.switch_to.active_element.send_keys(Keys.BACKSPACE * 7, "results")
+        ActionChains(self.app.driver).key_down(Keys.CONTROL).send_keys(Keys.ENTER).key_up(Keys.CONTROL).perform()
+        revision = self.after_change(revision)
+        retyped = self.text_object("Quarterly results")
+
+        # The size field of the selected object restyles it.
+        self.app.wait_for(f"document.querySelector('.pdf-edit-box[data-index=\"{retyped['index']}\"]') !== null",
+                          timeout=30)
+        self.ui.find(f".pdf-edit-box[data-index=\"{retyped['index']}\"]").click()
+        size = self.ui.find("[data-edit-section=selected] .number-field-input")
+        self.app.wait_for("document.querySelector('[data-edit-section=selected] .number-field-input').value === '12'")
+        size.send_keys(Keys.BACKSPACE * 2, "20", Keys.ENTER)
+        revision = self.after_change(revision)
+        restyled = self.text_object("Quarterly results")
+        self.assertAlmostEqual(restyled["fontSize"], 20, delta=0.1)
+
+        # The bottom-right handle dragged far past the page's right edge: the text keeps its ratio and stays
+        # on the page.
+        width, height = self.doc()["pageSizes"][0]
+        handle = f".pdf-edit-box[data-index=\"{restyled['index']}\"] .pdf-edit-handle[data-corner=\"2\"]"
+        self.app.wait_for(f"document.querySelector('{handle}') !== null", timeout=30)
+        r = restyled["rect"]
+        corner = (r["x"] + r["w"], r["y"] + r["h"])
+        self.press([self.client_point(*corner), self.client_point(corner[0] + 200, corner[1] + 10),
+                    self.client_point(width + 30, corner[1] + 20)])
+        self.after_change(revision)
+        resized = self.text_object("Quarterly results")["rect"]
+        self.assertLessEqual(resized["x"] + resized["w"], width + 1)
+        self.assertGreater(resized["w"], r["w"] * 1.5)
+        self.assertAlmostEqual(resized["w"] / resized["h"], r["w"] / r["h"], delta=0.1 * r["w"] / r["h"])
+        for _ in range(3):
+            self.undo()
 
     def test_e_screenshots_of_the_panel_in_light_and_dark(self):
         self.open(self.letter)
