@@ -224,10 +224,15 @@ function LinkForm({ doc, pageCount, busy, run }: ActionProps & { doc: number; pa
       if (state && useEditStore.getState().link === area) useEditStore.setState({ link: null });
     });
   };
-  const onEnter = (event: { key: string; preventDefault(): void }) => {
+  // Enter confirms; Escape in either field drops the area, as it does outside the fields.
+  const onFieldKey = (event: { key: string; preventDefault(): void; stopPropagation(): void }) => {
     if (event.key === "Enter") {
       event.preventDefault();
       confirm();
+    } else if (event.key === "Escape") {
+      event.preventDefault();
+      event.stopPropagation();
+      useEditStore.setState({ link: null });
     }
   };
   return (
@@ -243,7 +248,7 @@ function LinkForm({ doc, pageCount, busy, run }: ActionProps & { doc: number; pa
         autoFocus
         value={address}
         onChange={(event) => setAddress(event.target.value)}
-        onKeyDown={onEnter}
+        onKeyDown={onFieldKey}
       />
       <label className="tool-form-label" htmlFor="edit-link-page">
         {t("edit.linkPage")}
@@ -256,7 +261,7 @@ function LinkForm({ doc, pageCount, busy, run }: ActionProps & { doc: number; pa
         disabled={addressTyped}
         value={pageText}
         onChange={(event) => setPageText(event.target.value.replace(/\D/g, ""))}
-        onKeyDown={onEnter}
+        onKeyDown={onFieldKey}
       />
       <div className="tool-form-actions">
         <Button variant="primary" busy={busy === "link"} disabled={!choice || (busy !== null && busy !== "link")} onClick={confirm}>

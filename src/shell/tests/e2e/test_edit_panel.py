@@ -362,7 +362,15 @@ class EditPanelTest(DisplayTestCase):
         page_field.send_keys("9")  # beyond the two pages
         self.assertTrue(self.js(f"return document.querySelector('{confirm}').disabled"))
         self.ui.screenshots_light_and_dark("edit-panel-link")
-        page_field.send_keys(Keys.BACKSPACE, "2")
+        # Escape in the form drops the area; a new one is drawn.
+        page_field.send_keys(Keys.ESCAPE)
+        self.app.wait_for("document.querySelector('[data-edit-section=link]') === null")
+        self.assertEqual(self.js(f"return {STORE}.panel"), "edit")
+        self.press([self.client_point(300, 400), self.client_point(400, 430)])
+        self.app.wait_for("document.querySelector('#edit-link-url') === document.activeElement")
+        page_field = self.ui.find("#edit-link-page")
+        page_field.send_keys("2")
+        self.assertFalse(self.js(f"return document.querySelector('{confirm}').disabled"))
         self.ui.find("#edit-link-url").send_keys("https://example.org/q")
         self.assertTrue(self.js("return document.querySelector('#edit-link-page').disabled"))
         revision = self.doc()["revision"]
