@@ -27,6 +27,13 @@ describe("ContentObjectCache", () => {
     expect(load.mock.calls).toEqual([[1, 0], [1, 0], [2, 0]]);
   });
 
+  it("forgets every revision of a closed document and only that document", async () => {
+    const cache = new ContentObjectCache(async () => [text(0)]);
+    await Promise.all([cache.read(1, 1, 0), cache.read(1, 2, 3), cache.read(11, 1, 0)]);
+    cache.forget(1);
+    expect([cache.peek(1, 1, 0), cache.peek(1, 2, 3), cache.peek(11, 1, 0)]).toEqual([undefined, undefined, [text(0)]]);
+  });
+
   it("keeps a failed answer as an empty list", async () => {
     const load = vi.fn(() => Promise.reject({ code: "PAGE_OUT_OF_RANGE", message: "PAGE_OUT_OF_RANGE" }));
     const cache = new ContentObjectCache(load);

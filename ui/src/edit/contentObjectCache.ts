@@ -44,6 +44,11 @@ export class ContentObjectCache {
     return entry.pending;
   }
 
+  /** Forgets every revision of a closed document. */
+  forget(doc: DocumentId): void {
+    for (const key of [...this.entries.keys()]) if (key.startsWith(`${doc}:`)) this.entries.delete(key);
+  }
+
   /** The settled list, or undefined while it is unknown or pending. */
   peek(doc: DocumentId, revision: number, page: number): ContentObject[] | undefined {
     return this.entries.get(ContentObjectCache.key(doc, revision, page))?.list;
