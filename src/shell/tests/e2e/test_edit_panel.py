@@ -1,9 +1,12 @@
 """The content-edit panel and page layer on the real window: text added with
 the pointer, moved and then whited out shows in the re-rendered page after
 each step and in `pdftotext` of the saved file, and undo brings the page
-back; a move never leaves the page. On a page shown turned by 90 degrees and
-on a page whose crop box lies away from the origin, new text lands where the
-pointer was pressed."""
+back; a move or a corner resize never leaves the page. On a page shown turned
+by 90 degrees and on a page whose crop box lies away from the origin, new
+text lands where the pointer was pressed. Double-click retypes a text, the
+size field restyles it, a drawn link area takes a web address, images come
+from the file dialog and the Delete key removes the selected object.
+Screenshots of the panel in light and dark go to build/e2e/screenshots."""
 
 import subprocess
 import unittest
@@ -14,7 +17,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from harness import App, DisplayTestCase, fresh_dir, make_text_pdf, wait_until, write_pdf
-from tool_panels import ACTIVE, STORE, SETTLE, PanelDriver
+from tool_panels import ACTIVE, STORE, SETTLE, PanelDriver, Panels, write_png
 
 # Dark pixels and a checksum of a view-space rect of a page's base image (its canvas is unrotated).
 REGION = """
@@ -329,6 +332,36 @@ class EditPanelTest(DisplayTestCase):
         self.assertLessEqual(resized["x"] + resized["w"], width + 1)
         self.assertGreater(resized["w"], r["w"] * 1.5)
         self.assertAlmostEqual(resized["w"] / resized["h"], r["w"] / r["h"], delta=0.1 * r["w"] / r["h"])
+        for _ in range(3):
+            self.undo()
+
+    def test_h_an_image_is_added_from_a_file_replaced_and_deleted_with_the_delete_key(self):
+        self.open(self.letter)
+        self.open_edit_panel()
+        self.choose_tool("whiteout")  # adding an image returns the tool to select
+        files = self.home / "files"
+        dark = write_png(files / "dark.png", 40, 30, lambda x, y: 20)
+        light = write_png(files / "light.png", 40, 30, lambda x, y: 200)
+        ui = Panels(self.app)
+        revision = self.doc()["revision"]
+        self.ui.button("Add image").click()
+        ui.answer_dialog([dark])
+        revision = self.after_change(revision)
+        self.app.wait_for("document.querySelector('.pdf-edit-layer')?.dataset.editTool === 'select'")
+        images = [o for o in self.objects() if o["kind"] == "image"]
+        self.assertEqual(len(images), 1)
+        box = f".pdf-edit-box[data-index=\"{images[0]['index']}\"]"
+        self.app.wait_for(f"document.querySelector('{box}') !== null", timeout=30)
+        self.ui.find(box).click()
+        self.ui.button("Replace image").click()
+        ui.answer_dialog([light])
+        revision = self.after_change(revision)
+        self.assertEqual(len([o for o in self.objects() if o["kind"] == "image"]), 1)
+        # The selection stays on the replaced image; Delete removes it.
+        self.app.wait_for("document.querySelector('.pdf-edit-box-selected') !== null", timeout=30)
+        ActionChains(self.app.driver).send_keys(Keys.DELETE).perform()
+        self.after_change(revision)
+        self.assertEqual([o for o in self.objects() if o["kind"] == "image"], [])
         for _ in range(3):
             self.undo()
 
