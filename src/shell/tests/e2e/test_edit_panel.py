@@ -13,7 +13,6 @@ import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
-from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from harness import App, DisplayTestCase, fresh_dir, make_text_pdf, wait_until, write_pdf
