@@ -10,6 +10,7 @@ import { PasswordDialog } from "../home/PasswordDialog";
 import { SettingsDialog } from "../home/SettingsDialog";
 import { PrintProgress } from "../print/PrintProgress";
 import "../convert/ConvertPanel";
+import "../edit/EditPanel";
 import "../ocr/OcrPanel";
 import "../search/SearchPanel";
 import "../security/SecurityPanel";

@@ -4,10 +4,12 @@ import { describe, expect, it, vi } from "vitest";
 vi.mock("../client/commands", () => ({
   pdfPageText: vi.fn(async () => ({ segments: [] })),
   pdfLinks: vi.fn(async () => []),
+  pdfContentObjects: vi.fn(async () => []),
 }));
 
 import type { DocumentState } from "../client/types";
 import { defaultTabView, useDocumentStore, type DocumentTab } from "../documents/documentStore";
+import { contentObjectCache } from "../edit/contentObjectCache";
 import { bitmapCacheSize, cachedBitmap, storeBitmap } from "../sidebar/bitmapCache";
 import { pageCacheSizes, pageLinks, pageSegments } from "./pageCaches";
 import { installClosedDocumentRelease } from "./releaseClosedDocuments";
@@ -33,6 +35,7 @@ describe("closing a document", () => {
         for (let page = 0; page < 3; page++) {
           await pageSegments(doc, revision, page);
           await pageLinks(doc, revision, page);
+          await contentObjectCache.read(doc, revision, page);
           const bitmap = { close: vi.fn() };
           bitmaps.set(`${doc}:${revision}:${page}:0`, bitmap);
           storeBitmap(`${doc}:${revision}:${page}:0`, bitmap as unknown as ImageBitmap);
@@ -45,6 +48,7 @@ describe("closing a document", () => {
     expect(pageCacheSizes()).toEqual({ texts: 6, links: 6 });
     expect(bitmapCacheSize()).toBe(6);
     expect(cachedBitmap("11:2:2:0")).toBeDefined();
+    expect([contentObjectCache.peek(1, 2, 2), contentObjectCache.peek(11, 2, 2)]).toEqual([undefined, []]);
     for (const [key, bitmap] of bitmaps) expect(bitmap.close).toHaveBeenCalledTimes(key.startsWith("1:") ? 1 : 0);
 
     useDocumentStore.setState({ tabs: [], active: null });
