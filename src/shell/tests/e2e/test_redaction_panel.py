@@ -197,6 +197,29 @@ class RedactionPanelTest(DisplayTestCase):
         self.assertNotEqual(sha256(path.read_bytes()), before)
         self.assertEqual(app.js(f"return {MARKS}"), "3")
 
+    def test_b2_selected_text_becomes_a_mark_of_its_characters(self):
+        app, ui = self.app, self.ui
+        doc = self.open(make_text_pdf(self.files / "selection.pdf", [["Title line", "Call Jane on Monday"]]),
+                        EN["redact.title"], REDACT)
+        ui.find(f"{REDACT} button[data-mode=text]").click()
+        span = "[...document.querySelectorAll('.pdf-page[data-page=\"0\"] .pdf-text-layer span')]" \
+               ".find((s) => s.textContent.includes('Call Jane'))"
+        app.wait_for(f"{span} !== undefined", timeout=30)
+        # "Jane on" selected in the page's text layer, then the mouse released.
+        app.js(f"const span = {span}; const text = span.firstChild; const range = document.createRange();"
+               "range.setStart(text, 5); range.setEnd(text, 12);"
+               "getSelection().removeAllRanges(); getSelection().addRange(range);"
+               "window.dispatchEvent(new MouseEvent('mouseup', {button: 0, bubbles: true}));")
+        app.wait_for(f"{MARKS} === '1'")
+        mark = app.js("return window.redactionStore.getState().byTab[arguments[0]][0]", str(doc["id"]))
+        self.assertEqual((mark["page"], mark["text"], mark["source"]), (0, "Jane on", "text"))
+        segments = app.call("pdf_page_text", {"doc": doc["id"], "page": 0})["ok"]["segments"]
+        start = next(s["start"] for s in segments if "Call Jane" in s["text"]) + 5
+        expected = app.call("pdf_redact_rects", {"doc": doc["id"], "page": 0, "ranges": [[start, start + 7]]})["ok"]
+        self.assertEqual(mark["rects"], expected)
+        app.wait_for("getSelection().isCollapsed")
+        ui.find(f"{REDACT} button[data-mode=text]").click()  # marking off
+
     def test_c_the_hidden_information_switches_follow_the_report_and_removal_clears_it(self):
         app, ui = self.app, self.ui
         path = make_hidden_info_pdf(self.files / "hidden.pdf")
