@@ -116,6 +116,16 @@ describe("finding marks", () => {
     expect(marksOf("4").map((m) => m.text)).toEqual(["jane@example.org", "Jane"]);
     expect(host.querySelector("[data-mark-count]")?.textContent).toBe("Marks 2");
   });
+
+  it("says when the back end stopped at its limit, so nobody takes the marks for all matches", async () => {
+    const send = jobStart(vi.mocked(client.pdfRedactFindStart), 9);
+    await type("Search text", "a");
+    await click(button("Find and mark")[0]);
+    const found = [0, 1, 2].map((page) => ({ page, rects: [rect(100)], text: "a", source: "search" }));
+    await send({ type: "done", result: found, truncated: true } as JobEvent);
+    expect(marksOf("4")).toHaveLength(3);
+    expect(toast()).toEqual(["redact.truncated", { count: 3 }]);
+  });
 });
 
 describe("applying", () => {

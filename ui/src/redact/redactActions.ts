@@ -31,12 +31,19 @@ export function startFind(
   const doc = docOf(tabKey);
   if (!doc) return Promise.resolve();
   const query = findQuery(search.text, search.pattern, search.presets);
+  // The back end stops collecting past its limit and says so beside the result.
+  let truncated = false;
   return runToolJob<Mark[]>(
     toolJobKey(tabKey, "redact-find"),
-    (onEvent) => pdfRedactFindStart(doc.id, query, onEvent),
+    (onEvent) =>
+      pdfRedactFindStart(doc.id, query, (event) => {
+        if (event.type === "done") truncated = (event as { truncated?: unknown }).truncated === true;
+        onEvent(event);
+      }),
     (found) => {
       const added = addMarks(tabKey, found);
-      if (added > 0) showToast(added === 1 ? "redact.found_one" : "redact.found_other", { count: added });
+      if (truncated) showToast("redact.truncated", { count: found.length });
+      else if (added > 0) showToast(added === 1 ? "redact.found_one" : "redact.found_other", { count: added });
       else showToast("redact.foundNone");
     },
     "redact.findFailed",
