@@ -1,5 +1,5 @@
 import { EyeOff, SquareDashedMousePointer, TextSelect, X } from "lucide-react";
-import { useEffect, useId, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { memo, useEffect, useId, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { Button } from "../controls/Button";
 import { FieldRow } from "../controls/FieldRow";
 import { IconButton } from "../controls/IconButton";
@@ -23,7 +23,16 @@ import {
   type FindPreset,
   type PageAnalysis,
 } from "./redactPlan";
-import { clearMarks, removeMarks, selectMark, toggleMode, useRedactionStore, useTabMarks } from "./redactionStore";
+import {
+  clearMarks,
+  forgetTabs,
+  removeMarks,
+  selectMark,
+  toggleMode,
+  useRedactionStore,
+  useTabMarks,
+  type RedactionMark,
+} from "./redactionStore";
 import { unappliedMarksGuard } from "./unappliedGuard";
 import "./RedactionLayer";
 
@@ -154,16 +163,29 @@ function FindSection({ tabKey }: { tabKey: string }) {
   );
 }
 
+/** One mark's row; drawn again only when the mark or its selection changes. */
+const MarkRow = memo(function MarkRow({ tabKey, mark, selected }: { tabKey: string; mark: RedactionMark; selected: boolean }) {
+  const { t } = useI18n();
+  const row = markRow(mark, { t });
+  const show = () => {
+    selectMark(mark.id);
+    useDocumentStore.getState().goToPage(tabKey, mark.page, mark.rects[0]?.y);
+  };
+  return (
+    <li className="redact-mark" data-mark={mark.id} data-selected={selected || undefined}>
+      <button type="button" className="redact-mark-show" aria-pressed={selected} onClick={show}>
+        <span className="redact-mark-title">{row.title}</span>
+        <span className="redact-mark-detail">{row.detail}</span>
+      </button>
+      <IconButton icon={X} label={t("redact.remove")} onClick={() => removeMarks(tabKey, [mark.id])} />
+    </li>
+  );
+});
+
 function MarkList({ tabKey }: { tabKey: string }) {
   const { t } = useI18n();
   const marks = useTabMarks(tabKey);
   const selected = useRedactionStore((s) => s.selected);
-  const show = (id: number) => {
-    const mark = marks.find((m) => m.id === id);
-    if (!mark) return;
-    selectMark(id);
-    useDocumentStore.getState().goToPage(tabKey, mark.page, mark.rects[0]?.y);
-  };
   return (
     <section className="tool-form-section" data-redact-marks>
       <div className="redact-marks-header">
@@ -176,18 +198,9 @@ function MarkList({ tabKey }: { tabKey: string }) {
       </div>
       {marks.length > 0 && (
         <ul className="redact-mark-list">
-          {marks.map((mark) => {
-            const row = markRow(mark, { t });
-            return (
-              <li key={mark.id} className="redact-mark" data-mark={mark.id} data-selected={mark.id === selected || undefined}>
-                <button type="button" className="redact-mark-show" aria-pressed={mark.id === selected} onClick={() => show(mark.id)}>
-                  <span className="redact-mark-title">{row.title}</span>
-                  <span className="redact-mark-detail">{row.detail}</span>
-                </button>
-                <IconButton icon={X} label={t("redact.remove")} onClick={() => removeMarks(tabKey, [mark.id])} />
-              </li>
-            );
-          })}
+          {marks.map((mark) => (
+            <MarkRow key={mark.id} tabKey={tabKey} mark={mark} selected={mark.id === selected} />
+          ))}
         </ul>
       )}
     </section>
@@ -317,6 +330,13 @@ function RedactForm({ tabKey }: { tabKey: string }) {
     </div>
   );
 }
+
+// A closed tab's marks go with it.
+useDocumentStore.subscribe((state, previous) => {
+  if (state.tabs === previous.tabs) return;
+  const open = new Set(state.tabs.map((tab) => tab.key));
+  forgetTabs(previous.tabs.filter((tab) => !open.has(tab.key)).map((tab) => tab.key));
+});
 
 ToolPanelRegistry.register({ id: "redact", order: 70, labelKey: "redact.title", icon: EyeOff, Panel: RedactPanel });
 addSaveGuard(unappliedMarksGuard);

@@ -1,5 +1,15 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { addMarks, clearMarks, marksOf, removeMarks, sameRects, selectMark, toggleMode, useRedactionStore } from "./redactionStore";
+import {
+  addMarks,
+  clearMarks,
+  forgetTabs,
+  marksOf,
+  removeMarks,
+  sameRects,
+  selectMark,
+  toggleMode,
+  useRedactionStore,
+} from "./redactionStore";
 
 const r = (x: number, y: number, w = 10, h = 10) => ({ x, y, w, h });
 
@@ -49,6 +59,15 @@ describe("removing marks", () => {
     expect(useRedactionStore.getState().selected).toBeNull();
     clearMarks("1");
     expect(marksOf("1")).toEqual([]);
+  });
+
+  it("forgets a closed tab's marks and its selected mark, and keeps the other tabs'", () => {
+    addMarks("1", [{ page: 0, rects: [r(0, 0)] }]);
+    addMarks("2", [{ page: 0, rects: [r(0, 0)] }]);
+    selectMark(marksOf("1")[0].id);
+    forgetTabs(["1", "9"]);
+    expect(useRedactionStore.getState().byTab).toEqual({ "2": marksOf("2") });
+    expect(useRedactionStore.getState().selected).toBeNull();
   });
 
   it("turns a mode off when it is pressed again", () => {

@@ -88,6 +88,19 @@ export function clearMarks(tabKey: string): void {
   );
 }
 
+/** A closed tab's marks go with it (tab keys are never used again). */
+export function forgetTabs(tabKeys: readonly string[]): void {
+  const known = useRedactionStore.getState().byTab;
+  const gone = tabKeys.filter((key) => Object.prototype.hasOwnProperty.call(known, key));
+  if (gone.length === 0) return;
+  useRedactionStore.setState((s) => {
+    const byTab = { ...s.byTab };
+    const ids = new Set(gone.flatMap((key) => byTab[key].map((mark) => mark.id)));
+    for (const key of gone) delete byTab[key];
+    return { byTab, selected: s.selected !== null && ids.has(s.selected) ? null : s.selected };
+  });
+}
+
 export const selectMark = (id: number | null) => useRedactionStore.setState({ selected: id });
 
 /** Pressing the active mode turns marking off. */
