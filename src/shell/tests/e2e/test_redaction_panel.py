@@ -12,6 +12,7 @@ import time
 import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
 
 from harness import App, DisplayTestCase, fresh_dir, make_text_pdf, sha256, wait_until, write_pdf
 from tool_panels import ACTIVE, STORE, PanelDriver, Panels, fill, texts
@@ -114,6 +115,19 @@ class RedactionPanelTest(DisplayTestCase):
     def test_a_the_email_preset_marks_the_addresses_and_apply_removes_them(self):
         app, ui = self.app, self.ui
         doc = self.open(make_memo(self.files / "memo.pdf"), EN["redact.title"], REDACT)["id"]
+        # An expression the back end refuses, typed and sent with Enter: its text shows at the field.
+        regex = ui.find(f"{REDACT} input[aria-label='{EN['redact.regex']}']")
+        regex.send_keys("(unclosed", Keys.ENTER)
+        app.wait_for("document.querySelector('[data-pattern-error]') !== null")
+        self.assertEqual(app.js("return document.querySelector('[data-pattern-error]').textContent"),
+                         EN["redact.invalidPattern"])
+        self.assertEqual(regex.get_attribute("aria-invalid"), "true")
+        self.assertIsNone(app.js("return document.querySelector('.toast')"))
+        self.assertEqual(app.js(f"return {MARKS}"), "0")
+        ui.screenshot("redact-panel-refused-pattern")
+        regex.send_keys(Keys.CONTROL, "a")
+        regex.send_keys(Keys.BACKSPACE)
+        app.wait_for("document.querySelector('[data-pattern-error]') === null")
         ui.find(f"{REDACT} [data-preset=email]").click()
         ui.button(EN["redact.find"]).click()
         ui.wait_toast(fill(EN["redact.found_other"], count=2))
