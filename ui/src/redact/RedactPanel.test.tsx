@@ -19,6 +19,7 @@ import * as client from "../client/commands";
 import { confirmDialog } from "../client/shellOps";
 import { defaultTabView, useDocumentStore } from "../documents/documentStore";
 import { LocaleProvider } from "../i18n";
+import ko from "../lang/ko.json";
 import { ToolJobStore } from "../tools";
 import { RedactPanel } from "./RedactPanel";
 import { addMarks, marksOf, useRedactionStore } from "./redactionStore";
@@ -227,5 +228,18 @@ describe("the save guard", () => {
       { title: "Redaction not applied", kind: "warning" },
     );
     expect(marksOf("4")).toHaveLength(3);
+  });
+
+  it("speaks the language the page shows, since it runs outside the panel", async () => {
+    act(() => void addMarks("4", [{ page: 0, rects: [rect(10)] }, { page: 1, rects: [rect(10)] }]));
+    vi.mocked(confirmDialog).mockResolvedValue(false);
+    document.documentElement.lang = "ko";
+    expect(await unappliedMarksGuard("4")).toBe(false);
+    expect(vi.mocked(confirmDialog).mock.lastCall).toEqual([
+      ko.redact.unappliedBody.replace("{{count}}", "2"),
+      ko.redact.saveAnyway,
+      ko.common.cancel,
+      { title: ko.redact.unappliedTitle, kind: "warning" },
+    ]);
   });
 });
