@@ -24,10 +24,15 @@ export async function saveDialog(options: { defaultPath?: string; filters?: Dial
   }
 }
 
-/** A native message box with OK and Cancel; true when OK was chosen. */
-export async function confirmDialog(message: string, okLabel: string, cancelLabel: string): Promise<boolean> {
+/** A native message box with OK and Cancel, optionally titled and of a kind; true when OK was chosen. */
+export async function confirmDialog(
+  message: string,
+  okLabel: string,
+  cancelLabel: string,
+  options: { title?: string; kind?: "info" | "warning" | "error" } = {},
+): Promise<boolean> {
   try {
-    return Boolean(await dialog.message(message, { okLabel, cancelLabel }));
+    return Boolean(await dialog.message(message, { ...options, okLabel, cancelLabel }));
   } catch {
     return false;
   }

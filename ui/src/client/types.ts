@@ -300,7 +300,8 @@ export interface FindQuery {
   presets?: ("email" | "phone" | "card" | "url")[];
   matchCase?: boolean;
   wholeWord?: boolean;
-  pages?: string;
+  /** 0-based page indices to search; all pages when absent or empty. */
+  pages?: number[];
 }
 
 export interface Mark {

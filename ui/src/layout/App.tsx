@@ -16,6 +16,8 @@ import "../search/SearchPanel";
 import "../security/SecurityPanel";
 import "../optimize/OptimizePanel";
 import "../stamp/StampPanel";
+import "../redact/RedactPanel";
+import "../redact/SanitizePanel";
 import { useGlobalShortcuts } from "../shortcuts/globalShortcuts";
 import { Sidebar } from "../sidebar/Sidebar";
 import { Toolbar } from "../toolbar/Toolbar";

@@ -5,6 +5,7 @@
 import * as bridge from "../../bridge/quorvane-bridge.js";
 import { useDocumentStore } from "../documents/documentStore";
 import type { IntakeObserver } from "../documents/openedFilesIntake";
+import { useRedactionStore } from "../redact/redactionStore";
 import { useSearchStore } from "../search/searchStore";
 import { bitmapCacheSize } from "../sidebar/bitmapCache";
 import { pageCacheSizes } from "../viewer/pageCaches";
@@ -22,6 +23,8 @@ interface ProbeWindow {
   documentStore?: typeof useDocumentStore;
   /** The searches of the tabs, for tests that wait for a search to end. */
   searchStore?: typeof useSearchStore;
+  /** The redaction marks of the tabs. */
+  redactionStore?: typeof useRedactionStore;
   /** How many entries the interface's shared page caches hold. */
   uiCaches?: () => { texts: number; links: number; bitmaps: number };
   /** Whether the page was already dark before the interface script ran. */
@@ -39,6 +42,7 @@ export function installAutomationProbe(): IntakeObserver | undefined {
   probe.openPaths = (paths) => useDocumentStore.getState().openPaths(paths);
   probe.documentStore = useDocumentStore;
   probe.searchStore = useSearchStore;
+  probe.redactionStore = useRedactionStore;
   probe.uiCaches = () => ({ ...pageCacheSizes(), bitmaps: bitmapCacheSize() });
   probe.cspViolations = [];
   probe.openedFiles = [];

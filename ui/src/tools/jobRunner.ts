@@ -26,6 +26,11 @@ export interface JobRunOptions<P> {
   onDone(event: DoneEvent<P>): void;
   /** The text key shown for a failure whose code has no text of its own. */
   failKey: string;
+  /**
+   * Sees a start the back end refused; answers true when the caller shows
+   * it itself (at a field), so no toast shows.
+   */
+  refused?(error: unknown): boolean;
 }
 
 export interface JobRunner {
@@ -58,7 +63,7 @@ export function createJobRunner(
       return { jobs };
     });
 
-  async function run<P>({ key, start, onDone, failKey }: JobRunOptions<P>): Promise<void> {
+  async function run<P>({ key, start, onDone, failKey, refused }: JobRunOptions<P>): Promise<void> {
     if (entryOf(key)) return;
     put(key, { id: null, done: 0, total: 0, cancelling: false });
     // Cleared by the job's final event, so a late id never brings it back.
@@ -81,7 +86,7 @@ export function createJobRunner(
     } catch (error) {
       running = false;
       remove(key);
-      showError(errorKey(errorCodeOf(error), failKey));
+      if (!refused?.(error)) showError(errorKey(errorCodeOf(error), failKey));
       return;
     }
     const entry = entryOf(key);

@@ -102,6 +102,22 @@ describe("runToolJob", () => {
     expect(entry()).toBeUndefined();
   });
 
+  it("leaves a refusal the caller shows at its field without a toast, and toasts the others", async () => {
+    const atField = (error: unknown) => (error as { code?: string }).code === "INVALID_PATTERN";
+    for (const [error, toast] of [
+      [{ code: "INVALID_PATTERN", message: "INVALID_PATTERN" }, null],
+      [{ code: "DOCUMENT_NOT_FOUND", message: "DOCUMENT_NOT_FOUND" }, "tools.documentClosed"],
+    ] as const) {
+      useDocumentStore.setState({ toast: null });
+      const job = controlledStart();
+      const running = runToolJob(KEY, job.start, vi.fn(), "redact.findFailed", atField);
+      job.answer().reject(error);
+      await running;
+      expect(toastKey()).toBe(toast);
+      expect(entry()).toBeUndefined();
+    }
+  });
+
   it("a cancelled job disappears without a message", async () => {
     const job = controlledStart();
     const running = runToolJob(KEY, job.start, vi.fn(), "optimize.failed");

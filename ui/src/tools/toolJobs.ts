@@ -16,15 +16,17 @@ export const toolJobKey = (tabKey: string, kind: ToolJobKind) => `${tabKey}:${ki
 
 /**
  * Starts the job of a key unless one runs: onDone receives the "result" of
- * its done event; failures show their text as a toast.
+ * its done event; failures show their text as a toast, except a refused
+ * start that `refused` answers true for (the caller shows it at its field).
  */
 export function runToolJob<R>(
   key: string,
   start: StartJob<{ result: R }>,
   onDone: (result: R) => void,
   failKey: string,
+  refused?: (error: unknown) => boolean,
 ): Promise<void> {
-  return runner.run({ key, start, onDone: (event) => onDone(event.result), failKey });
+  return runner.run({ key, start, onDone: (event) => onDone(event.result), failKey, refused });
 }
 
 /** Asks the back end to cancel the job of a key once its id is known. */
