@@ -167,7 +167,7 @@ export function ChoiceWidget({ doc, field, widget, cssScale, box, onTab }: Props
           {editable && (
             <input
               ref={inputRef}
-              className="pdf-form-popup-input"
+              className="text-field pdf-form-popup-input"
               aria-label={fieldLabel(field)}
               value={typed}
               maxLength={field.maxLen !== null && field.maxLen > 0 ? field.maxLen : undefined}

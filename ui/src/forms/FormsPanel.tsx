@@ -36,7 +36,7 @@ export function FormsPanel({ tabKey }: { tabKey: string }) {
   const flatten = (annotations: boolean) => void runFormCommand(() => pdfFormsFlatten(doc.id, annotations));
   const goTo = (field: FormField) => {
     const stop = tabOrder([field])[0] ?? (field.widgets[0] ? { field, widget: field.widgets[0] } : null);
-    if (stop) focusStop(tabKey, stop);
+    if (stop) focusStop(tabKey, stop, true);
   };
   return (
     <div className="tool-form" data-panel="forms">

@@ -11,14 +11,21 @@ export function widgetElement(widgetId: string): HTMLElement | null {
   return document.querySelector<HTMLElement>(`.pdf-form-layer [data-widget="${escaped}"]`);
 }
 
-export function focusStop(tabKey: string, stop: TabStop): void {
+/**
+ * Focuses the stop's widget. A drawn one takes the focus at once (the browser
+ * brings it into view) unless `reveal` asks the viewer to scroll to the
+ * widget's top first; one not drawn yet is asked for, and the viewer goes to
+ * its page at the widget's top.
+ */
+export function focusStop(tabKey: string, stop: TabStop, reveal = false): void {
   const element = widgetElement(stop.widget.id);
-  if (element) {
+  if (element && !reveal) {
     element.focus();
     return;
   }
-  requestWidgetFocus(tabKey, stop.widget.id);
-  useDocumentStore.getState().goToPage(tabKey, stop.widget.page);
+  useDocumentStore.getState().goToPage(tabKey, stop.widget.page, stop.widget.rect.y);
+  if (element) element.focus({ preventScroll: true });
+  else requestWidgetFocus(tabKey, stop.widget.id);
 }
 
 /** Tab (step 1) or Shift+Tab (step -1) from a widget: the next widget of the order, wrapping at both ends. */

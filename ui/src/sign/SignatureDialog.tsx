@@ -26,25 +26,6 @@ export interface SignatureDialogProps {
   onSaved(list: SignatureInfo[]): void;
 }
 
-/** Asks for one PNG or JPEG file through the page's file picker; null when none was chosen. */
-function chooseImageFile(): Promise<File | null> {
-  return new Promise((resolve) => {
-    const input = document.createElement("input");
-    input.type = "file";
-    input.accept = "image/png,image/jpeg,.png,.jpg,.jpeg";
-    input.hidden = true;
-    // Outside the dialog's box, so its focus cycle never meets it.
-    document.body.appendChild(input);
-    const done = (file: File | null) => {
-      input.remove();
-      resolve(file);
-    };
-    input.addEventListener("change", () => done(input.files?.[0] ?? null), { once: true });
-    input.addEventListener("cancel", () => done(null), { once: true });
-    input.click();
-  });
-}
-
 function readDataUrl(file: File): Promise<string> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
@@ -64,6 +45,7 @@ export function SignatureDialog({ kind, onClose, onSaved }: SignatureDialogProps
   const [strokes, setStrokes] = useState<Stroke[]>([]);
   const [saving, setSaving] = useState(false);
   const canvasRef = useRef<HTMLCanvasElement>(null);
+  const fileRef = useRef<HTMLInputElement>(null);
   const drawing = useRef(false);
 
   // The strokes are drawn again whenever the canvas is shown or they or the pen change.
@@ -97,8 +79,7 @@ export function SignatureDialog({ kind, onClose, onSaved }: SignatureDialogProps
     drawing.current = false;
   };
 
-  const pickImage = async () => {
-    const file = await chooseImageFile();
+  const pickImage = async (file: File | undefined) => {
     if (!file) return;
     const head = new Uint8Array(await file.slice(0, 8).arrayBuffer());
     const refusal = refuseImageFile(file.size, head);
@@ -211,7 +192,7 @@ export function SignatureDialog({ kind, onClose, onSaved }: SignatureDialogProps
         {method === "type" && (
           <div className="sign-type">
             <input
-              className="sign-type-input"
+              className="text-field sign-type-input"
               value={typed}
               maxLength={MAX_TYPED}
               placeholder={placeholder}
@@ -238,7 +219,19 @@ export function SignatureDialog({ kind, onClose, onSaved }: SignatureDialogProps
         )}
         {method === "image" && (
           <div className="sign-image">
-            <Button onClick={() => void pickImage()}>{t("sign.chooseImage")}</Button>
+            <Button onClick={() => fileRef.current?.click()}>{t("sign.chooseImage")}</Button>
+            {/* Never first or last in the dialog, so its focus cycle steps over the hidden input. */}
+            <input
+              ref={fileRef}
+              type="file"
+              accept="image/png,image/jpeg,.png,.jpg,.jpeg"
+              hidden
+              onChange={(event) => {
+                const file = event.target.files?.[0];
+                event.target.value = "";
+                void pickImage(file);
+              }}
+            />
             {image && <img className="sign-image-preview" src={image.url} alt="" draggable={false} />}
           </div>
         )}

@@ -8,6 +8,7 @@ import type { IntakeObserver } from "../documents/openedFilesIntake";
 import { useSearchStore } from "../search/searchStore";
 import { bitmapCacheSize } from "../sidebar/bitmapCache";
 import { pageCacheSizes } from "../viewer/pageCaches";
+import { signatureDialogProbe, type SignatureDialogProbe } from "./signatureDialogProbe";
 
 interface ProbeWindow {
   quorvane?: typeof bridge;
@@ -26,6 +27,8 @@ interface ProbeWindow {
   uiCaches?: () => { texts: number; links: number; bitmaps: number };
   /** Whether the page was already dark before the interface script ran. */
   darkBeforeInterface?: boolean;
+  /** The signature dialog shown on its own. */
+  signatureDialog?: SignatureDialogProbe;
 }
 
 const probe = window as unknown as ProbeWindow;
@@ -40,6 +43,7 @@ export function installAutomationProbe(): IntakeObserver | undefined {
   probe.documentStore = useDocumentStore;
   probe.searchStore = useSearchStore;
   probe.uiCaches = () => ({ ...pageCacheSizes(), bitmaps: bitmapCacheSize() });
+  probe.signatureDialog = signatureDialogProbe();
   probe.cspViolations = [];
   probe.openedFiles = [];
   document.addEventListener("securitypolicyviolation", (event) => {

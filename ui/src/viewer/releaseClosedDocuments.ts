@@ -1,8 +1,9 @@
 // A closed document leaves nothing behind in the interface's shared caches:
-// its pages' text and links and its thumbnail bitmaps are keyed by its id,
+// its pages' text and links, its thumbnail bitmaps and its form fields are keyed by its id,
 // which is never used again, so they would otherwise only age out. With the
 // last document closed, the pixel buffers kept for reuse go too.
 import { useDocumentStore } from "../documents/documentStore";
+import { dropFormList } from "../forms/formStore";
 import { forgetDocumentBitmaps } from "../sidebar/bitmapCache";
 import { forgetDocumentPages } from "./pageCaches";
 import { emptyPixelPool } from "./render";
@@ -15,6 +16,7 @@ export function installClosedDocumentRelease(): () => void {
       if (open.has(tab.doc.id)) continue;
       forgetDocumentPages(tab.doc.id);
       forgetDocumentBitmaps(tab.doc.id);
+      dropFormList(tab.doc.id);
     }
     if (state.tabs.length === 0) emptyPixelPool();
   });
