@@ -109,6 +109,19 @@ describe("form layer", () => {
     expect(name.value).toBe("Ada");
   });
 
+  it("keeps a stored and a typed password out of the page source", async () => {
+    const pin = field("pin", "text", [widget("w-pin", 0, [300, 100, 100, 20])], { password: true, value: "stored-4711" });
+    await act(async () => useFormStore.setState({ lists: { 3: { revision: 5, fields: [pin] } } }));
+    const input = at("w-pin") as HTMLInputElement;
+    expect(input.type).toBe("password");
+    expect(input.value).toBe("stored-4711");
+    await act(async () => input.focus());
+    await typeInto(input, "typed-0815");
+    await act(async () => input.blur());
+    expect(client.pdfFormsSet).toHaveBeenCalledWith(3, "pin", { value: "typed-0815" });
+    expect(document.documentElement.outerHTML).not.toMatch(/stored-4711|typed-0815/);
+  });
+
   it("ticks a check box, chooses a radio button that is off and ignores one that is on", async () => {
     await act(async () => at("w-agree").click());
     await act(async () => at("w-card").click());

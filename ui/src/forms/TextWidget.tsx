@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from "react";
+import { useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from "react";
 import { pdfFormsSet } from "../client/commands";
 import type { DocumentId, FormField, FormWidget } from "../client/types";
 import { runFormCommand } from "./formStore";
@@ -20,16 +20,19 @@ interface Props {
  * A text field's input: see-through while it has no focus, so the page shows
  * the stored appearance; it commits on losing the focus (and on Enter in a
  * single line) when the text differs, Escape puts the stored text back.
+ * The input is uncontrolled: its text lives in the element's value property
+ * only, never in its value attribute, so a typed password stays out of the
+ * page source.
  */
 export function TextWidget({ doc, field, widget, cssScale, box, onTab }: Props) {
-  const [text, setText] = useState(field.value);
+  const input = useRef<HTMLInputElement & HTMLTextAreaElement>(null);
   const [focused, setFocused] = useState(false);
   const discard = useRef(false);
   // The text last sent for the stored value it replaced: Enter and then
   // leaving the field send it once.
   const sent = useRef<{ from: string; text: string } | null>(null);
-  useEffect(() => {
-    if (!focused) setText(field.value);
+  useLayoutEffect(() => {
+    if (!focused && input.current) input.current.value = field.value;
   }, [field.value, focused]);
 
   const commit = (value: string) => {
@@ -46,11 +49,11 @@ export function TextWidget({ doc, field, widget, cssScale, box, onTab }: Props) 
     if (event.key === "Escape") {
       event.preventDefault();
       discard.current = true;
-      setText(field.value);
+      event.currentTarget.value = field.value;
       event.currentTarget.blur();
     } else if (event.key === "Enter" && !field.multiline) {
       event.preventDefault();
-      commit(text);
+      commit(event.currentTarget.value);
     }
   };
 
@@ -64,11 +67,11 @@ export function TextWidget({ doc, field, widget, cssScale, box, onTab }: Props) 
     textAlign: ALIGN[widget.align] ?? "left",
   };
   const common = {
+    ref: input,
     className: "pdf-form-widget pdf-form-text",
     "data-widget": widget.id,
     "aria-label": fieldLabel(field),
     "aria-required": field.required || undefined,
-    value: text,
     maxLength: field.maxLen !== null && field.maxLen > 0 ? field.maxLen : undefined,
     style,
     spellCheck: false,
@@ -82,20 +85,19 @@ export function TextWidget({ doc, field, widget, cssScale, box, onTab }: Props) 
         discard.current = false;
         return;
       }
-      commit(text);
+      commit(input.current?.value ?? field.value);
     },
     onPointerDown: (event: React.PointerEvent) => event.stopPropagation(),
     onKeyDown,
   };
   if (field.multiline) {
-    return <textarea {...common} onChange={(event) => setText(event.target.value)} />;
+    return <textarea {...common} />;
   }
   return (
     <input
       {...common}
       type={field.password ? "password" : "text"}
       autoComplete="off"
-      onChange={(event) => setText(event.target.value)}
     />
   );
 }
