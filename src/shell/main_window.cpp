@@ -16,6 +16,8 @@ namespace {
 
 // The name of the page's message handler: window.webkit.messageHandlers.quorvane.
 constexpr const char* kBridgeHandlerName = "quorvane";
+// The family the page's CSS "cursive" names (package fonts-dancingscript).
+constexpr const char* kHandwritingFontFamily = "Dancing Script";
 // Window-state changes are written this long after the last one.
 constexpr guint kStateSaveDelayMs = 250;
 
@@ -94,6 +96,10 @@ WebKitWebView* MainWindow::create_view() {
 #endif
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // The generic handwriting style is a handwriting font that scripts/setup
+  // installs (WebKitGTK's own default is a serif font); typed signatures
+  // fall back to it.
+  webkit_settings_set_cursive_font_family(settings, kHandwritingFontFamily);
   if (options.automation) {
     // Canvases drawn by the CPU, so WebDriver screenshots show their pixels
     // (under Xvfb the rest renders through Mesa's software GL). The policy

@@ -76,7 +76,7 @@ const referenceKeys: [string, string][] = [
   ['forms', 'title empty reset flatten flattenFields flattenAll failed nothingToFlatten readOnly noOptions'],
   [
     'sign',
-    'title signature initials addSignature addInitials remove date placeDate method draw type image clear name font chooseImage save saveFailed',
+    'title signature initials addSignature addInitials remove date placeDate method draw type image clear name font chooseImage save saveFailed imageTooLarge black blue',
   ],
   [
     'tools',
@@ -125,7 +125,7 @@ const english = leaves(en) as Map<string, string>;
 describe('English text table', () => {
   it('holds exactly the reference keys, namespace by namespace in order', () => {
     const expected = referenceKeys.flatMap(([ns, keys]) => keys.split(' ').map((k) => `${ns}.${k}`));
-    expect(expected).toHaveLength(469);
+    expect(expected).toHaveLength(472);
     expect(Object.keys(en)).toEqual(referenceKeys.map(([ns]) => ns));
     expect([...english.keys()].sort()).toEqual([...expected].sort());
   });

@@ -18,6 +18,7 @@ import "../optimize/OptimizePanel";
 import "../stamp/StampPanel";
 import "../redact/RedactPanel";
 import "../redact/SanitizePanel";
+import "../forms/FormsPanel";
 import { useGlobalShortcuts } from "../shortcuts/globalShortcuts";
 import { Sidebar } from "../sidebar/Sidebar";
 import { Toolbar } from "../toolbar/Toolbar";

@@ -9,6 +9,7 @@ import { useRedactionStore } from "../redact/redactionStore";
 import { useSearchStore } from "../search/searchStore";
 import { bitmapCacheSize } from "../sidebar/bitmapCache";
 import { pageCacheSizes } from "../viewer/pageCaches";
+import { signatureDialogProbe, type SignatureDialogProbe } from "./signatureDialogProbe";
 
 interface ProbeWindow {
   quorvane?: typeof bridge;
@@ -29,6 +30,8 @@ interface ProbeWindow {
   uiCaches?: () => { texts: number; links: number; bitmaps: number };
   /** Whether the page was already dark before the interface script ran. */
   darkBeforeInterface?: boolean;
+  /** The signature dialog shown on its own. */
+  signatureDialog?: SignatureDialogProbe;
 }
 
 const probe = window as unknown as ProbeWindow;
@@ -44,6 +47,7 @@ export function installAutomationProbe(): IntakeObserver | undefined {
   probe.searchStore = useSearchStore;
   probe.redactionStore = useRedactionStore;
   probe.uiCaches = () => ({ ...pageCacheSizes(), bitmaps: bitmapCacheSize() });
+  probe.signatureDialog = signatureDialogProbe();
   probe.cspViolations = [];
   probe.openedFiles = [];
   document.addEventListener("securitypolicyviolation", (event) => {
