@@ -14,6 +14,8 @@ import "../ocr/OcrPanel";
 import "../search/SearchPanel";
 import "../security/SecurityPanel";
 import "../optimize/OptimizePanel";
+import "../compare/ComparePanel";
+import "../compare/CompareView";
 import { useGlobalShortcuts } from "../shortcuts/globalShortcuts";
 import { Sidebar } from "../sidebar/Sidebar";
 import { Toolbar } from "../toolbar/Toolbar";
