@@ -22,11 +22,13 @@ export interface CompareColumnProps {
 /** One document's pages stacked in a scrolling column, with the change boxes of its side. */
 export function CompareColumn({ side, doc, comparison, layout, width, scrollRef, onScroll, label }: CompareColumnProps) {
   const [visible, setVisible] = useState({ top: 0, height: 1200 });
-  const frame = useRef(0);
 
   const measure = () => {
     const element = scrollRef.current;
-    if (element) setVisible({ top: element.scrollTop, height: element.clientHeight });
+    if (!element) return;
+    const top = element.scrollTop;
+    const height = element.clientHeight;
+    setVisible((previous) => (previous.top === top && previous.height === height ? previous : { top, height }));
   };
   useLayoutEffect(measure, [width, layout, scrollRef]);
   useEffect(() => {
@@ -36,12 +38,10 @@ export function CompareColumn({ side, doc, comparison, layout, width, scrollRef,
     observer.observe(element);
     return () => observer.disconnect();
   }, [scrollRef]);
-  useEffect(() => () => cancelAnimationFrame(frame.current), []);
 
   const scrolled = () => {
     onScroll(side);
-    cancelAnimationFrame(frame.current);
-    frame.current = requestAnimationFrame(measure);
+    measure();
   };
 
   const near = useMemo(() => pagesNear(layout, visible.top, visible.height, NEAR_MARGIN), [layout, visible]);
@@ -65,15 +65,17 @@ export function CompareColumn({ side, doc, comparison, layout, width, scrollRef,
         onScroll={scrolled}
       >
       <div className="compare-column-content" style={{ height: layout.total }}>
-        {layout.tops.map((top, page) => (
+        {/* Only the pages near the visible part (and their boxes) are in the document: a long
+            document's column stays a handful of elements however far it scrolls. */}
+        {[...near].map((page) => (
           <div
             key={page}
             className="compare-page"
             data-page={page}
-            style={{ top, left: layout.lefts[page], width: layout.widths[page], height: layout.heights[page] }}
+            style={{ top: layout.tops[page], left: layout.lefts[page], width: layout.widths[page], height: layout.heights[page] }}
           >
-            {near.has(page) && <ComparePage doc={doc.id} revision={doc.revision} page={page} scale={scale} near />}
-            {side === "b" && comparison.overlay && near.has(page) && (
+            <ComparePage doc={doc.id} revision={doc.revision} page={page} scale={scale} near />
+            {side === "b" && comparison.overlay && (
               <PageOverlay comparison={comparison} pageB={page} pairs={pairs} scale={scale} />
             )}
           </div>
@@ -81,7 +83,7 @@ export function CompareColumn({ side, doc, comparison, layout, width, scrollRef,
         {changes.map((change, index) => {
           const page = side === "a" ? change.pageA : change.pageB;
           const rects = side === "a" ? change.rectsA : change.rectsB;
-          if (page === null || page >= pageCount || rects.length === 0) return null;
+          if (page === null || page >= pageCount || rects.length === 0 || !near.has(page)) return null;
           const chosen = index === current;
           const colour = KIND_COLOURS[change.kind] ?? KIND_COLOURS.changed;
           return rects.map((rect, at) => (

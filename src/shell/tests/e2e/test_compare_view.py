@@ -196,9 +196,10 @@ class CompareViewTest(DisplayTestCase):
         progress = app.js_async("""
             const done = arguments[0];
             const check = () => {
+              // Once the job's id (the cancel button) and its first progress (the total) are known.
               const cancel = document.querySelector('[data-panel=compare] .job-progress button:not([disabled])');
-              if (!cancel) return requestAnimationFrame(check);
               const bar = document.querySelector('[data-panel=compare] .job-progress [role=progressbar]');
+              if (!cancel || bar.getAttribute('aria-valuemax') === '1') return requestAnimationFrame(check);
               cancel.click();
               done([Number(bar.getAttribute('aria-valuenow')), Number(bar.getAttribute('aria-valuemax'))]);
             };
