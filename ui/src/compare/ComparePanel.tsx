@@ -1,5 +1,5 @@
 import { GitCompare } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { pdfCompareStart } from "../client/commands";
 import { openDialog } from "../client/shellOps";
 import type { CompareResult } from "../client/types";
@@ -11,7 +11,7 @@ import { Switch } from "../controls/Switch";
 import { useDocumentStore } from "../documents/documentStore";
 import { useI18n } from "../i18n";
 import { ToolPanelRegistry, useViewStore } from "../registries";
-import { cancelToolJob, runToolJob, toolJobKey, useToolJob } from "../tools";
+import { cancelToolJob, runToolJob, toolJobKey, ToolJobStore, useToolJob } from "../tools";
 import { samePath } from "../util/paths";
 import { countByKind, KIND_COLOURS, setComparison, useCompareStore } from "./compareStore";
 
@@ -61,6 +61,33 @@ async function openOther(tabKey: string): Promise<string | null> {
   return opened && opened.key !== tabKey ? opened.key : null;
 }
 
+/** How often the progress row redraws while the job counts its pages. */
+const PROGRESS_INTERVAL_MS = 250;
+
+/**
+ * The job's progress row. The count redraws a few times a second rather than
+ * once per page: each redraw is a frame the web view composes, and those
+ * frames took processor time from the comparison itself.
+ */
+function CompareProgress({ jobKey }: { jobKey: string }) {
+  const job = useToolJob(jobKey);
+  const [shown, setShown] = useState({ done: 0, total: 0 });
+  const last = useRef(0);
+  const done = job?.done ?? 0;
+  const total = job?.total ?? 0;
+  useEffect(() => {
+    const show = () => {
+      last.current = performance.now();
+      setShown({ done, total });
+    };
+    const wait = last.current + PROGRESS_INTERVAL_MS - performance.now();
+    if (wait <= 0) return show();
+    const timer = setTimeout(show, wait);
+    return () => clearTimeout(timer);
+  }, [done, total]);
+  return job && <JobProgress job={{ ...job, ...shown }} onCancel={() => cancelToolJob(jobKey)} />;
+}
+
 export function ComparePanel({ tabKey }: { tabKey: string }) {
   const { t } = useI18n();
   const tabs = useDocumentStore((s) => s.tabs);
@@ -68,12 +95,13 @@ export function ComparePanel({ tabKey }: { tabKey: string }) {
   const [picked, setPicked] = useState<string | null>(null);
   const [visual, setVisual] = useState(true);
   const key = toolJobKey(tabKey, "compare");
-  const job = useToolJob(key);
+  // Only whether the job runs: its progress redraws the progress row alone, not the whole panel.
+  const running = ToolJobStore((s) => Object.prototype.hasOwnProperty.call(s.jobs, key));
   const others = tabs.filter((tab) => tab.key !== tabKey);
   const other = others.find((tab) => tab.key === picked) ?? others[0] ?? null;
 
   const run = () => {
-    if (job || !other) return;
+    if (running || !other) return;
     void startComparison(tabKey, other.key, visual);
   };
   const counts = comparison ? countByKind(comparison.result.changes) : [];
@@ -105,11 +133,11 @@ export function ComparePanel({ tabKey }: { tabKey: string }) {
         </FieldRow>
       </section>
       <div className="tool-form-actions">
-        <Button variant="primary" busy={job !== null} disabled={!other} onClick={run}>
+        <Button variant="primary" busy={running} disabled={!other} onClick={run}>
           {t("compare.run")}
         </Button>
       </div>
-      {job && <JobProgress job={job} onCancel={() => cancelToolJob(key)} />}
+      {running && <CompareProgress jobKey={key} />}
       {comparison && (
         <section className="tool-form-section" data-compare-summary>
           <hr className="tool-separator" />
