@@ -9,7 +9,7 @@ import json
 import subprocess
 import unittest
 
-from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 from harness import App, DisplayTestCase, fresh_dir, make_text_pdf
 from tool_panels import ACTIVE, SETTLE, STORE, Panels, literal
@@ -146,6 +146,12 @@ class CompareViewTest(DisplayTestCase):
             self.js(SETTLE)
             backwards.append(self.js(f"return {COMPARISONS}[arguments[0]].current", key))
         self.assertEqual(backwards, [(visited[-1] - 1 - i) % n for i in range(n)])
+
+        # From the keyboard: Enter on an entry of the list goes to that change.
+        entry = ui.element(f".compare-item[data-change='{n - 1}']")
+        self.js("arguments[0].focus()", entry)
+        entry.send_keys(Keys.ENTER)
+        app.wait_for(f"{COMPARISONS}[{json.dumps(key)}].current === {n - 1}")
 
         # The overlay lays the pixel differences over the revised pages.
         self.click(self.button("Overlay pixel differences"))
