@@ -181,6 +181,14 @@ class CompareViewTest(DisplayTestCase):
         ui.shoot("compare-panel-dark")
         ui.set_dark(False)
 
+        # With the revised document closed the view offers only its close button, which closes it.
+        revised_key = self.js(f"return {STORE}.tabs.find((t) => t.doc.name === 'Revised.pdf').key")
+        self.js(f"{STORE}.closeTab(arguments[0])", revised_key)
+        app.wait_for("document.querySelector('[data-compare-view=empty] button') !== null")
+        self.click("[data-compare-view=empty] button")
+        app.wait_for("document.querySelector('[data-compare-view]') === null")
+        self.assertIsNotNone(self.js(f"return {COMPARISONS}[arguments[0]] ?? null", key))
+
     def test_b_two_long_documents_progress_cancel_and_aligned_scrolling(self):
         ui, app = self.ui, self.app
         key = self.open_pair(self.long_a, self.long_b)
@@ -193,7 +201,7 @@ class CompareViewTest(DisplayTestCase):
         app.wait_for("document.querySelector('[data-panel=compare] .select-trigger-text')?.textContent"
                      " === 'Long revised.pdf'")
         self.assertEqual(self.js(f"return {STORE}.active"), key)
-        self.assertEqual(self.js(f"return {STORE}.tabs.length"), 5)
+        self.assertEqual(self.js(f"return {STORE}.tabs.filter((t) => t.doc.name === 'Long revised.pdf').length"), 1)
         cancel_ready = "document.querySelector('[data-panel=compare] .job-progress button:not([disabled])')"
 
         # Cancel while the job runs: the progress row shows the job's steps and goes on cancel; no
