@@ -211,7 +211,7 @@ export const pdfCompareReportStart = (
   result: T.CompareResult,
   labels: T.ReportLabels,
   path: string,
-  onEvent: (event: T.JobEvent<T.FileJobDone>) => void,
+  onEvent: (event: T.JobEvent<{ result: string }>) => void,
 ) => callStreaming("pdf_compare_report_start", { a, b, result, labels, path }, onEvent);
 
 // --- Updater ---------------------------------------------------------------------

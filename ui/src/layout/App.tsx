@@ -19,6 +19,8 @@ import "../stamp/StampPanel";
 import "../redact/RedactPanel";
 import "../redact/SanitizePanel";
 import "../forms/FormsPanel";
+import "../compare/ComparePanel";
+import "../compare/CompareView";
 import { useGlobalShortcuts } from "../shortcuts/globalShortcuts";
 import { Sidebar } from "../sidebar/Sidebar";
 import { Toolbar } from "../toolbar/Toolbar";
