@@ -302,10 +302,20 @@ class AnnotationsTest(DisplayTestCase):
         self.tool("stamp")
         self.ui.element("[data-stamp=Draft]").click()
         self.click_page(1, 200, 450)
-        self.app.wait_for(f"{ANNOTATE}.lists[{self.doc}].items.filter((a) => a.page === 1).length >= 6 && "
+        # An image: the open dialog asks for PNG or JPEG files; the image is 160 points wide.
+        picture = write_png(self.home / "picture.png", 64, 32, lambda x, y: (x * 4) % 256)
+        self.tool("image")
+        self.click_page(1, 400, 450)
+        request = self.ui.answer_dialog([picture])
+        self.assertEqual(request["filters"][0]["extensions"], ["png", "jpg", "jpeg"], request)
+        self.app.wait_for(f"{ANNOTATE}.lists[{self.doc}].items.filter((a) => a.page === 1).length >= 7 && "
                           f"{ANNOTATE}.lists[{self.doc}].revision === {ACTIVE}.doc.revision", timeout=30)
-        kinds = {a["kind"] for a in self.annotations() if a["page"] == 1}
+        on_page = [a for a in self.annotations() if a["page"] == 1]
+        kinds = {a["kind"] for a in on_page}
         self.assertTrue({"note", "ink", "circle", "arrow", "stamp", "highlight"} <= kinds, kinds)
+        image = next(a for a in on_page if a["image"])
+        self.assertAlmostEqual(image["rect"]["w"], 160, delta=0.5)
+        self.assertAlmostEqual(image["rect"]["h"], 80, delta=0.5)
         for dark in (False, True):
             self.ui.set_dark(dark)
             for name in tools:
