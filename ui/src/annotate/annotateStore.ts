@@ -57,6 +57,7 @@ export const initialAnnotateState: AnnotateState = {
 };
 
 export const useAnnotateStore = create<AnnotateState>(() => initialAnnotateState);
+export const AnnotateStore = useAnnotateStore;
 
 /** Chooses a tool: the selection and the free-text box go. */
 export function chooseTool(tool: Tool): void {

@@ -9,13 +9,14 @@ import base64
 import math
 import re
 import subprocess
+from pathlib import Path
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.keys import Keys
 
 from harness import App, DisplayTestCase, fresh_dir, make_text_pdf
-from tool_panels import ACTIVE, STORE, Panels, write_png
+from tool_panels import ACTIVE, STORE, Panels, read_pgm, write_png
 
 ANNOTATE = "window.annotateStore.getState()"
 PAGE_W, PAGE_H = 612, 792
@@ -285,6 +286,21 @@ class AnnotationsTest(DisplayTestCase):
         self.assertTrue(stamp["image"])
         self.assertIsNone(self.js(f"return {ANNOTATE}.placing"))
         self.ui.shoot("annotations-signature-placed")
+
+        # The saved file draws the signature's stroke inside the page, across the placed rect.
+        saved = self.home / "files" / "Signed.pdf"
+        answer = self.app.call("pdf_save_as", {"doc": self.doc, "path": str(saved)})
+        self.assertIn("ok", answer, answer)
+        self.app.js(f"{STORE}.applyState(arguments[0])", answer["ok"])
+        prefix = self.home / "signed"
+        subprocess.run(["pdftoppm", "-r", "72", "-gray", "-f", "1", "-l", "1", "-singlefile", str(saved), str(prefix)],
+                       check=True, timeout=60)
+        width, _, pixels = read_pgm(Path(f"{prefix}.pgm"))
+        stroke_row = round(rect["y"] + rect["h"] / 2)
+        dark = [x for x in range(width) if min(pixels[(stroke_row + dy) * width + x] for dy in (-1, 0, 1)) < 128]
+        self.assertTrue(dark, "no stroke drawn")
+        self.assertGreaterEqual(min(dark), rect["x"] + 5)
+        self.assertGreater(max(dark), rect["x"] + rect["w"] - 20)
         self.ui.open_panel("annotate")
 
     def test_6_each_tool_in_light_and_dark(self):
