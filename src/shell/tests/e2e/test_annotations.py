@@ -285,7 +285,10 @@ class AnnotationsTest(DisplayTestCase):
         self.assertAlmostEqual(rect["h"], 50, delta=0.5)
         self.assertTrue(stamp["image"])
         self.assertIsNone(self.js(f"return {ANNOTATE}.placing"))
-        self.ui.shoot("annotations-signature-placed")
+        self.ui.shoot("annotations-signature-placed-light")
+        self.ui.set_dark(True)
+        self.ui.shoot("annotations-signature-placed-dark")
+        self.ui.set_dark(False)
 
         # The saved file draws the signature's stroke inside the page, across the placed rect.
         saved = self.home / "files" / "Signed.pdf"
