@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act } from "react";
+import { act, StrictMode } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AnnotationInfo, DocumentState } from "../client/types";
@@ -114,6 +114,45 @@ describe("drawing tools", () => {
     expect(useAnnotateStore.getState().draft).toBeNull();
     expect(client.pdfAnnotateAdd).toHaveBeenCalledWith(5, 0, expect.objectContaining({ kind: "freetext", contents: "Hello" }));
   });
+});
+
+it("commits a free-text box whose page leaves the screen, and drops it on Escape", async () => {
+  await act(async () => useAnnotateStore.setState({ tool: "freetext" }));
+  await gesture(layer(), [[100, 200]]);
+  let editor = host.querySelector<HTMLTextAreaElement>("[data-freetext-editor]")!;
+  editor.value = "Escaped";
+  await act(async () => {
+    editor.dispatchEvent(new Event("input", { bubbles: true }));
+    editor.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+  });
+  expect(useAnnotateStore.getState().draft).toBeNull();
+
+  await gesture(layer(), [[100, 300]]);
+  editor = host.querySelector<HTMLTextAreaElement>("[data-freetext-editor]")!;
+  editor.value = "Kept";
+  await act(async () => editor.dispatchEvent(new Event("input", { bubbles: true })));
+  await act(async () => root.unmount());
+  root = createRoot(host);
+  expect(client.pdfAnnotateAdd).toHaveBeenCalledTimes(1);
+  expect(client.pdfAnnotateAdd).toHaveBeenCalledWith(5, 0, expect.objectContaining({ contents: "Kept" }));
+});
+
+it("keeps the free-text box open through a development remount", async () => {
+  await act(async () =>
+    root.render(
+      <StrictMode>
+        <LocaleProvider initial="en">
+          <AnnotationLayer tabKey="t5" doc={5} revision={1} page={0} size={[612, 792]} cssScale={SCALE} />
+        </LocaleProvider>
+      </StrictMode>,
+    ),
+  );
+  await act(async () => useAnnotateStore.setState({ tool: "freetext" }));
+  await gesture(layer(), [[100, 200]]);
+  await act(async () => undefined);
+  expect(useAnnotateStore.getState().draft).not.toBeNull();
+  expect(host.querySelector("[data-freetext-editor]")).not.toBeNull();
+  expect(client.pdfAnnotateAdd).not.toHaveBeenCalled();
 });
 
 describe("select mode", () => {

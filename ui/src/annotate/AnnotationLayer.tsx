@@ -305,7 +305,14 @@ function LiveAnnotationLayer({ tabKey, doc, revision, page, size, cssScale }: Pa
           style={rectStyle(signatureRect(placing.kind, placing.signature, hover), cssScale)}
         />
       )}
-      {draft && <FreeTextEditor draft={draft} size={size} cssScale={cssScale} />}
+      {draft && (
+        <FreeTextEditor
+          key={`${draft.id ?? "new"}:${draft.rect.x}:${draft.rect.y}`}
+          draft={draft}
+          size={size}
+          cssScale={cssScale}
+        />
+      )}
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // The free-text box typed in place on the page: a text area over the
 // annotation's rect that grows with its text and commits once, on blur or
-// Ctrl/Cmd+Enter; Escape closes it without change.
+// Ctrl/Cmd+Enter, or when its page leaves the screen; Escape closes it
+// without change.
 import { useLayoutEffect, useRef } from "react";
 import { rectStyle } from "../tools/pageGeometry";
 import { toolStyle } from "./annotateStyles";
@@ -10,6 +11,9 @@ import { freeTextCommit } from "./gestures";
 export function FreeTextEditor({ draft, size, cssScale }: { draft: FreeTextDraft; size: [number, number]; cssScale: number }) {
   const ref = useRef<HTMLTextAreaElement>(null);
   const done = useRef(false);
+  // What was typed, kept outside the element: a page scrolled away removes it without a blur.
+  const typed = useRef({ text: draft.text, height: 0 });
+  const mounted = useRef(false);
   const style = toolStyle(useAnnotateStore.getState().styles, "freetext");
   const fontSize = draft.fontSize ?? style.fontSize;
   const color = draft.color ?? style.color;
@@ -19,14 +23,23 @@ export function FreeTextEditor({ draft, size, cssScale }: { draft: FreeTextDraft
     if (!area) return;
     area.style.height = "auto";
     area.style.height = `${Math.max(draft.rect.h * cssScale, area.scrollHeight)}px`;
+    typed.current = { text: area.value, height: area.scrollHeight };
   };
 
   useLayoutEffect(() => {
     const area = ref.current;
     if (!area) return;
+    mounted.current = true;
     area.focus({ preventScroll: true });
     area.select();
     grow();
+    return () => {
+      // Committed once the box is really gone (a development remount brings it straight back).
+      mounted.current = false;
+      queueMicrotask(() => {
+        if (!mounted.current) commit();
+      });
+    };
     // Opened once per box.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
@@ -39,8 +52,8 @@ export function FreeTextEditor({ draft, size, cssScale }: { draft: FreeTextDraft
   const commit = () => {
     if (done.current) return;
     const area = ref.current;
-    const text = area?.value ?? draft.text;
-    const contentHeight = area?.scrollHeight ?? 0;
+    const text = area?.value ?? typed.current.text;
+    const contentHeight = area?.scrollHeight ?? typed.current.height;
     close();
     const result = freeTextCommit({
       rect: draft.rect,
