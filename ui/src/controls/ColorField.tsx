@@ -5,14 +5,16 @@ export interface ColorFieldProps {
   /** A six-digit hexadecimal colour with a leading number sign. */
   value: string;
   onChange(value: string): void;
+  /** The swatches offered; the six common colours unless given. */
+  swatches?: readonly string[];
 }
 
-/** Six round swatches and a free colour input. */
-export function ColorField({ label, value, onChange }: ColorFieldProps) {
+/** Round swatches and a free colour input. */
+export function ColorField({ label, value, onChange, swatches = COLOR_SWATCHES }: ColorFieldProps) {
   const current = value.toLowerCase();
   return (
     <span className="color-field" role="group" aria-label={label}>
-      {COLOR_SWATCHES.map((swatch) => (
+      {swatches.map((swatch) => (
         <button
           key={swatch}
           type="button"

@@ -3,6 +3,7 @@
 // files queue, and a flag once the first screen is painted. Nothing of it
 // exists in a normal run.
 import * as bridge from "../../bridge/quorvane-bridge.js";
+import { useAnnotateStore } from "../annotate/annotateStore";
 import { useDocumentStore } from "../documents/documentStore";
 import type { IntakeObserver } from "../documents/openedFilesIntake";
 import { useRedactionStore } from "../redact/redactionStore";
@@ -22,6 +23,8 @@ interface ProbeWindow {
   openPaths?: (paths: string[]) => Promise<void>;
   /** The document store, for tests that change a document behind the interface. */
   documentStore?: typeof useDocumentStore;
+  /** The annotation tool's state, for tests that read the tool, selection and placing. */
+  annotateStore?: typeof useAnnotateStore;
   /** The searches of the tabs, for tests that wait for a search to end. */
   searchStore?: typeof useSearchStore;
   /** The redaction marks of the tabs. */
@@ -46,6 +49,7 @@ export function installAutomationProbe(): IntakeObserver | undefined {
   probe.documentStore = useDocumentStore;
   probe.searchStore = useSearchStore;
   probe.redactionStore = useRedactionStore;
+  probe.annotateStore = useAnnotateStore;
   probe.uiCaches = () => ({ ...pageCacheSizes(), bitmaps: bitmapCacheSize() });
   probe.signatureDialog = signatureDialogProbe();
   probe.cspViolations = [];

@@ -5,10 +5,12 @@ interface ViewerProbe {
   requested: number;
   cancelled: number;
   painted: { doc: number; page: number; at: number }[];
+  /** Per "doc:page", the revision last drawn and when (a changed page drawn again). */
+  drawn: Record<string, { revision: number; at: number }>;
 }
 
 const active = typeof navigator !== "undefined" && navigator.webdriver === true;
-const probe: ViewerProbe | null = active ? { requested: 0, cancelled: 0, painted: [] } : null;
+const probe: ViewerProbe | null = active ? { requested: 0, cancelled: 0, painted: [], drawn: {} } : null;
 if (probe) (window as unknown as { viewerProbe: ViewerProbe }).viewerProbe = probe;
 
 export function noteRenderRequested(): void {
@@ -19,10 +21,11 @@ export function noteRendersCancelled(count: number): void {
   if (probe) probe.cancelled += count;
 }
 
-/** Notes the first drawing of a page, at the start of the next frame (the one that shows it). */
-export function notePagePainted(doc: number, page: number): void {
+/** Notes each drawing of a page, at the start of the next frame (the one that shows it). */
+export function notePagePainted(doc: number, page: number, revision: number): void {
   if (!probe) return;
   requestAnimationFrame(() => {
+    probe.drawn[`${doc}:${page}`] = { revision, at: performance.now() };
     if (!probe.painted.some((p) => p.doc === doc && p.page === page)) probe.painted.push({ doc, page, at: performance.now() });
   });
 }

@@ -119,7 +119,7 @@ export function PageView(props: PageViewProps) {
         recyclePixels(image);
         setBaseReady(true);
         setBaseAnswered(true);
-        notePagePainted(doc, page);
+        notePagePainted(doc, page, revision);
       },
       (error) => {
         if (error !== CANCELLED) setBaseAnswered(true);
