@@ -2,6 +2,7 @@
 // panel and the annotation page layer, and the commands that change a
 // document's annotations. Annotations live in the PDF: every change is one
 // back-end command, and the list is read back per document revision.
+import { claimPagePointer } from "../tools/pagePointer";
 import { useEffect } from "react";
 import { create } from "zustand";
 import { errorKeyOf } from "../client/errors";
@@ -171,3 +172,9 @@ export function resetAnnotateStore(): void {
   pendingLists.clear();
   useAnnotateStore.setState(initialAnnotateState, true);
 }
+
+// The form layer steps aside while a drawing tool is chosen in the annotation
+// panel or the signing panel places something, so presses reach this layer.
+useAnnotateStore.subscribe((state) =>
+  claimPagePointer(state.placing ? "sign" : state.tool !== "select" ? "annotate" : null),
+);
