@@ -32,9 +32,9 @@ constexpr int kPages = 1000;
 constexpr int kRounds = 5;
 constexpr const char* kWord = "quorum";
 
-// Plain prose-like pages: 40 lines of about 75 characters of 10 pt text,
-// drawn from a fixed vocabulary with a fixed seed; the searched word appears
-// about twice per page.
+// Plain prose-like pages: 60 lines of about 82 characters of 7 pt text
+// (about 5 million characters in all), drawn from a fixed vocabulary with a
+// fixed seed; the searched word appears about six times per page.
 std::string make_document() {
   static const char* const words[] = {
       "the",     "of",     "and",      "to",      "in",       "a",        "is",      "that",
@@ -54,10 +54,10 @@ std::string make_document() {
   };
   std::vector<FixturePage> pages(kPages);
   for (FixturePage& page : pages) {
-    page.line_font_size = 10;
-    for (int line = 0; line < 40; ++line) {
+    page.line_font_size = 7;
+    for (int line = 0; line < 60; ++line) {
       std::string text;
-      while (text.size() < 75) {
+      while (text.size() < 82) {
         if (!text.empty()) text += ' ';
         text += next() % 1000 < 7 ? kWord : words[next() % kWordCount];
       }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "pdf/document/documents.h"
+#include "pdf/text/compact_page_text.h"
 #include "pdf/text/page_text.h"
 #include "support/driver.h"
 #include "support/fixtures.h"
@@ -120,10 +123,16 @@ TEST(PageTextCache, HoldsAtMost96PagesWhileSearchesKeepMore) {
     EXPECT_NE(text(0), first);  // extracted anew...
     EXPECT_EQ(text(0)->chars, first->chars);  // ...with the same content
 
-    // Searches keep every page they read (within their budget).
+    // Searches keep every page they read (within their budget), and give
+    // back the same text from their store.
     std::vector<SharedPageText> searched;
     for (uint32_t page = 0; page < 120; ++page) searched.push_back(*page_text_for_search(engine, doc, page));
-    for (uint32_t page = 0; page < 120; ++page) EXPECT_EQ(*page_text_for_search(engine, doc, page), searched[page]);
+    EXPECT_EQ(cache.search_pages.size(), 120u);
+    for (uint32_t page = 0; page < 120; ++page) {
+      const SharedPageText again = *page_text_for_search(engine, doc, page);
+      EXPECT_EQ(again->chars, searched[page]->chars);
+      EXPECT_EQ(again->boxes, searched[page]->boxes);
+    }
     EXPECT_LE(cache.pages.size(), 96u);
 
     clear_text_cache(document);
@@ -134,4 +143,35 @@ TEST(PageTextCache, HoldsAtMost96PagesWhileSearchesKeepMore) {
     return true;
   });
   EXPECT_TRUE(outcome.value_or(false));
+}
+
+// The search store's compact form gives back every character and box bit for
+// bit, in less memory than the plain form.
+TEST(CompactPageText, RoundTripsExactly) {
+  const float negative_zero = -0.0f;
+  const std::vector<PageText> cases = {
+      {},
+      // a line of text, a line end with no box, then a second line
+      {U"ab\r\ncd", {{10, 20, 5, 12}, {15.5f, 20, 6, 12}, {}, {}, {10, 34, 5, 12}, {15, 34, 5.25f, 12}}},
+      // same y with another height, a box with a negative zero, a box that is empty but not zero
+      {U"xyz", {{1, 2, 3, 4}, {5, 2, 3, 9}, {negative_zero, 2, 0, 9}}},
+      // characters beyond the Basic Multilingual Plane
+      {U"\U0001F600a\uFFFD", {{0, 0, 10, 10}, {10, 0, 5, 10}, {15, 0, 5, 10}}},
+  };
+  for (const PageText& text : cases) {
+    const CompactPageText compact = CompactPageText::from(text);
+    const PageText back = compact.expand();
+    EXPECT_EQ(back.chars, text.chars);
+    ASSERT_EQ(back.boxes.size(), text.boxes.size());
+    for (size_t i = 0; i < text.boxes.size(); ++i) {
+      EXPECT_EQ(std::memcmp(&back.boxes[i], &text.boxes[i], sizeof(Rect)), 0) << "box " << i;
+    }
+  }
+
+  PageText line;
+  for (int i = 0; i < 80; ++i) {
+    line.chars.push_back(U'a' + i % 26);
+    line.boxes.push_back({72.0f + 5.5f * i, 100, 5.5f, 10});
+  }
+  EXPECT_LT(CompactPageText::from(line).memory_bytes(), line.memory_bytes() * 2 / 3);
 }

@@ -1,8 +1,10 @@
 #include "pdf/text/page_text.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "pdf/document/documents.h"
+#include "pdf/text/compact_page_text.h"
 #include "pdf/text/pdfium_text_page.h"
 #include "lib/unicode_text.h"
 #include "pdf/view/page_matrix.h"
@@ -43,11 +45,20 @@ Result<SharedPageText> cached_page_text(OpenDocument& document, uint32_t page) {
 }
 
 void keep_for_search(PageTextCache& cache, uint32_t page, const SharedPageText& text) {
-  const size_t bytes = text->memory_bytes();
+  if (cache.search_bytes >= kSearchTextBudget) return;
+  auto compact = std::make_shared<const CompactPageText>(CompactPageText::from(*text));
+  const size_t bytes = compact->memory_bytes();
   if (cache.search_bytes + bytes <= kSearchTextBudget) {
-    cache.search_pages.emplace(page, text);
+    cache.search_pages.emplace(page, std::move(compact));
     cache.search_bytes += bytes;
   }
+}
+
+// The page's text from the search store, when the store holds it.
+std::optional<SharedPageText> kept_for_search(const PageTextCache& cache, uint32_t page) {
+  auto found = cache.search_pages.find(page);
+  if (found == cache.search_pages.end()) return std::nullopt;
+  return std::make_shared<const PageText>(found->second->expand());
 }
 
 }  // namespace
@@ -85,7 +96,7 @@ Result<SharedPageText> page_text_for_search(Engine& engine, DocumentId doc, uint
   auto document = document_page(engine, doc, page);
   if (!document) return fail(std::move(document.error()));
   PageTextCache& cache = (*document)->text_cache;
-  if (auto found = cache.search_pages.find(page); found != cache.search_pages.end()) return found->second;
+  if (auto kept = kept_for_search(cache, page)) return std::move(*kept);
   auto text = cached_page_text(**document, page);
   if (!text) return text;
   keep_for_search(cache, page, *text);
@@ -97,7 +108,7 @@ Result<SharedPageText> keep_page_text_for_search(Engine& engine, DocumentId doc,
   auto document = document_page(engine, doc, page);
   if (!document) return fail(std::move(document.error()));
   PageTextCache& cache = (*document)->text_cache;
-  if (auto found = cache.search_pages.find(page); found != cache.search_pages.end()) return found->second;
+  if (auto kept = kept_for_search(cache, page)) return std::move(*kept);
   auto& pages = cache.pages;
   if (auto found = pages.find(page); found != pages.end()) {
     text = found->second;
