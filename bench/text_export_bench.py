@@ -4,10 +4,11 @@
     bench/text_export_bench.py [--build DIR] [--runs N]
 
 Builds quorvane-cmd, the page helper quorvane-text-worker and the document
-generator if needed, makes a 1,000-page document of dense text pages (the
-render benchmark's text set, 40 Letter pages of about 5,900 characters each,
-taken 25 times with qpdf, build/bench-data/text1000.pdf) and exports its
-text into one file:
+generator if needed, makes (with the render benchmark's documents) a 1,000-page document of dense
+text pages like the render benchmark's text set (Letter pages of about 5,900
+characters in four standard fonts, the fonts shared by every page as in most
+real files; build/bench-data/text1000.pdf) and exports its text into one
+file:
 
 - Quorvane: quorvane-cmd, "pdf_open", then "pdf_export_start" with kind
   "txt" and a wait for the job's last event; timed from process start to
@@ -33,7 +34,6 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 PAGES = 1000
-COPIES = PAGES // 40
 
 
 def run(command, **kwargs):
@@ -50,9 +50,6 @@ def prepare(build: Path) -> Path:
         run([str(generator), str(data)])
         stamp.touch()
     document = data / "text1000.pdf"
-    if not document.exists() or document.stat().st_mtime < stamp.stat().st_mtime:
-        text = str(data / "text.pdf")
-        run(["qpdf", "--empty", "--pages", *([text] * COPIES), "--", str(document)])
     return document
 
 
