@@ -4,6 +4,7 @@
 //   vector.pdf    30 pages of stroked and filled paths (about 3,000 a page)
 //   scanned.pdf   20 pages, each one 300 dpi grayscale JPEG of a "scan"
 //   thousand.pdf  1,000 pages of short text, in a two-level page tree
+//   text1000.pdf  1,000 pages of dense text like text.pdf's (text export)
 // Content streams are Flate-compressed, as in most real files. The output is
 // the same on every run (fixed random seed).
 //
@@ -291,5 +292,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> columns;
   for (int i = 0; i < 40; ++i) columns.push_back(columns_page(i + 1));
   write_document(out / "columns.pdf", columns, kFonts);
+
+  // After the others, for the same reason: the text export benchmark's
+  // 1,000 pages of the text set's density, fonts shared as in text.pdf.
+  std::vector<std::string> dense;
+  for (int i = 0; i < 1000; ++i) dense.push_back(text_page(i + 1, 56));
+  write_document(out / "text1000.pdf", dense, kFonts);
   return 0;
 }

@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "pdf/compare/compare_prefetch.h"
-#include "pdf/compare/page_text_reads.h"
 #include "pdf/compare/pair_render_helpers.h"
 #include "pdf/document/documents.h"
 #include "pdf/engine/pdfium_loader.h"
 #include "pdf/jobs/job_registry.h"
 #include "pdf/jobs/job_worker.h"
+#include "pdf/textworker/page_text_reads.h"
 #include "support/fixtures.h"
 #include "support/recording_channel.h"
 #include "support/test_engine.h"
@@ -98,7 +98,8 @@ std::string read_in_job(const Document& a, std::shared_ptr<PageTextPrefetch> pre
   auto channel = std::make_shared<RecordingChannel>();
   std::string seen;
   auto id = start_background_job("pdf-test", test_engine().queue, channel, [&](JobContext& job) -> Result<Json> {
-    PageTextReads reads(job, kPriorityBackground, {{a.id, a.page_count, std::move(prefetch)}, {b.id, b.page_count, {}}});
+    PageTextReads reads(job, kPriorityBackground,
+                        {{a.id, every_page(a.page_count), std::move(prefetch)}, {b.id, every_page(b.page_count), {}}});
     for (uint32_t step = 0; step < a.page_count + b.page_count; ++step) {
       auto text = reads.next();
       if (!text) {

@@ -12,12 +12,12 @@
 #include "pdf/compare/diff/text_changes.h"
 #include "pdf/compare/compare_prefetch.h"
 #include "pdf/compare/page_reads.h"
-#include "pdf/compare/page_text_reads.h"
 #include "pdf/compare/pair_render_helpers.h"
 #include "pdf/document/documents.h"
 #include "pdf/engine/engine_call.h"
 #include "pdf/jobs/engine_read_ahead.h"
 #include "pdf/text/page_text.h"
+#include "pdf/textworker/page_text_reads.h"
 
 namespace {
 
@@ -76,7 +76,8 @@ Result<DocumentWords> read_document_words(JobContext& job, DocumentId a, Documen
                                           Progress& progress, const std::function<void()>& start_renders) {
   const size_t pages_a = counts.a;
   PageTextReads reads(job, kPriorityBackground,
-                      {{a, counts.a, std::move(counts.prefetches.a)}, {b, counts.b, std::move(counts.prefetches.b)}});
+                      {{a, every_page(counts.a), std::move(counts.prefetches.a)},
+                       {b, every_page(counts.b), std::move(counts.prefetches.b)}});
   DocumentWords words;
   words.a.reserve(counts.a);
   words.b.reserve(counts.b);

@@ -15,6 +15,7 @@
 #include "pdf/document/documents.h"
 #include "pdf/render/page_selection.h"
 #include "pdf/textworker/page_render_pool.h"
+#include "pdf/textworker/page_text_reads.h"
 #include "pdf/textworker/render_pool_plan.h"
 #include "pdf/textworker/worker_process.h"
 
@@ -318,19 +319,21 @@ Result<Outputs> export_images(JobContext& job, const ExportRequest& request, con
   return std::move(writers.outputs());
 }
 
+// The page texts come from text helper processes as well as the engine when
+// the selection is long enough (page_text_reads.h): the same texts, so the
+// same file.
 Result<Outputs> export_text(JobContext& job, const ExportRequest& request, const std::vector<uint32_t>& pages,
                             const std::filesystem::path& export_path) {
   const auto total = static_cast<uint32_t>(pages.size());
   std::string text;
-  for (uint32_t k = 0; k < total; ++k) {
-    if (auto cancelled = job.check_cancelled(); !cancelled) return fail(std::move(cancelled.error()));
-    const DocumentId doc = request.doc;
-    const uint32_t page = pages[k];
-    auto page_text = run_on_engine(job.queue(), kPriorityBackground,
-                                   [doc, page](Engine& engine) { return export_page_text(engine, doc, page); });
-    if (!page_text) return fail(std::move(page_text.error()));
-    append_page_text(text, *page_text, k == 0);
-    job.progress(k + 1, total);
+  {
+    PageTextReads reads(job, kPriorityBackground, {helped_page_text_source(job, request.doc, pages)});
+    for (uint32_t k = 0; k < total; ++k) {
+      auto page_text = reads.next();
+      if (!page_text) return fail(std::move(page_text.error()));
+      append_page_text(text, **page_text, k == 0);
+      job.progress(k + 1, total);
+    }
   }
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   if (auto written = write_error(write_file_atomic(export_path, {bytes, text.size()})); !written) {

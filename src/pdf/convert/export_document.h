@@ -2,10 +2,11 @@
 // The export of pages to files, run by the worker thread "pdf-export": one
 // image file per page (PNG, JPEG, WebP), one text file, or one DOCX,
 // Markdown (with its pictures) or HTML file rebuilt from the page layout
-// (layout_export.h). Pages are read
-// through engine jobs of priority 3, in selection order and one at a time;
-// images are encoded and written on the worker while the engine draws the
-// next page. The document is never changed.
+// (layout_export.h). Pages are read through engine jobs of priority 3, in
+// selection order; images are encoded and written on the worker while the
+// engine draws the next page. Long image and text exports take pages from
+// page helper processes as well (export_helpers.h, page_text_reads.h), with
+// the same output. The document is never changed.
 
 #include <cstdint>
 #include <filesystem>

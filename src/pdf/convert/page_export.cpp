@@ -105,22 +105,25 @@ Result<SharedBytes> encode_page_image(ExportKind kind, const PageImage& image, c
   }
 }
 
-Result<std::string> export_page_text(Engine& engine, DocumentId doc, uint32_t page) {
-  auto text = page_text(engine, doc, page);
-  if (!text) return fail(std::move(text.error()));
-  std::string utf8;
-  utf8.reserve((*text)->chars.size());
-  for (char32_t c : (*text)->chars) {
-    if (c == 0 || c == U'\r') continue;
-    append_utf8(utf8, c);
-  }
-  return utf8;
-}
-
 void append_page_text(std::string& file, std::string_view page_text, bool first_page) {
   if (!first_page) file += "\n\n";
   std::u32string chars = decode_utf8(page_text);
   while (!chars.empty() && is_white_space(chars.back())) chars.pop_back();
   file += encode_utf8(chars);
+  file += '\n';
+}
+
+void append_page_text(std::string& file, const PageText& text, bool first_page) {
+  if (!first_page) file += "\n\n";
+  const std::u32string& chars = text.chars;
+  // Trailing white space goes, and so do the left-out characters among it.
+  size_t end = chars.size();
+  while (end > 0 && (chars[end - 1] == 0 || is_white_space(chars[end - 1]))) --end;
+  for (size_t i = 0; i < end; ++i) {
+    const char32_t c = chars[i];
+    if (c == 0 || c == U'\r') continue;
+    if (c < 0x80) file += static_cast<char>(c);
+    else append_utf8(file, c);
+  }
   file += '\n';
 }

@@ -12,6 +12,7 @@
 #include "lib/command_error.h"
 #include "pdf/engine/engine.h"
 #include "pdf/render/worker_render.h"
+#include "pdf/text/page_text.h"
 
 enum class ExportKind { png, jpg, webp, txt, docx, md, html };
 
@@ -58,10 +59,10 @@ float bounded_export_scale(const PageSize& size, float scale);
 // "ENCODE_FAILED".
 Result<SharedBytes> encode_page_image(ExportKind kind, const PageImage& image, const ImageSettings& settings);
 
-// The page's text as UTF-8, U+0000 and carriage returns left out. Engine
-// thread only; errors as page_text.
-Result<std::string> export_page_text(Engine& engine, DocumentId doc, uint32_t page);
-
 // Appends one page's text to the text file: two line feeds before every page
 // but the first, the text without trailing white space, one line feed.
 void append_page_text(std::string& file, std::string_view page_text, bool first_page);
+
+// The same for a page as page_text reads it: its characters as UTF-8 with
+// U+0000 and carriage returns left out. Any thread.
+void append_page_text(std::string& file, const PageText& text, bool first_page);

@@ -11,10 +11,11 @@
 #include <memory>
 
 #include "pdf/engine/engine.h"
+#include "pdf/textworker/document_text_prefetch.h"
 #include "pdf/textworker/page_text_prefetch.h"
 
-inline constexpr uint32_t kPrefetchMinPages = 160;
-inline constexpr uint32_t kPagesPerHelper = 48;
+inline constexpr uint32_t kPrefetchMinPages = kTextHelperMinPages;
+inline constexpr uint32_t kPagesPerHelper = kPagesPerTextHelper;
 
 // Engine thread. The started prefetch for the pages from from_page on (in the
 // search's order, wrapping round), or null when helpers do not pay or cannot

@@ -374,6 +374,8 @@ std::optional<Result<SharedPageText>> PageTextPrefetch::take(uint32_t page) {
   return std::exchange(slot.outcome, std::nullopt);
 }
 
+uint64_t PageTextPrefetch::revision() const { return state_->plan.revision; }
+
 bool PageTextPrefetch::finished() const { return state_->finished.load(); }
 
 PageTextPrefetch::Counts PageTextPrefetch::counts() const {

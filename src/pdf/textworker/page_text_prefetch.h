@@ -35,6 +35,10 @@ enum class PageClaim { yours, settled, in_flight };
 struct PrefetchPlan {
   SharedBytes bytes;
   std::optional<std::string> password;
+  // The revision of the open document these bytes are (the bytes it was
+  // opened from are revision 1); readers hand texts out only while the
+  // document is still at it.
+  uint64_t revision = 1;
   // The open document's page count; a helper that counts otherwise is not used.
   uint32_t page_count = 0;
   // Pages wanted, in the order they will be needed; each at most once.
@@ -75,6 +79,9 @@ class PageTextPrefetch {
   // its extraction. Nullopt when the prefetch has nothing for the page (not
   // wanted, not settled yet, or not prefetched): extract it yourself.
   std::optional<Result<SharedPageText>> take(uint32_t page);
+
+  // The document revision the helpers read (PrefetchPlan::revision).
+  uint64_t revision() const;
 
   // How the work went, for tests and benchmarks.
   struct Counts {

@@ -5,13 +5,7 @@
 #include "pdf/engine/engine_queue.h"
 #include "pdf/render/page_selection.h"
 #include "pdf/text/page_text.h"
-
-Result<std::vector<Mark>> find_page_matches(Engine& engine, DocumentId doc, uint32_t page, const FindQuery& query,
-                                            const std::vector<Matcher>& matchers) {
-  auto text = page_text(engine, doc, page);
-  if (!text) return fail(std::move(text.error()));
-  return find_marks_in_page(**text, page, query, matchers);
-}
+#include "pdf/textworker/page_text_reads.h"
 
 Result<Json> find_redactions(JobContext& context, DocumentId doc, const FindQuery& query) {
   auto compiled = compile_matchers(query);
@@ -25,19 +19,17 @@ Result<Json> find_redactions(JobContext& context, DocumentId doc, const FindQuer
   auto pages = select_pages(query.pages, *count);
   if (!pages) return fail(std::move(pages.error()));
 
-  SharedMatchers matchers = std::make_shared<const std::vector<Matcher>>(std::move(*compiled));
+  const std::vector<Matcher> matchers = std::move(*compiled);
   size_t marks = 0;
   bool truncated = false;
   const uint32_t total = static_cast<uint32_t>(pages->size());
+  PageTextReads reads(context, kPriorityBackground, {helped_page_text_source(context, doc, *pages)});
   for (uint32_t done = 0; done < total; ++done) {
-    if (auto cancelled = context.check_cancelled(); !cancelled) return fail(std::move(cancelled.error()));
-    const uint32_t page = (*pages)[done];
-    auto found = run_on_engine(context.queue(), kPriorityBackground, [doc, page, query, matchers](Engine& engine) {
-      return find_page_matches(engine, doc, page, query, *matchers);
-    });
-    if (!found) return fail(std::move(found.error()));
-    for (const Mark& mark : *found) result.push_back(write_mark_json(mark));
-    marks += found->size();
+    auto text = reads.next();
+    if (!text) return fail(std::move(text.error()));
+    const std::vector<Mark> found = find_marks_in_page(**text, (*pages)[done], query, matchers);
+    for (const Mark& mark : found) result.push_back(write_mark_json(mark));
+    marks += found.size();
     if (marks > kFindMarkLimit) {
       truncated = true;
       break;

@@ -20,14 +20,12 @@ inline constexpr size_t kFindMarkLimit = 20000;
 // The job body: {"result": [marks], "truncated": bool}. A query without
 // matchers and without a non-blank text answers an empty result at once,
 // without looking at the document. Otherwise the pages (all when none are
-// given) are searched one engine job of priority 3 at a time, the cancel
-// flag checked before each. Errors: "INVALID_PATTERN", "DOCUMENT_NOT_FOUND",
+// given) are searched in order, the cancel flag checked before each; their
+// texts are read by engine jobs of priority 3 (a few ahead) and, for long
+// selections, by text helper processes too (page_text_reads.h), and matched
+// on the job's thread. Errors: "INVALID_PATTERN", "DOCUMENT_NOT_FOUND",
 // "PAGE_OUT_OF_RANGE", "NO_PAGES", "PDFIUM_ERROR", "CANCELLED".
 Result<Json> find_redactions(JobContext& context, DocumentId doc, const FindQuery& query);
-
-// The marks of one page of an open document (engine thread).
-Result<std::vector<Mark>> find_page_matches(Engine& engine, DocumentId doc, uint32_t page, const FindQuery& query,
-                                            const std::vector<Matcher>& matchers);
 
 // "pdf_redact_rects": the rectangles of character ranges of a page's text.
 // Errors: "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "PDFIUM_ERROR".
