@@ -2,7 +2,8 @@
 // and today's date. Placing happens on the annotation layer, which is live
 // while this panel is open.
 import { CalendarDays, Signature, X } from "lucide-react";
-import { lazy, Suspense, useEffect, useState, type ComponentType } from "react";
+import { useEffect, useState } from "react";
+import { SignatureDialog } from "./SignatureDialog";
 import { signaturesList, signaturesRemove } from "../client/commands";
 import { useAnnotateKeys } from "../annotate/annotateKeys";
 import { useAnnotateStore } from "../annotate/annotateStore";
@@ -14,16 +15,6 @@ import type { SignatureInfo } from "./signatureTypes";
 
 type SignatureKind = SignatureInfo["kind"];
 
-interface DialogProps {
-  kind: SignatureKind;
-  onClose(): void;
-  onSaved(list: SignatureInfo[]): void;
-}
-
-// The signature dialog is loaded when first opened; a build without it offers no "new" buttons.
-const dialogModules = import.meta.glob<{ SignatureDialog: ComponentType<DialogProps> }>("./SignatureDialog.tsx");
-const loadDialog = dialogModules["./SignatureDialog.tsx"];
-const SignatureDialog = loadDialog ? lazy(() => loadDialog().then((m) => ({ default: m.SignatureDialog }))) : null;
 
 /** Reads the saved list once per interface; a failure gives an empty list. */
 export async function loadSignatures(force = false): Promise<void> {
@@ -72,9 +63,7 @@ export function SignPanel() {
       <section key={kind} className="tool-form-section" data-sign-section={kind}>
         <div className="sign-section-head">
           <h3 className="annot-heading">{t(kind === "signature" ? "sign.signature" : "sign.initials")}</h3>
-          {SignatureDialog && (
-            <Button onClick={() => setDialog(kind)}>{t(kind === "signature" ? "sign.addSignature" : "sign.addInitials")}</Button>
-          )}
+          <Button onClick={() => setDialog(kind)}>{t(kind === "signature" ? "sign.addSignature" : "sign.addInitials")}</Button>
         </div>
         <div className="sign-tiles">
           {entries.map((entry) => {
@@ -135,17 +124,15 @@ export function SignPanel() {
           </button>
         </div>
       </section>
-      {dialog && SignatureDialog && (
-        <Suspense fallback={null}>
-          <SignatureDialog
-            kind={dialog}
-            onClose={() => setDialog(null)}
-            onSaved={(list) => {
-              signatureSaved(dialog, list);
-              setDialog(null);
-            }}
-          />
-        </Suspense>
+      {dialog && (
+        <SignatureDialog
+          kind={dialog}
+          onClose={() => setDialog(null)}
+          onSaved={(list) => {
+            signatureSaved(dialog, list);
+            setDialog(null);
+          }}
+        />
       )}
     </div>
   );
