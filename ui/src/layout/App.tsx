@@ -14,6 +14,7 @@ import "../ocr/OcrPanel";
 import "../search/SearchPanel";
 import "../security/SecurityPanel";
 import "../optimize/OptimizePanel";
+import "../organize/OrganizeView";
 import { useGlobalShortcuts } from "../shortcuts/globalShortcuts";
 import { Sidebar } from "../sidebar/Sidebar";
 import { Toolbar } from "../toolbar/Toolbar";

@@ -5,10 +5,12 @@ interface ViewerProbe {
   requested: number;
   cancelled: number;
   painted: { doc: number; page: number; at: number }[];
+  /** Page organiser cards whose image was drawn, with the revision it shows. */
+  cards: { doc: number; revision: number; page: number; at: number }[];
 }
 
 const active = typeof navigator !== "undefined" && navigator.webdriver === true;
-const probe: ViewerProbe | null = active ? { requested: 0, cancelled: 0, painted: [] } : null;
+const probe: ViewerProbe | null = active ? { requested: 0, cancelled: 0, painted: [], cards: [] } : null;
 if (probe) (window as unknown as { viewerProbe: ViewerProbe }).viewerProbe = probe;
 
 export function noteRenderRequested(): void {
@@ -25,4 +27,10 @@ export function notePagePainted(doc: number, page: number): void {
   requestAnimationFrame(() => {
     if (!probe.painted.some((p) => p.doc === doc && p.page === page)) probe.painted.push({ doc, page, at: performance.now() });
   });
+}
+
+/** Notes a page organiser card drawn for a revision, at the start of the frame that shows it. */
+export function noteCardDrawn(doc: number, revision: number, page: number): void {
+  if (!probe) return;
+  requestAnimationFrame(() => probe.cards.push({ doc, revision, page, at: performance.now() }));
 }
