@@ -184,6 +184,8 @@ function Organizer({ tab }: { tab: DocumentTab }) {
   const onCardPointerDown = useCallback(
     (page: number, event: PointerEvent<HTMLDivElement>) => {
       if (event.button !== 0) return;
+      endPress.current();
+      swallowClick.current = false;
       const toggle = isMac() ? event.metaKey : event.ctrlKey;
       const modifiers = { shift: event.shiftKey, toggle };
       const current = pickRef.current;
@@ -244,7 +246,6 @@ function Organizer({ tab }: { tab: DocumentTab }) {
         window.removeEventListener("pointercancel", onCancel, true);
         window.removeEventListener("keydown", onKey, true);
       };
-      endPress.current();
       endPress.current = finish;
       window.addEventListener("pointermove", onMove, true);
       window.addEventListener("pointerup", onUp, true);
