@@ -82,6 +82,9 @@ function Organizer({ tab }: { tab: DocumentTab }) {
   const [dragging, setDragging] = useState(false);
   const [busy, setBusy] = useState<Busy | null>(null);
   const [dialog, setDialog] = useState<DialogId | null>(null);
+  // While a reorder is on its way the grid already shows the new order (see `reorder`).
+  const [pending, setPending] = useState<{ order: number[]; revision: number } | null>(null);
+  const shownOrder = pending && pending.revision === doc.revision ? pending.order : null;
   const paneRef = useRef<HTMLDivElement>(null);
   const blockRef = useRef<HTMLDivElement>(null);
   const pressRef = useRef<Press | null>(null);
@@ -92,7 +95,11 @@ function Organizer({ tab }: { tab: DocumentTab }) {
   pickRef.current = pick;
   const selection = useMemo(() => keepBelow(pick.selection, pageCount), [pick.selection, pageCount]);
   const selected = useMemo(() => new Set(selection), [selection]);
-  const layout = useMemo(() => layoutCards(doc.pageSizes, pane.width), [doc.pageSizes, pane.width]);
+  const shownSizes = useMemo(
+    () => (shownOrder ? shownOrder.map((old) => doc.pageSizes[old]) : doc.pageSizes),
+    [shownOrder, doc.pageSizes],
+  );
+  const layout = useMemo(() => layoutCards(shownSizes, pane.width), [shownSizes, pane.width]);
   const near = pane.width === 0 ? [] : cardsNear(layout, pane.top - GRID_MARGIN, pane.height);
   const targets = targetPages(selection, Math.min(tab.view.page, Math.max(0, pageCount - 1)));
   const at = insertPosition(selection, pageCount);
@@ -136,31 +143,41 @@ function Organizer({ tab }: { tab: DocumentTab }) {
 
   const select = (pages: number[]) => setPick({ selection: pages, anchor: pages.length > 0 ? pages[0] : null });
 
+  const busyRef = useRef<Busy | null>(null);
   async function act(kind: Busy, work: () => Promise<unknown>) {
+    busyRef.current = kind;
     setBusy(kind);
     try {
       await work();
     } finally {
+      busyRef.current = null;
       setBusy(null);
     }
   }
 
+  // A reorder shows its new order at once: card i draws the image of old page
+  // order[i] until the back end's answer brings the new revision (whose
+  // images are carried over); a failure puts the old order and selection back.
   const reorder = (moving: number[], index: number) => {
+    if (busyRef.current !== null) return;
     const order = dropOrder(pageCount, moving, index);
     if (!order) return;
     const id = doc.id;
     const from = doc.revision;
+    const before = pickRef.current;
+    const positions = newPositions(order, moving);
+    busyRef.current = "reorder";
+    setPending({ order, revision: from });
+    setPick({ selection: positions, anchor: positions[0] ?? null });
+    setCursor(positions[0] ?? 0);
     void act("reorder", async () => {
       const state = await runEditCommand(async () => {
         const next = await pdfPagesReorder(id, order);
         carryCardImages(id, from, next.revision, order);
         return next;
       });
-      if (state) {
-        const positions = newPositions(order, moving);
-        setPick({ selection: positions, anchor: positions[0] ?? null });
-        setCursor(positions[0] ?? 0);
-      }
+      setPending(null);
+      if (!state) setPick(before);
     });
   };
 
@@ -296,7 +313,7 @@ function Organizer({ tab }: { tab: DocumentTab }) {
       // The keyboard's drag: the selection moves one place.
       handled();
       const index = stepIndex(selection, key === "ArrowLeft" ? -1 : 1, pageCount);
-      if (index !== null && busy === null) reorder(selection, index);
+      if (index !== null) reorder(selection, index);
       return;
     }
     if (key === "Enter") {
@@ -432,7 +449,9 @@ function Organizer({ tab }: { tab: DocumentTab }) {
               doc={doc.id}
               revision={doc.revision}
               box={box}
-              pageWidth={doc.pageSizes[box.page][0]}
+              source={shownOrder ? shownOrder[box.page] : box.page}
+              pageWidth={shownSizes[box.page][0]}
+              urgent={box.y + box.imageHeight + GRID_MARGIN > pane.top && box.y + GRID_MARGIN < pane.top + pane.height}
               label={pageLabel(box.page)}
               selected={selected.has(box.page)}
               focused={box.page === cursor}

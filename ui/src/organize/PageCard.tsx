@@ -10,7 +10,11 @@ export interface PageCardProps {
   doc: DocumentId;
   revision: number;
   box: CardBox;
+  /** The page of this revision whose image the card shows: its own, or another while a reorder is on its way. */
+  source: number;
   pageWidth: number;
+  /** The card is inside the visible part of the grid: its image is wanted first. */
+  urgent: boolean;
   label: string;
   selected: boolean;
   focused: boolean;
@@ -26,7 +30,9 @@ export const PageCard = memo(function PageCard({
   doc,
   revision,
   box,
+  source,
   pageWidth,
+  urgent,
   label,
   selected,
   focused,
@@ -35,11 +41,13 @@ export const PageCard = memo(function PageCard({
   onOpen,
 }: PageCardProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
-  const [drawn, setDrawn] = useState<number | null>(null);
+  const urgentRef = useRef(urgent);
+  urgentRef.current = urgent;
+  const [drawn, setDrawn] = useState<{ revision: number; source: number } | null>(null);
   const { page } = box;
 
   useEffect(() => {
-    const request = requestCardImage(doc, revision, page, pageWidth);
+    const request = requestCardImage(doc, revision, source, pageWidth, urgentRef.current);
     let live = true;
     request.promise.then(
       (bitmap) => {
@@ -48,7 +56,7 @@ export const PageCard = memo(function PageCard({
         canvas.width = bitmap.width;
         canvas.height = bitmap.height;
         canvas.getContext("2d")?.drawImage(bitmap, 0, 0);
-        setDrawn(revision);
+        setDrawn({ revision, source });
         noteCardDrawn(doc, revision, page);
       },
       () => undefined,
@@ -57,7 +65,7 @@ export const PageCard = memo(function PageCard({
       live = false;
       request.cancel();
     };
-  }, [doc, revision, page, pageWidth]);
+  }, [doc, revision, page, source, pageWidth]);
   useEffect(() => {
     const canvas = canvasRef.current;
     return () => releaseCanvas(canvas);
@@ -77,7 +85,7 @@ export const PageCard = memo(function PageCard({
       onDoubleClick={() => onOpen(page)}
     >
       <div className="pdf-organize-thumb" data-drop={drop ?? undefined} style={{ height: box.imageHeight }}>
-        <canvas ref={canvasRef} data-drawn={drawn ?? undefined} />
+        <canvas ref={canvasRef} data-drawn={drawn?.revision} data-shows={drawn?.source} />
       </div>
       <div className="organize-card-number">{page + 1}</div>
     </div>

@@ -4,7 +4,7 @@
 import type { DocumentId } from "../client/types";
 import { useDocumentStore } from "../documents/documentStore";
 import { cachedBitmap, storeBitmap, takeBitmap } from "../sidebar/bitmapCache";
-import { recyclePixels, requestRender } from "../viewer/render";
+import { recyclePixels, requestRender, type RenderHandle } from "../viewer/render";
 import { cardScale } from "./organizeMaths";
 
 export const cardKey = (doc: DocumentId, revision: number, page: number) => `org:${doc}:${revision}:${page}`;
@@ -15,17 +15,56 @@ export interface CardImageRequest {
   cancel(): void;
 }
 
+interface Queued {
+  urgent: boolean;
+  order: number;
+  start(): void;
+}
+
+// Requests made in one script turn go out together, so that the back end,
+// which serves the newest prefetch first, draws the cards in view first and
+// those in the margin after them: the margin's requests are sent first, then
+// the visible ones from the last to the first.
+let queued: Queued[] = [];
+let ordinal = 0;
+
+function flushQueued() {
+  const batch = queued;
+  queued = [];
+  batch.sort((a, b) => (a.urgent === b.urgent ? b.order - a.order : a.urgent ? 1 : -1));
+  for (const entry of batch) entry.start();
+}
+
+/**
+ * The card image of a page: at once from the cache, else rendered. `urgent`
+ * marks a card inside the visible part of the grid.
+ */
 export function requestCardImage(
   doc: DocumentId,
   revision: number,
   page: number,
   pageWidth: number,
+  urgent = false,
 ): CardImageRequest {
   const key = cardKey(doc, revision, page);
   const known = cachedBitmap(key);
   if (known) return { promise: Promise.resolve(known), cancel: () => undefined };
-  const handle = requestRender(doc, page, cardScale(pageWidth, window.devicePixelRatio || 1), null, "prefetch");
-  const promise = handle.promise
+  let handle: RenderHandle | null = null;
+  let cancelled = false;
+  let startRender: (handle: RenderHandle) => void = () => undefined;
+  const rendered = new Promise<RenderHandle>((resolve) => (startRender = resolve));
+  if (queued.length === 0) queueMicrotask(flushQueued);
+  queued.push({
+    urgent,
+    order: ordinal++,
+    start() {
+      if (cancelled) return;
+      handle = requestRender(doc, page, cardScale(pageWidth, window.devicePixelRatio || 1), null, "prefetch");
+      startRender(handle);
+    },
+  });
+  const promise = rendered
+    .then((h) => h.promise)
     .then((image) =>
       createImageBitmap(new ImageData(image.data, image.width, image.height)).then((bitmap) => {
         recyclePixels(image);
@@ -42,7 +81,13 @@ export function requestCardImage(
       return bitmap;
     });
   promise.catch(() => undefined);
-  return { promise, cancel: handle.cancel };
+  return {
+    promise,
+    cancel() {
+      cancelled = true;
+      handle?.cancel();
+    },
+  };
 }
 
 /**

@@ -301,6 +301,58 @@ class OrganizerTest(DisplayTestCase):
             self.panels.set_dark(False)
         self.undo_to(before["revision"], 5)
 
+    def confirm(self, label):
+        self.app.driver.find_element(By.XPATH, f"//div[@role='dialog']//button[normalize-space(.)={literal(label)}]").click()
+
+    def choose_in_dialog(self, index, label):
+        self.js("arguments[0].click()", self.app.driver.find_elements(By.CSS_SELECTOR, ".dialog .select-trigger")[index])
+        self.app.wait_for("document.querySelector('.dialog [role=menu]') !== null")
+        item = self.app.driver.find_element(By.XPATH, f"//*[@role='menuitemradio'][.//*[text()={literal(label)}]]")
+        self.js("arguments[0].click()", item)
+        self.app.wait_for("document.querySelector('.dialog [role=menu]') === null")
+
+    def test_h_rotate_crop_page_size_and_blank_page_dialogs(self):
+        self.open_organizer(self.five)
+        self.app.driver.find_element(By.CSS_SELECTOR, ".organize-pane").click()  # nothing selected
+        start = self.doc()
+        # Nothing selected: the current page (0) alone turns.
+        self.button(self.en["organize.rotateRight"], scope=".organize-toolbar").click()
+        self.app.wait_for(f"{ACTIVE}.doc.revision > {start['revision']}")
+        self.assertEqual(self.doc()["pageSizes"][:2], [[792, 612], [612, 792]])
+        self.select(1, 2)
+        # Crop: 10 mm a side by default, sent as 28.3464... points.
+        self.button(self.en["organize.crop"], scope=".organize-toolbar").click()
+        self.app.wait_for("document.querySelector('[data-organize-dialog=crop]') !== null")
+        self.panels.shoot("organize-crop-light")
+        revision = self.doc()["revision"]
+        self.confirm(self.en["organize.apply"])
+        self.app.wait_for(f"{ACTIVE}.doc.revision > {revision} && document.querySelector('[role=dialog]') === null")
+        cropped = self.doc()["pageSizes"][1]
+        self.assertAlmostEqual(cropped[0], 612 - 2 * 720 / 25.4, places=2)
+        self.assertAlmostEqual(cropped[1], 792 - 2 * 720 / 25.4, places=2)
+        # Page size: A5 landscape on the selected pages.
+        self.button(self.en["organize.resize"], scope=".organize-toolbar").click()
+        self.app.wait_for("document.querySelector('[data-organize-dialog=resize]') !== null")
+        self.choose_in_dialog(0, "A5")
+        self.choose_in_dialog(1, self.en["organize.landscape"])
+        self.confirm(self.en["organize.apply"])
+        self.app.wait_for("document.querySelector('[role=dialog]') === null")
+        self.assertEqual(self.doc()["pageSizes"][1:3], [[595, 420], [595, 420]])
+        # Blank page "Same as page": the first target's size, inserted after the selection and selected.
+        self.button(self.en["organize.insertBlank"], scope=".organize-toolbar").click()
+        self.app.wait_for("document.querySelector('[data-organize-dialog=blank]') !== null")
+        self.confirm(self.en["organize.apply"])
+        self.app.wait_for(f"{ACTIVE}.doc.pageCount === 6 && document.querySelector('[role=dialog]') === null")
+        self.assertEqual(self.doc()["pageSizes"][3], [595, 420])
+        self.assertEqual(self.doc()["undoLabel"], "insert_blank_page")
+        self.assertEqual(self.selected(), [3])
+        # Five changes, five undo steps.
+        for _ in range(5):
+            self.js(f"{STORE}.undo({STORE}.active)")
+            self.js("return new Promise((r) => setTimeout(r, 150))")
+        self.app.wait_for(f"{ACTIVE}.doc.pageCount === 5 && {ACTIVE}.doc.canUndo === false", timeout=30)
+        self.assertEqual(self.doc()["pageSizes"], [[612, 792]] * 5)
+
     def test_g_a_thousand_pages_draw_only_near_the_view(self):
         self.close_organizer()
         self.open_organizer(self.book)
