@@ -286,8 +286,11 @@ function Organizer({ tab }: { tab: DocumentTab }) {
     else if (bottom > el.scrollTop + el.clientHeight) el.scrollTop = bottom - el.clientHeight + 8;
   };
 
+  // Delete, select all and Escape work anywhere in the view; the moves of the
+  // focus and of pages only on the grid itself.
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (isTextEntry(event.target) || pageCount === 0) return;
+    if (isTextEntry(event.target) || pageCount === 0 || dialog !== null) return;
+    const onGrid = event.target === paneRef.current;
     const mod = isMac() ? event.metaKey : event.ctrlKey;
     const key = event.key;
     const handled = () => {
@@ -309,6 +312,7 @@ function Organizer({ tab }: { tab: DocumentTab }) {
       setPick((p) => ({ ...p, selection: [] }));
       return;
     }
+    if (!onGrid) return;
     if (event.altKey && (key === "ArrowLeft" || key === "ArrowRight")) {
       // The keyboard's drag: the selection moves one place.
       handled();
@@ -393,7 +397,7 @@ function Organizer({ tab }: { tab: DocumentTab }) {
 
   const pageLabel = (page: number) => t("viewer.pageLabel", { page: page + 1 });
   return (
-    <div className="organize-view" data-organize-view>
+    <div className="organize-view" data-organize-view onKeyDown={onKeyDown}>
       <div role="toolbar" aria-label={t("organize.title")} className="organize-toolbar">
         <IconButton icon={RotateCcw} label={t("organize.rotateLeft")} busy={busy === "rotl"} onClick={() => void rotate(-90)} />
         <IconButton icon={RotateCw} label={t("organize.rotateRight")} busy={busy === "rotr"} onClick={() => void rotate(90)} />
@@ -433,7 +437,6 @@ function Organizer({ tab }: { tab: DocumentTab }) {
         aria-busy={busy === "reorder"}
         tabIndex={0}
         data-dragging={dragging || undefined}
-        onKeyDown={onKeyDown}
         onPointerDown={onPanePointerDown}
         onClickCapture={(event) => {
           if (!swallowClick.current) return;
