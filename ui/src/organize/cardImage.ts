@@ -96,6 +96,8 @@ export function requestCardImage(
  * the grid shows the new order at once instead of rendering every card again.
  */
 export function carryCardImages(doc: DocumentId, fromRevision: number, toRevision: number, order: readonly number[]) {
+  // Another change that came in between (an undo, say) may have changed how pages look.
+  if (toRevision !== fromRevision + 1) return;
   const moved: [string, ImageBitmap][] = [];
   order.forEach((old, index) => {
     const bitmap = takeBitmap(cardKey(doc, fromRevision, old));
