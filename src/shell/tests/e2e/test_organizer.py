@@ -5,6 +5,7 @@ from a PNG, a 1,000-page document drawn only near the view, and screenshots in
 light and dark."""
 
 import re
+import subprocess
 import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -352,6 +353,19 @@ class OrganizerTest(DisplayTestCase):
             self.js("return new Promise((r) => setTimeout(r, 150))")
         self.app.wait_for(f"{ACTIVE}.doc.pageCount === 5 && {ACTIVE}.doc.canUndo === false", timeout=30)
         self.assertEqual(self.doc()["pageSizes"], [[612, 792]] * 5)
+
+    def test_f3_extract_writes_the_selected_pages(self):
+        self.open_organizer(self.five)
+        self.select(1, 3)
+        revision = self.doc()["revision"]
+        self.button(self.en["organize.extract"], scope=".organize-toolbar").click()
+        target = self.out / "Pieces"
+        request = self.panels.answer_dialog([target])
+        self.assertEqual(request["defaultPath"], "Five-extract.pdf")
+        self.panels.wait_toast(fill(self.en["organize.extracted"], name="Pieces.pdf"))
+        pages = subprocess.run(["qpdf", "--show-npages", str(target) + ".pdf"], capture_output=True, text=True)
+        self.assertEqual(pages.stdout.strip(), "2")
+        self.assertEqual(self.doc()["revision"], revision)  # the document itself does not change
 
     def test_g_a_thousand_pages_draw_only_near_the_view(self):
         self.close_organizer()
