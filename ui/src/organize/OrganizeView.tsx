@@ -35,7 +35,7 @@ import { isTextEntry } from "../shortcuts/textEntry";
 import { runEditCommand, showEditError } from "../tools/errorTexts";
 import { baseName } from "../util/paths";
 import { carryCardImages } from "./cardImage";
-import { cardAt, cardsNear, GRID_MARGIN, layoutCards } from "./cardGrid";
+import { cardAt, cardsNear, edgeScrollStep, GRID_MARGIN, layoutCards } from "./cardGrid";
 import { BlankPageDialog, CropDialog, MergeDialog, PageSizeDialog, SplitDialog } from "./OrganizeDialogs";
 import {
   dropIndex,
@@ -230,8 +230,32 @@ function Organizer({ tab }: { tab: DocumentTab }) {
           press.dragging = true;
           setDragging(true);
         }
-        const target = layoutRef.current(e.clientX, e.clientY);
+        pointer = { x: e.clientX, y: e.clientY };
+        aim();
+        const box = paneRef.current?.getBoundingClientRect();
+        if (box && edgeScrollStep(e.clientY, box.top, box.bottom) !== 0 && !scrolling) {
+          scrolling = requestAnimationFrame(scrollStep);
+        }
+      };
+      // The marker follows the pointer; near the pane's top or bottom edge the grid scrolls under it.
+      let pointer = { x: event.clientX, y: event.clientY };
+      let scrolling = 0;
+      const aim = () => {
+        const target = layoutRef.current(pointer.x, pointer.y);
         if (target !== undefined) setDrop((d) => (d?.page === target?.page && d?.side === target?.side ? d : target));
+      };
+      const scrollStep = () => {
+        scrolling = 0;
+        const el = paneRef.current;
+        if (!el || !pressRef.current?.dragging) return;
+        const box = el.getBoundingClientRect();
+        const step = edgeScrollStep(pointer.y, box.top, box.bottom);
+        if (step === 0) return;
+        const before = el.scrollTop;
+        el.scrollTop = before + step;
+        if (el.scrollTop === before) return;
+        aim();
+        scrolling = requestAnimationFrame(scrollStep);
       };
       const onUp = (e: globalThis.PointerEvent) => {
         const press = pressRef.current;
@@ -256,6 +280,8 @@ function Organizer({ tab }: { tab: DocumentTab }) {
       const onCancel = () => finish();
       const finish = () => {
         pressRef.current = null;
+        cancelAnimationFrame(scrolling);
+        scrolling = 0;
         setDragging(false);
         setDrop(null);
         window.removeEventListener("pointermove", onMove, true);

@@ -91,3 +91,19 @@ export function cardAt(layout: CardLayout, x: number, y: number): { page: number
   if (!card) return null;
   return { page: card.page, side: within < CARD_WIDTH / 2 ? "before" : "after" };
 }
+
+/** Within this distance of the pane's top or bottom edge a drag scrolls the grid. */
+export const EDGE_ZONE = 48;
+
+/**
+ * Pixels a drag scrolls the grid each frame with the pointer at y, between
+ * the pane's top and bottom: up to 24 the deeper into an edge zone, negative
+ * at the top; 0 elsewhere, outside the pane included.
+ */
+export function edgeScrollStep(y: number, top: number, bottom: number): number {
+  if (y < top || y >= bottom) return 0;
+  const depth = y < top + EDGE_ZONE ? top + EDGE_ZONE - y : y > bottom - EDGE_ZONE ? y - (bottom - EDGE_ZONE) : 0;
+  if (depth === 0) return 0;
+  const step = Math.ceil((24 * Math.min(depth, EDGE_ZONE)) / EDGE_ZONE);
+  return y < top + EDGE_ZONE ? -step : step;
+}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { cardAt, cardsNear, layoutCards } from "./cardGrid";
+import { cardAt, cardsNear, edgeScrollStep, layoutCards } from "./cardGrid";
 import {
   blankPageSize,
   cardScale,
@@ -128,5 +128,15 @@ describe("card grid", () => {
     expect(cardAt(layout, 160, 10)).toBeNull();
     expect(cardAt(layout, 10, 220)).toBeNull();
     expect(cardAt(layout, 10, -5)).toBeNull();
+  });
+
+  it("scrolls a drag near the pane's edges, faster the deeper, never from outside", () => {
+    // A pane from 100 to 700.
+    expect(edgeScrollStep(400, 100, 700)).toBe(0);
+    expect(edgeScrollStep(100, 100, 700)).toBe(-24);
+    expect(edgeScrollStep(140, 100, 700)).toBe(-4);
+    expect(edgeScrollStep(699, 100, 700)).toBe(24);
+    expect(edgeScrollStep(99, 100, 700)).toBe(0);
+    expect(edgeScrollStep(700, 100, 700)).toBe(0);
   });
 });

@@ -376,6 +376,15 @@ class OrganizerTest(DisplayTestCase):
         self.assertLess(len(ys), 120)
         self.assertLessEqual(max(ys), pane[0] + pane[1] + 400)
         self.panels.shoot("organize-thousand-light")
+        # A drag held at the pane's bottom edge scrolls the grid; Escape then drops nothing.
+        revision = self.doc()["revision"]
+        pane_el = self.app.driver.find_element(By.CSS_SELECTOR, ".organize-pane")
+        chain = ActionChains(self.app.driver)
+        chain.move_to_element(self.card(0)).click_and_hold().move_by_offset(0, 10)
+        chain.move_to_element_with_offset(pane_el, 0, pane_el.size["height"] // 2 - 6).pause(1.0)
+        chain.send_keys(Keys.ESCAPE).release().perform()
+        self.assertGreater(self.js("return document.querySelector('.organize-pane').scrollTop"), 100)
+        self.assertEqual(self.doc()["revision"], revision)
         # Far down the book, the first cards are gone and the ones in view are drawn.
         self.js("document.querySelector('.organize-pane').scrollTop = 40000")
         self.app.wait_for("(() => { const p = document.querySelector('.organize-pane'); const c = "
