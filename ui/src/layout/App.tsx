@@ -24,6 +24,7 @@ import "../redact/SanitizePanel";
 import "../forms/FormsPanel";
 import "../compare/ComparePanel";
 import "../compare/CompareView";
+import "../organize/OrganizeView";
 import { useGlobalShortcuts } from "../shortcuts/globalShortcuts";
 import { Sidebar } from "../sidebar/Sidebar";
 import { Toolbar } from "../toolbar/Toolbar";

@@ -22,11 +22,21 @@ export function storeBitmap(key: string, bitmap: ImageBitmap): void {
   }
 }
 
-/** Releases the bitmaps of every revision of a closed document (keys start with its id). */
+/** Removes a bitmap from the cache without releasing it: the caller owns it now. */
+export function takeBitmap(key: string): ImageBitmap | undefined {
+  const bitmap = bitmaps.get(key);
+  bitmaps.delete(key);
+  return bitmap;
+}
+
+/**
+ * Releases the bitmaps of every revision of a closed document: the sidebar's
+ * keys start with its id, the page organiser's with "org:" and its id.
+ */
 export function forgetDocumentBitmaps(doc: number): void {
-  const prefix = `${doc}:`;
+  const prefixes = [`${doc}:`, `org:${doc}:`];
   for (const [key, bitmap] of [...bitmaps]) {
-    if (!key.startsWith(prefix)) continue;
+    if (!prefixes.some((prefix) => key.startsWith(prefix))) continue;
     bitmap.close();
     bitmaps.delete(key);
   }

@@ -7,10 +7,12 @@ interface ViewerProbe {
   painted: { doc: number; page: number; at: number }[];
   /** Per "doc:page", the revision last drawn and when (a changed page drawn again). */
   drawn: Record<string, { revision: number; at: number }>;
+  /** Page organiser cards whose image was drawn, with the revision it shows. */
+  cards: { doc: number; revision: number; page: number; at: number }[];
 }
 
 const active = typeof navigator !== "undefined" && navigator.webdriver === true;
-const probe: ViewerProbe | null = active ? { requested: 0, cancelled: 0, painted: [], drawn: {} } : null;
+const probe: ViewerProbe | null = active ? { requested: 0, cancelled: 0, painted: [], drawn: {}, cards: [] } : null;
 if (probe) (window as unknown as { viewerProbe: ViewerProbe }).viewerProbe = probe;
 
 export function noteRenderRequested(): void {
@@ -28,4 +30,10 @@ export function notePagePainted(doc: number, page: number, revision: number): vo
     probe.drawn[`${doc}:${page}`] = { revision, at: performance.now() };
     if (!probe.painted.some((p) => p.doc === doc && p.page === page)) probe.painted.push({ doc, page, at: performance.now() });
   });
+}
+
+/** Notes a page organiser card drawn for a revision, at the start of the frame that shows it. */
+export function noteCardDrawn(doc: number, revision: number, page: number): void {
+  if (!probe) return;
+  requestAnimationFrame(() => probe.cards.push({ doc, revision, page, at: performance.now() }));
 }
