@@ -11,7 +11,7 @@
 #include "pdf/ocr/system_recognizer.h"
 #include "pdf/ocr/tesseract/tesseract_runner.h"
 #include "pdf/ocr/word_layout.h"
-#include "pdf/render/png_rgba.h"
+#include "pdf/images/png_encode.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "pdf/redact/pixels/image_codec.h"
-#include "pdf/redact/pixels/jpeg_codec.h"
+#include "pdf/images/image_stream_codec.h"
+#include "pdf/images/jpeg_codec.h"
 #include "pdf/rewrite/object_document.h"
 #include "support/fixtures.h"
 #include "support/object_documents.h"

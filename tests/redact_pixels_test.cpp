@@ -10,9 +10,9 @@
 
 #include <qpdf/QPDF.hh>
 
-#include "pdf/redact/pixels/color_space_components.h"
-#include "pdf/redact/pixels/image_codec.h"
-#include "pdf/redact/pixels/jpeg_codec.h"
+#include "pdf/images/color_space_components.h"
+#include "pdf/images/image_stream_codec.h"
+#include "pdf/images/jpeg_codec.h"
 #include "pdf/redact/pixels/pixel_redaction.h"
 #include "pdf/rewrite/object_document.h"
 #include "support/image_files.h"

@@ -7,10 +7,10 @@
 #include "lib/rounding.h"
 #include "lib/unicode_text.h"
 #include "pdf/convert/images/jpeg_encode.h"
-#include "pdf/convert/images/webp_encode.h"
+#include "pdf/images/webp_encode.h"
 #include "pdf/document/documents.h"
 #include "pdf/render/page_drawing.h"
-#include "pdf/render/png_rgba.h"
+#include "pdf/images/png_encode.h"
 #include "pdf/text/page_text.h"
 
 namespace {

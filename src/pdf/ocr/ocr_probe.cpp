@@ -5,7 +5,7 @@
 
 #include "lib/unicode_text.h"
 #include "pdf/ocr/system_recognizer.h"
-#include "pdf/ocr/tesseract/child_process.h"
+#include "lib/child_process.h"
 #include "pdf/ocr/tesseract/tesseract_runner.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "pdf/optimize/image_resample.h"
-#include "pdf/redact/pixels/color_space_components.h"
-#include "pdf/redact/pixels/image_codec.h"
+#include "pdf/images/color_space_components.h"
+#include "pdf/images/image_stream_codec.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "pdf/document/documents.h"
 #include "pdf/render/page_drawing.h"
-#include "pdf/render/png_rgba.h"
+#include "pdf/images/png_encode.h"
 
 namespace {
 

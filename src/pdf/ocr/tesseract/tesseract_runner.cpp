@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "lib/unicode_text.h"
-#include "pdf/render/png_rgba.h"
+#include "pdf/images/png_encode.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "lib/command_error.h"
 #include "pdf/ocr/ocr_types.h"
-#include "pdf/ocr/tesseract/child_process.h"
+#include "lib/child_process.h"
 
 // The program "tesseract" from the search path with standard input and
 // standard error on the null device, limited to one thread of its own (the

@@ -14,7 +14,7 @@
 #include "pdf/objects/color.h"
 #include "pdf/objects/matrix.h"
 #include "pdf/redact/mark_rect.h"
-#include "pdf/redact/pixels/decoded_image.h"
+#include "pdf/images/decoded_image.h"
 
 // Why an image could not be redacted; the caller then drops what draws it.
 enum class PixelFailure {

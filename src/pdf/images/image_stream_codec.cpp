@@ -1,4 +1,4 @@
-#include "pdf/redact/pixels/image_codec.h"
+#include "pdf/images/image_stream_codec.h"
 
 #include <zlib.h>
 
@@ -12,8 +12,8 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 
-#include "pdf/redact/pixels/color_space_components.h"
-#include "pdf/redact/pixels/jpeg_codec.h"
+#include "pdf/images/color_space_components.h"
+#include "pdf/images/jpeg_codec.h"
 #include "pdf/rewrite/stream_decoders.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "pdf/convert/layout/bitmap_rgba.h"
+#include "pdf/images/bitmap_rgba.h"
 
 #include "pdf/engine/pdfium_types.h"
 

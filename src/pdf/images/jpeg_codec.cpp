@@ -2,7 +2,7 @@
 // back to the setjmp of the function that started the work, whose frame
 // keeps no object with a destructor.
 
-#include "pdf/redact/pixels/jpeg_codec.h"
+#include "pdf/images/jpeg_codec.h"
 
 #include <jpeglib.h>
 

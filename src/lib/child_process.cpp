@@ -1,4 +1,4 @@
-#include "pdf/ocr/tesseract/child_process.h"
+#include "lib/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
