@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-#include <qpdf/Buffer.hh>
-
+#include "pdf/images/jpeg_xobject.h"
 #include "pdf/stamp/stamp_streams.h"
 
 namespace {
@@ -30,12 +28,6 @@ QPDFObjectHandle soft_mask(QPDF& qpdf, const LoadedImage& image, const std::vect
   return stream;
 }
 
-const char* jpeg_color_space(uint8_t components) {
-  if (components == 4) return "/DeviceCMYK";
-  if (components == 1) return "/DeviceGray";
-  return "/DeviceRGB";
-}
-
 }  // namespace
 
 QPDFObjectHandle watermark_image_xobject(QPDF& qpdf, const LoadedImage& image, float opacity) {
@@ -45,10 +37,8 @@ QPDFObjectHandle watermark_image_xobject(QPDF& qpdf, const LoadedImage& image, f
   if (const auto* jpeg = std::get_if<JpegFile>(&image.content)) {
     std::optional<QPDFObjectHandle> mask;
     if (limited < 1) mask = soft_mask(qpdf, image, std::vector<uint8_t>(pixels, mask_byte(limited * 255)));
-    QPDFObjectHandle stream = image_dict_stream(qpdf, image, jpeg_color_space(jpeg->components));
-    auto buffer = std::make_shared<Buffer>(jpeg->bytes.size());
-    if (!jpeg->bytes.empty()) std::memcpy(buffer->getBuffer(), jpeg->bytes.data(), jpeg->bytes.size());
-    stream.replaceStreamData(buffer, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+    QPDFObjectHandle stream =
+        new_jpeg_xobject(qpdf, jpeg->bytes, JpegFrame{image.width, image.height, jpeg->components});
     if (mask) stream.getDict().replaceKey("/SMask", *mask);
     return stream;
   }
