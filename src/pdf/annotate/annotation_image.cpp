@@ -7,7 +7,7 @@
 #include "lib/base64.h"
 #include "pdf/annotate/image/image_bytes.h"
 #include "pdf/images/decoded_pixels.h"
-#include "pdf/images/jpeg_xobject.h"
+#include "pdf/images/image_xobject.h"
 #include "pdf/images/loaded_image.h"
 #include "pdf/objects/stream_data.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pdf/images/jpeg_xobject.h"
+#include "pdf/images/image_xobject.h"
 #include "pdf/stamp/stamp_streams.h"
 
 namespace {
@@ -11,15 +11,7 @@ namespace {
 uint8_t mask_byte(float value) { return static_cast<uint8_t>(std::clamp(std::round(value), 0.0f, 255.0f)); }
 
 QPDFObjectHandle image_dict_stream(QPDF& qpdf, const LoadedImage& image, const char* color_space) {
-  QPDFObjectHandle stream = qpdf.newStream();
-  QPDFObjectHandle dict = stream.getDict();
-  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
-  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
-  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(color_space));
-  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-  return stream;
+  return new_image_xobject(qpdf, image.width, image.height, color_space);
 }
 
 QPDFObjectHandle soft_mask(QPDF& qpdf, const LoadedImage& image, const std::vector<uint8_t>& mask) {

@@ -10,7 +10,7 @@
 #include "pdf/content/content_geometry.h"
 #include "pdf/fonts/font_metrics.h"
 #include "pdf/fonts/type0_font.h"
-#include "pdf/images/jpeg_xobject.h"
+#include "pdf/images/image_xobject.h"
 #include "pdf/objects/stream_data.h"
 #include "pdf/rewrite/object_document.h"
 #include "pdf/rewrite/object_layer_call.h"

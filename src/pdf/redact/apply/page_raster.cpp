@@ -5,8 +5,8 @@
 
 #include "lib/rounding.h"
 #include "pdf/content/content_geometry.h"
+#include "pdf/images/image_xobject.h"
 #include "pdf/images/jpeg_codec.h"
-#include "pdf/images/jpeg_xobject.h"
 #include "pdf/render/page_drawing.h"
 #include "pdf/rewrite/page_geometry.h"
 #include "pdf/stamp/stamp_streams.h"

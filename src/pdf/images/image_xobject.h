@@ -1,6 +1,7 @@
 #pragma once
-// JPEG files stored in a PDF as they are: an image XObject with the
-// /DCTDecode filter around the file's own bytes.
+// New image XObjects at the object level: the dictionary every picture the
+// program stores shares, and JPEG files stored as they are (/DCTDecode
+// around the file's own bytes).
 
 #include <cstdint>
 #include <span>
@@ -9,6 +10,11 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "pdf/images/jpeg_frame.h"
+
+// A new stream object of document, referenced by nothing yet and without
+// data: /Type /XObject, /Subtype /Image, /Width, /Height, /ColorSpace (a
+// name such as "/DeviceRGB") and /BitsPerComponent 8.
+QPDFObjectHandle new_image_xobject(QPDF& document, uint32_t width, uint32_t height, const char* color_space);
 
 // A new stream object of document, referenced by nothing yet: /Type
 // /XObject, /Subtype /Image, the frame's /Width and /Height,
