@@ -29,17 +29,6 @@ bool starts_with(std::span<const uint8_t> data, std::initializer_list<uint8_t> p
   return std::equal(prefix.begin(), prefix.end(), data.begin());
 }
 
-QPDFObjectHandle image_dict(uint32_t width, uint32_t height, const char* color_space) {
-  QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
-  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
-  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
-  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(color_space));
-  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-  return dict;
-}
-
 Result<QPDFObjectHandle> png_xobject(QPDF& qpdf, std::span<const uint8_t> data) {
   auto size = read_png_size(data);
   if (!size) return fail(std::move(size.error()));
@@ -71,9 +60,9 @@ Result<QPDFObjectHandle> png_xobject(QPDF& qpdf, std::span<const uint8_t> data) 
     color = std::move(decoded->samples);
   }
   std::optional<QPDFObjectHandle> mask;
-  if (translucent) mask = new_stream(qpdf, alpha, image_dict(decoded->width, decoded->height, "/DeviceGray"));
+  if (translucent) mask = new_stream(qpdf, alpha, image_xobject_dict(decoded->width, decoded->height, "/DeviceGray"));
   QPDFObjectHandle dict =
-      image_dict(decoded->width, decoded->height, color_channels == 1 ? "/DeviceGray" : "/DeviceRGB");
+      image_xobject_dict(decoded->width, decoded->height, color_channels == 1 ? "/DeviceGray" : "/DeviceRGB");
   if (mask) dict.replaceKey("/SMask", *mask);
   return new_stream(qpdf, color, dict);
 }

@@ -5,15 +5,22 @@
 
 #include <qpdf/Buffer.hh>
 
-QPDFObjectHandle new_image_xobject(QPDF& document, uint32_t width, uint32_t height, const char* color_space) {
-  QPDFObjectHandle stream = document.newStream();
-  QPDFObjectHandle dict = stream.getDict();
+QPDFObjectHandle image_xobject_dict(uint32_t width, uint32_t height, const char* color_space) {
+  QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
   dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
   dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
   dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
   dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(color_space));
   dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+  return dict;
+}
+
+QPDFObjectHandle new_image_xobject(QPDF& document, uint32_t width, uint32_t height, const char* color_space) {
+  QPDFObjectHandle stream = document.newStream();
+  QPDFObjectHandle dict = stream.getDict();
+  QPDFObjectHandle keys = image_xobject_dict(width, height, color_space);
+  for (const auto& [key, value] : keys.ditems()) dict.replaceKey(key, value);
   return stream;
 }
 

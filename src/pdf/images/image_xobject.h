@@ -11,6 +11,9 @@
 
 #include "pdf/images/jpeg_frame.h"
 
+// A direct dictionary of those keys, for streams made elsewhere.
+QPDFObjectHandle image_xobject_dict(uint32_t width, uint32_t height, const char* color_space);
+
 // A new stream object of document, referenced by nothing yet and without
 // data: /Type /XObject, /Subtype /Image, /Width, /Height, /ColorSpace (a
 // name such as "/DeviceRGB") and /BitsPerComponent 8.
