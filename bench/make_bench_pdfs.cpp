@@ -18,12 +18,13 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <zlib.h>
 
+#include "pdf/images/jpeg_codec.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -217,28 +218,10 @@ std::string scanned_jpeg(int width, int height) {
       x += word + uniform(18, 40);
     }
   }
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long out_size = 0;
-  jpeg_mem_dest(&cinfo, &out, &out_size);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = 1;
-  cinfo.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 75, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = pixels.data() + static_cast<size_t>(cinfo.next_scanline) * width;
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::string bytes(reinterpret_cast<char*>(out), out_size);
-  jpeg_destroy_compress(&cinfo);
-  free(out);
+  auto jpeg = encode_jpeg(pixels, static_cast<uint32_t>(width), static_cast<uint32_t>(height), JpegInput::gray,
+                          {.quality = 75});
+  if (!jpeg) throw std::runtime_error("the scan does not encode: " + jpeg.error().message);
+  std::string bytes(jpeg->begin(), jpeg->end());
   return bytes;
 }
 

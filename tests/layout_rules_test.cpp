@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "lib/unicode_text.h"
-#include "pdf/convert/layout/bitmap_rgba.h"
 #include "pdf/convert/layout/build_page_layout.h"
 #include "pdf/convert/layout/font_names.h"
 #include "pdf/convert/layout/layout_rules.h"
 #include "pdf/engine/pdfium_types.h"
+#include "pdf/images/bitmap_rgba.h"
 #include "pdf/ocr/word_layout.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "pdf/redact/pixels/image_codec.h"
-#include "pdf/redact/pixels/jpeg_codec.h"
+#include "pdf/images/image_stream_codec.h"
+#include "pdf/images/jpeg_codec.h"
 #include "pdf/rewrite/object_document.h"
 #include "support/fixtures.h"
 #include "support/object_documents.h"
@@ -197,7 +197,7 @@ TEST(RedactFiles, AJpegImage) {
   Bytes samples;
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) samples.insert(samples.end(), {uint8_t(x * 4), uint8_t(y * 4), uint8_t(128 + x - y)});
-  const auto jpeg = encode_jpeg_samples(samples, 64, 64, 3, 90);
+  const auto jpeg = encode_jpeg(samples, 64, 64, JpegInput::rgb, {.quality = 90, .fitted_huffman_tables = true});
   ASSERT_TRUE(jpeg);
   const std::string jpeg_text(jpeg->begin(), jpeg->end());
   const std::string pdf = one_page_pdf(

@@ -10,9 +10,9 @@
 
 #include <qpdf/QPDF.hh>
 
-#include "pdf/redact/pixels/color_space_components.h"
-#include "pdf/redact/pixels/image_codec.h"
-#include "pdf/redact/pixels/jpeg_codec.h"
+#include "pdf/images/color_space_components.h"
+#include "pdf/images/image_stream_codec.h"
+#include "pdf/images/jpeg_codec.h"
 #include "pdf/redact/pixels/pixel_redaction.h"
 #include "pdf/rewrite/object_document.h"
 #include "support/image_files.h"
@@ -179,7 +179,7 @@ TEST_F(PixelsTest, ThePixelLimitIsTwoHundredMillion) {
 
 TEST_F(PixelsTest, JpegImagesDecodeStayJpegAndRefuseWhatTheyCannotBe) {
   const Bytes samples = gradient(32, 16, 3);
-  auto jpeg = encode_jpeg_samples(samples, 32, 16, 3, 95);
+  auto jpeg = encode_jpeg(samples, 32, 16, JpegInput::rgb, {.quality = 95, .fitted_huffman_tables = true});
   ASSERT_TRUE(jpeg);
   const std::string data = text_of(*jpeg);
   auto decoded = decode_image(
@@ -233,7 +233,7 @@ TEST_F(PixelsTest, JpegOutputIsBaselineWithTablesFittedToTheImage) {
     seed = seed * 1'103'515'245u + 12'345u;
     sample = static_cast<uint8_t>(std::clamp<int>(sample + static_cast<int>((seed >> 16) % 41) - 20, 0, 255));
   }
-  auto fitted = encode_jpeg_samples(samples, 256, 128, 1, 72);
+  auto fitted = encode_jpeg(samples, 256, 128, JpegInput::gray, {.quality = 72, .fitted_huffman_tables = true});
   ASSERT_TRUE(fitted);
   const std::string ours = text_of(*fitted);
   const std::string standard = encode_standard_jpeg(samples, 256, 128, 1, 72);
@@ -246,7 +246,7 @@ TEST_F(PixelsTest, JpegOutputIsBaselineWithTablesFittedToTheImage) {
 
   // An RGB image is written with three components, a gray image through
   // encode_image_stream with one.
-  auto rgb = encode_jpeg_samples(gradient(32, 32, 3), 32, 32, 3, 72);
+  auto rgb = encode_jpeg(gradient(32, 32, 3), 32, 32, JpegInput::rgb, {.quality = 72, .fitted_huffman_tables = true});
   ASSERT_TRUE(rgb);
   EXPECT_EQ(jpeg_frame(text_of(*rgb)), (std::pair<uint8_t, int>{0xC0, 3}));
   const DecodedImage gray{gradient(32, 32, 1), 32, 32, 1, false, false, 8};
@@ -385,7 +385,7 @@ TEST_F(PixelsTest, RedactedImagesCarryPaintedMasks) {
 
 TEST_F(PixelsTest, JpegImagesStayJpegAfterRedaction) {
   const Bytes samples = gradient(16, 16, 3);
-  auto jpeg = encode_jpeg_samples(samples, 16, 16, 3, 95);
+  auto jpeg = encode_jpeg(samples, 16, 16, JpegInput::rgb, {.quality = 95, .fitted_huffman_tables = true});
   ASSERT_TRUE(jpeg);
   QPDFObjectHandle image = stream("<< /Width 16 /Height 16 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode >>",
                                   text_of(*jpeg));

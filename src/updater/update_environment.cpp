@@ -2,10 +2,27 @@
 
 #include "commands/host.h"
 #include "lib/app_paths.h"
-#include "updater/child_process.h"
+#include "lib/child_process.h"
+#include "lib/command_error.h"
 #include "updater/manifest.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// An installation tool: found on the search path, with the application's
+// standard input and outputs.
+ChildCommand installation_command(const std::vector<std::string>& argv) {
+  ChildCommand command;
+  command.program = argv.front();
+  command.arguments.assign(argv.begin() + 1, argv.end());
+  command.inherit_input = true;
+  command.output = ChildOutput::inherit;
+  command.error = ChildOutput::inherit;
+  return command;
+}
+
+}  // namespace
 
 SystemUpdateEnvironment::SystemUpdateEnvironment(CommandHost& host)
     : emit_(host.lasting_emitter()), request_exit_(host.lasting_exit_requester()) {}
@@ -32,15 +49,26 @@ std::error_code SystemUpdateEnvironment::rename(const fs::path& from, const fs::
 }
 
 std::expected<int, std::string> SystemUpdateEnvironment::run_program(const std::vector<std::string>& argv) {
-  return ::run_program(argv);
+  if (argv.empty()) return std::unexpected(std::string("no program to run"));
+  const ChildOutcome outcome = run_child(installation_command(argv));
+  if (!outcome.started) return std::unexpected(os_error_text(outcome.start_error));
+  if (outcome.wait_error != 0) return std::unexpected(os_error_text(outcome.wait_error));
+  // A program ended by a signal counts as 128 plus the signal, as in a shell.
+  if (outcome.signal != 0) return 128 + outcome.signal;
+  return outcome.exit_status;
 }
 
 std::expected<void, std::string> SystemUpdateEnvironment::start_detached(const std::vector<std::string>& argv) {
-  return ::start_detached(argv);
+  if (argv.empty()) return std::unexpected(std::string("no program to run"));
+  ChildCommand command = installation_command(argv);
+  command.new_session = true;
+  auto started = ::start_detached(command);
+  if (!started) return std::unexpected(os_error_text(started.error()));
+  return {};
 }
 
 void SystemUpdateEnvironment::show_to_user(const fs::path& archive) {
-  (void)::run_program({"xdg-open", archive.string()});
+  (void)SystemUpdateEnvironment::run_program({"xdg-open", archive.string()});
 }
 
 std::expected<HttpDone, HttpError> SystemUpdateEnvironment::http_get(std::string_view url,

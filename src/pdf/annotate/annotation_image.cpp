@@ -4,11 +4,10 @@
 #include <filesystem>
 #include <memory>
 
-#include <qpdf/Buffer.hh>
-
 #include "lib/base64.h"
 #include "pdf/annotate/image/image_bytes.h"
 #include "pdf/images/decoded_pixels.h"
+#include "pdf/images/image_xobject.h"
 #include "pdf/images/loaded_image.h"
 #include "pdf/objects/stream_data.h"
 
@@ -28,36 +27,6 @@ bool has_stamp_extension(const std::filesystem::path& path) {
 bool starts_with(std::span<const uint8_t> data, std::initializer_list<uint8_t> prefix) {
   if (data.size() < prefix.size()) return false;
   return std::equal(prefix.begin(), prefix.end(), data.begin());
-}
-
-QPDFObjectHandle image_dict(uint32_t width, uint32_t height, const char* color_space) {
-  QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
-  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
-  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
-  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(color_space));
-  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-  return dict;
-}
-
-QPDFObjectHandle jpeg_xobject(QPDF& qpdf, std::span<const uint8_t> data, const JpegInfo& info) {
-  const char* space = info.components == 1 ? "/DeviceGray" : info.components == 4 ? "/DeviceCMYK" : "/DeviceRGB";
-  QPDFObjectHandle stream = qpdf.newStream();
-  for (auto [key, value] : image_dict(info.width, info.height, space).ditems()) stream.getDict().replaceKey(key, value);
-  if (info.components == 4) {
-    QPDFObjectHandle decode = QPDFObjectHandle::newArray();
-    for (int i = 0; i < 4; ++i) {
-      decode.appendItem(QPDFObjectHandle::newInteger(1));
-      decode.appendItem(QPDFObjectHandle::newInteger(0));
-    }
-    stream.getDict().replaceKey("/Decode", decode);
-  }
-  // The JPEG is stored byte for byte; the writer never compresses streams.
-  auto buffer = std::make_shared<Buffer>(data.size());
-  if (!data.empty()) std::memcpy(buffer->getBuffer(), data.data(), data.size());
-  stream.replaceStreamData(buffer, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
-  return stream;
 }
 
 Result<QPDFObjectHandle> png_xobject(QPDF& qpdf, std::span<const uint8_t> data) {
@@ -91,9 +60,9 @@ Result<QPDFObjectHandle> png_xobject(QPDF& qpdf, std::span<const uint8_t> data) 
     color = std::move(decoded->samples);
   }
   std::optional<QPDFObjectHandle> mask;
-  if (translucent) mask = new_stream(qpdf, alpha, image_dict(decoded->width, decoded->height, "/DeviceGray"));
+  if (translucent) mask = new_stream(qpdf, alpha, image_xobject_dict(decoded->width, decoded->height, "/DeviceGray"));
   QPDFObjectHandle dict =
-      image_dict(decoded->width, decoded->height, color_channels == 1 ? "/DeviceGray" : "/DeviceRGB");
+      image_xobject_dict(decoded->width, decoded->height, color_channels == 1 ? "/DeviceGray" : "/DeviceRGB");
   if (mask) dict.replaceKey("/SMask", *mask);
   return new_stream(qpdf, color, dict);
 }
@@ -120,7 +89,9 @@ Result<QPDFObjectHandle> add_image_xobject(QPDF& qpdf, std::span<const uint8_t> 
   if (starts_with(data, {0xFF, 0xD8})) {
     auto info = jpeg_info(data);
     if (!info) return fail(std::move(info.error()));
-    return jpeg_xobject(qpdf, data, *info);
+    // Stored byte for byte; the writer never compresses streams. A CMYK
+    // stamp is read as Adobe stores it, inverted.
+    return new_jpeg_xobject(qpdf, data, *info, /*inverted_cmyk=*/true);
   }
   return fail(command_error("IMAGE_UNSUPPORTED"));
 }

@@ -6,11 +6,11 @@
 
 #include "lib/rounding.h"
 #include "lib/unicode_text.h"
-#include "pdf/convert/images/jpeg_encode.h"
-#include "pdf/convert/images/webp_encode.h"
 #include "pdf/document/documents.h"
+#include "pdf/images/jpeg_codec.h"
+#include "pdf/images/png_encode.h"
+#include "pdf/images/webp_encode.h"
 #include "pdf/render/page_drawing.h"
-#include "pdf/render/png_rgba.h"
 #include "pdf/text/page_text.h"
 
 namespace {
@@ -94,8 +94,8 @@ Result<SharedBytes> encode_page_image(ExportKind kind, const PageImage& image, c
       if (image.width > kMaxJpegSide || image.height > kMaxJpegSide) {
         return fail(command_error("RENDER_TOO_LARGE"));
       }
-      return shared(encode_jpeg_rgba(image.width, image.height, image.pixels,
-                                     static_cast<uint16_t>(settings.dpi), settings.quality));
+      return shared(encode_jpeg(image.pixels, image.width, image.height, JpegInput::rgbx,
+                                {.quality = settings.quality, .dots_per_inch = static_cast<uint16_t>(settings.dpi)}));
     case ExportKind::webp:
       if (image.width > kMaxWebpSide || image.height > kMaxWebpSide) {
         return fail(command_error("RENDER_TOO_LARGE"));

@@ -60,3 +60,29 @@ class PdfiumPage {
   const PdfiumApi* api_;
   FPDF_PAGE page_;
 };
+
+// Owns a page object that is on no page yet (a new image, say); destroys it
+// unless released (FPDFPage_InsertObject hands it to the page).
+class PdfiumPageObject {
+ public:
+  PdfiumPageObject(const PdfiumApi& api, FPDF_PAGEOBJECT object) : api_(&api), object_(object) {}
+  PdfiumPageObject(PdfiumPageObject&& other) noexcept : api_(other.api_), object_(other.object_) {
+    other.object_ = nullptr;
+  }
+  PdfiumPageObject& operator=(PdfiumPageObject&&) = delete;
+  PdfiumPageObject(const PdfiumPageObject&) = delete;
+  PdfiumPageObject& operator=(const PdfiumPageObject&) = delete;
+  ~PdfiumPageObject() {
+    if (object_) api_->FPDFPageObj_Destroy(object_);
+  }
+  FPDF_PAGEOBJECT get() const { return object_; }
+  FPDF_PAGEOBJECT release() {
+    FPDF_PAGEOBJECT object = object_;
+    object_ = nullptr;
+    return object;
+  }
+
+ private:
+  const PdfiumApi* api_;
+  FPDF_PAGEOBJECT object_;
+};

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "pdf/images/pixel_convert.h"
 #include "pdf/render/page_drawing.h"
 
 namespace {
@@ -38,8 +39,8 @@ Status set_pixels(const PdfiumApi& api, FPDF_PAGEOBJECT object, uint32_t width, 
       rgba.pixels.size() < stride * height) {
     return fail(error_from_pdfium("PDFIUM_ERROR", "image too large for a PDFium bitmap"));
   }
-  std::vector<uint8_t> bgra(rgba.pixels.begin(), rgba.pixels.begin() + static_cast<ptrdiff_t>(stride * height));
-  for (size_t i = 0; i + 3 < bgra.size(); i += 4) std::swap(bgra[i], bgra[i + 2]);
+  std::vector<uint8_t> bgra;
+  bgra_to_rgba(std::span(rgba.pixels).first(static_cast<size_t>(stride * height)), bgra);  // swaps red and blue
   PdfiumBitmap bitmap(api, api.FPDFBitmap_CreateEx(static_cast<int>(width), static_cast<int>(height), kFpdfBitmapBgra,
                                              bgra.data(), static_cast<int>(stride)));
   if (!bitmap) return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not create a bitmap"));

@@ -39,3 +39,36 @@ void gray_alpha_to_rgba(std::span<const uint8_t> gray_alpha, std::vector<uint8_t
     out[3] = gray_alpha[2 * i + 1];
   }
 }
+
+void bgr_to_rgba(std::span<const uint8_t> bgr, std::vector<uint8_t>& rgba) {
+  const size_t pixels = bgr.size() / 3;
+  uint8_t* out = append_pixels(rgba, pixels);
+  for (size_t i = 0; i < pixels; ++i, out += 4) {
+    out[0] = bgr[3 * i + 2];
+    out[1] = bgr[3 * i + 1];
+    out[2] = bgr[3 * i];
+    out[3] = 255;
+  }
+}
+
+void bgrx_to_rgba(std::span<const uint8_t> bgrx, std::vector<uint8_t>& rgba) {
+  const size_t pixels = bgrx.size() / 4;
+  uint8_t* out = append_pixels(rgba, pixels);
+  for (size_t i = 0; i < pixels; ++i, out += 4) {
+    out[0] = bgrx[4 * i + 2];
+    out[1] = bgrx[4 * i + 1];
+    out[2] = bgrx[4 * i];
+    out[3] = 255;
+  }
+}
+
+void bgra_to_rgba(std::span<const uint8_t> bgra, std::vector<uint8_t>& rgba) {
+  const size_t pixels = bgra.size() / 4;
+  uint8_t* out = append_pixels(rgba, pixels);
+  for (size_t i = 0; i < pixels; ++i, out += 4) {
+    out[0] = bgra[4 * i + 2];
+    out[1] = bgra[4 * i + 1];
+    out[2] = bgra[4 * i];
+    out[3] = bgra[4 * i + 3];
+  }
+}

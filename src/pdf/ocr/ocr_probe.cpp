@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "lib/child_process.h"
 #include "lib/unicode_text.h"
 #include "pdf/ocr/system_recognizer.h"
-#include "pdf/ocr/tesseract/child_process.h"
 #include "pdf/ocr/tesseract/tesseract_runner.h"
 
 namespace {
@@ -31,9 +31,9 @@ bool is_header(std::string_view line) {
 OcrInfo probe_tesseract() {
   ChildCommand command = tesseract_command();
   command.arguments = {"--list-langs"};
-  command.capture_error = true;
+  command.error = ChildOutput::capture;
   const ChildOutcome outcome = run_child(command);
-  if (!outcome.started || !outcome.succeeded) return {};
+  if (!outcome.succeeded()) return {};
   OcrInfo info;
   info.languages = parse_tesseract_languages(lossy_utf8(outcome.output) + "\n" + lossy_utf8(outcome.error_output));
   if (info.languages.empty()) return {};

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/images/color_space_components.h"
+#include "pdf/images/image_stream_codec.h"
 #include "pdf/optimize/image_resample.h"
-#include "pdf/redact/pixels/color_space_components.h"
-#include "pdf/redact/pixels/image_codec.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pdf/redact/pixels/image_codec.h"
+#include "pdf/images/image_stream_codec.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <qpdf/QPDF.hh>
 
-#include "pdf/redact/pixels/decoded_image.h"
+#include "pdf/images/decoded_image.h"
 
 // The image at new_width x new_height: each new pixel the rounded average
 // of the old pixels its box covers, each component separately. image must

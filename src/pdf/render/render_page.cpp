@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "pdf/document/documents.h"
+#include "pdf/images/png_encode.h"
 #include "pdf/render/page_drawing.h"
-#include "pdf/render/png_rgba.h"
 
 namespace {
 

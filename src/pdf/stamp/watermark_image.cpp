@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-#include <qpdf/Buffer.hh>
-
+#include "pdf/images/image_xobject.h"
 #include "pdf/stamp/stamp_streams.h"
 
 namespace {
@@ -13,27 +11,13 @@ namespace {
 uint8_t mask_byte(float value) { return static_cast<uint8_t>(std::clamp(std::round(value), 0.0f, 255.0f)); }
 
 QPDFObjectHandle image_dict_stream(QPDF& qpdf, const LoadedImage& image, const char* color_space) {
-  QPDFObjectHandle stream = qpdf.newStream();
-  QPDFObjectHandle dict = stream.getDict();
-  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
-  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
-  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(color_space));
-  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-  return stream;
+  return new_image_xobject(qpdf, image.width, image.height, color_space);
 }
 
 QPDFObjectHandle soft_mask(QPDF& qpdf, const LoadedImage& image, const std::vector<uint8_t>& mask) {
   QPDFObjectHandle stream = image_dict_stream(qpdf, image, "/DeviceGray");
   set_stamp_stream_data(stream, mask);
   return stream;
-}
-
-const char* jpeg_color_space(uint8_t components) {
-  if (components == 4) return "/DeviceCMYK";
-  if (components == 1) return "/DeviceGray";
-  return "/DeviceRGB";
 }
 
 }  // namespace
@@ -45,10 +29,8 @@ QPDFObjectHandle watermark_image_xobject(QPDF& qpdf, const LoadedImage& image, f
   if (const auto* jpeg = std::get_if<JpegFile>(&image.content)) {
     std::optional<QPDFObjectHandle> mask;
     if (limited < 1) mask = soft_mask(qpdf, image, std::vector<uint8_t>(pixels, mask_byte(limited * 255)));
-    QPDFObjectHandle stream = image_dict_stream(qpdf, image, jpeg_color_space(jpeg->components));
-    auto buffer = std::make_shared<Buffer>(jpeg->bytes.size());
-    if (!jpeg->bytes.empty()) std::memcpy(buffer->getBuffer(), jpeg->bytes.data(), jpeg->bytes.size());
-    stream.replaceStreamData(buffer, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+    QPDFObjectHandle stream =
+        new_jpeg_xobject(qpdf, jpeg->bytes, JpegFrame{image.width, image.height, jpeg->components});
     if (mask) stream.getDict().replaceKey("/SMask", *mask);
     return stream;
   }

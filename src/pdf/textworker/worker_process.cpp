@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -11,24 +10,14 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <string_view>
-#include <vector>
+
+#include "lib/child_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kChannelFd = 3;
-constexpr int kDocumentFd = 4;
 constexpr const char* kLibraryVariable = "PDFIUM_DYNAMIC_LIB_PATH";
-
-// A duplicate numbered above every descriptor the helper is given, so that
-// dup2 onto 3 and 4 never meets a source that is itself 3 or 4.
-Result<OwnedFd> high_duplicate(int fd) {
-  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
-  if (copy < 0) return fail(error_from_io("TEXT_WORKER_FAILED", errno));
-  return OwnedFd(copy);
-}
 
 bool is_executable_file(const fs::path& path) {
   std::error_code error;
@@ -74,41 +63,19 @@ Result<TextWorkerProcess> TextWorkerProcess::spawn(const fs::path& program, cons
     return fail(error_from_io("TEXT_WORKER_FAILED", errno));
   }
   OwnedFd ours(pair[0]);
-  OwnedFd theirs_low(pair[1]);
-  auto theirs = high_duplicate(theirs_low.get());
-  if (!theirs) return fail(std::move(theirs.error()));
-  theirs_low.reset();
-  auto document = high_duplicate(document_fd);
-  if (!document) return fail(std::move(document.error()));
+  OwnedFd theirs(pair[1]);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, theirs->get(), kChannelFd);
-  posix_spawn_file_actions_adddup2(&actions, document->get(), kDocumentFd);
-  posix_spawn_file_actions_addclosefrom_np(&actions, kDocumentFd + 1);
-
-  // The helper starts with the default signal actions and no blocked signals.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  std::vector<std::string> arguments = {std::string(kTextWorkerFileName)};
-  std::vector<std::string> environment = child_environment({std::string(kLibraryVariable) + "=" + pdfium_library.string()});
-  std::vector<char*> argv = spawn_pointers(arguments);
-  std::vector<char*> envp = spawn_pointers(environment);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (spawned != 0) return fail(error_from_io("TEXT_WORKER_FAILED", spawned));
+  ChildCommand command;
+  // A bare name is the file in the working folder, as find_text_worker saw
+  // it, never one on the search path.
+  command.program = program.has_parent_path() ? program.string() : (fs::path(".") / program).string();
+  command.name = kTextWorkerFileName;
+  command.environment = {std::string(kLibraryVariable) + "=" + pdfium_library.string()};
+  command.descriptors = {theirs.get(), document_fd};  // 3 and 4
+  auto child = start_child(command);
+  if (!child) return fail(error_from_io("TEXT_WORKER_FAILED", child.error()));
+  const pid_t pid = child->pid;
+  theirs.reset();
 
   const int flags = ::fcntl(ours.get(), F_GETFL);
   ::fcntl(ours.get(), F_SETFL, flags | O_NONBLOCK);

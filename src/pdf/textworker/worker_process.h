@@ -1,8 +1,8 @@
 #pragma once
 // Starting and ending one text helper process (quorvane-text-worker).
 //
-// The helper is started with posix_spawn (no shell, an argument array) and
-// holds exactly these descriptors: standard input, output and error on the
+// The helper is started by start_child (lib/child_process.h) and holds
+// exactly these descriptors: standard input, output and error on the
 // null device, 3 = its end of a socket pair (requests in, answers out) and
 // 4 = the document's bytes in a sealed memory file. Its environment is ours
 // with PDFIUM_DYNAMIC_LIB_PATH naming the library our engine loaded; the
@@ -16,8 +16,8 @@
 #include <string>
 #include <utility>
 
-#include "lib/child_spawn.h"
 #include "lib/command_error.h"
+#include "lib/owned_fd.h"
 
 inline constexpr const char* kTextWorkerFileName = "quorvane-text-worker";
 // Names the helper executable instead of the one beside the running program;

@@ -10,13 +10,13 @@ bool starts_like_png(std::span<const uint8_t> data) {
 
 }  // namespace
 
-Result<JpegInfo> jpeg_info(std::span<const uint8_t> data) {
+Result<JpegFrame> jpeg_info(std::span<const uint8_t> data) {
   if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8) return fail(command_error("IMAGE_UNSUPPORTED"));
   // The same marker walk as image files placed on pages; here a missing,
   // cut-short or empty frame header is an invalid image.
   auto frame = find_jpeg_frame(data);
   if (!frame) return fail(command_error("IMAGE_INVALID"));
-  return JpegInfo{frame->width, frame->height, frame->components};
+  return *frame;
 }
 
 Result<ImageSize> read_image_bytes(std::span<const uint8_t> data) {

@@ -2,10 +2,10 @@
 
 #include "files/pdf_file.h"
 #include "pdf/compare/report/report_pdf.h"
-#include "pdf/convert/images/jpeg_encode.h"
 #include "pdf/convert/page_export.h"
 #include "pdf/document/documents.h"
 #include "pdf/engine/engine_call.h"
+#include "pdf/images/jpeg_codec.h"
 
 namespace {
 
@@ -54,8 +54,10 @@ Result<ReportImage> report_page_image(EngineQueue& queue, DocumentId doc, uint32
   auto rendered = run_on_engine(queue, kPriorityBackground,
                                 [doc, page](Engine& engine) { return render_report_page(engine, doc, page); });
   if (!rendered) return fail(std::move(rendered.error()));
-  auto jpeg = encode_jpeg_rgba(rendered->image.width, rendered->image.height, rendered->image.pixels,
-                               static_cast<uint16_t>(72 * kReportRenderScale), kReportJpegQuality);
+  const JpegSettings settings{.quality = kReportJpegQuality,
+                              .dots_per_inch = static_cast<uint16_t>(72 * kReportRenderScale)};
+  auto jpeg = encode_jpeg(rendered->image.pixels, rendered->image.width, rendered->image.height, JpegInput::rgbx,
+                          settings);
   if (!jpeg) return fail(error_with_message("WRITE_FAILED", jpeg.error().message));
   ReportImage image;
   image.jpeg = std::make_shared<ByteBuffer>(ByteBuffer::copy_of(*jpeg));

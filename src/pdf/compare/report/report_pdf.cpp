@@ -10,6 +10,7 @@
 #include "pdf/content/content_geometry.h"
 #include "pdf/fonts/font_metrics.h"
 #include "pdf/fonts/type0_font.h"
+#include "pdf/images/image_xobject.h"
 #include "pdf/objects/stream_data.h"
 #include "pdf/rewrite/object_document.h"
 #include "pdf/rewrite/object_layer_call.h"
@@ -81,17 +82,7 @@ Result<ReportFonts> prepare_fonts(ObjectDocument& document, const std::vector<Re
 }
 
 QPDFObjectHandle image_stream(QPDF& qpdf, const ReportImage& image) {
-  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&qpdf);
-  const std::string data(reinterpret_cast<const char*>(image.jpeg->data()), image.jpeg->size());
-  stream.replaceStreamData(data, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
-  QPDFObjectHandle dict = stream.getDict();
-  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(image.pixel_width));
-  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(image.pixel_height));
-  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
-  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-  return stream;
+  return new_jpeg_xobject(qpdf, image.jpeg->span(), JpegFrame{image.pixel_width, image.pixel_height, 3});
 }
 
 void draw_text(std::string& out, const ReportItem& item, const ReportFonts& fonts) {

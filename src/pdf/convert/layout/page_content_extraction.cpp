@@ -7,11 +7,11 @@
 
 #include "lib/rounding.h"
 #include "lib/unicode_text.h"
-#include "pdf/convert/layout/bitmap_rgba.h"
 #include "pdf/convert/layout/font_names.h"
 #include "pdf/document/documents.h"
+#include "pdf/images/bitmap_rgba.h"
+#include "pdf/images/png_encode.h"
 #include "pdf/render/page_drawing.h"
-#include "pdf/render/png_rgba.h"
 #include "pdf/text/pdfium_text_page.h"
 #include "pdf/view/page_matrix.h"
 

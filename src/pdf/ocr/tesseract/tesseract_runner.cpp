@@ -13,7 +13,8 @@
 #include <utility>
 
 #include "lib/unicode_text.h"
-#include "pdf/render/png_rgba.h"
+#include "pdf/images/pixel_convert.h"
+#include "pdf/images/png_encode.h"
 
 namespace {
 
@@ -52,19 +53,6 @@ uint32_t read_key_part(std::string_view column) {
 float read_coordinate(std::string_view column) {
   const std::optional<double> value = read_number(column);
   return value ? static_cast<float>(*value) : 0.0f;
-}
-
-// The page image as opaque R, G, B, A.
-Bytes opaque_rgba(std::span<const uint8_t> bgra) {
-  const size_t pixels = bgra.size() / 4;
-  Bytes rgba(pixels * 4);
-  for (size_t i = 0; i < pixels; ++i) {
-    rgba[i * 4] = bgra[i * 4 + 2];
-    rgba[i * 4 + 1] = bgra[i * 4 + 1];
-    rgba[i * 4 + 2] = bgra[i * 4];
-    rgba[i * 4 + 3] = 255;
-  }
-  return rgba;
 }
 
 std::string temporary_folder() {
@@ -116,6 +104,7 @@ ChildCommand tesseract_command() {
   ChildCommand command;
   command.program = "tesseract";
   command.environment = {"OMP_THREAD_LIMIT=1"};
+  command.output = ChildOutput::capture;
   return command;
 }
 
@@ -132,7 +121,9 @@ bool is_tesseract_language(std::string_view language) {
 Result<std::vector<OcrLine>> recognize_tesseract(std::span<const uint8_t> pixels, uint32_t width,
                                                  uint32_t height, const std::string& language) {
   if (!is_tesseract_language(language)) return fail(command_error("OCR_LANGUAGE_UNAVAILABLE"));
-  auto png = encode_png_rgba(width, height, opaque_rgba(pixels), kImageDpi, PngFilters::up);
+  Bytes rgba;
+  bgrx_to_rgba(pixels, rgba);  // the page image as opaque R, G, B, A
+  auto png = encode_png_rgba(width, height, rgba, kImageDpi, PngFilters::up);
   if (!png) return fail(std::move(png.error()));
 
   TemporaryImage image;
@@ -141,7 +132,7 @@ Result<std::vector<OcrLine>> recognize_tesseract(std::span<const uint8_t> pixels
   command.arguments = {image.path(), "stdout", "-l", language, "--psm", "3", "tsv"};
   const ChildOutcome outcome = run_child(command);
   if (!outcome.started) return fail(command_error("OCR_UNAVAILABLE"));
-  if (!outcome.succeeded) return fail(command_error("OCR_FAILED"));
+  if (!outcome.succeeded()) return fail(command_error("OCR_FAILED"));
   return parse_tesseract_tsv(outcome.output);
 }
 

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/child_process.h"
 #include "lib/command_error.h"
 #include "pdf/ocr/ocr_types.h"
-#include "pdf/ocr/tesseract/child_process.h"
 
 // The program "tesseract" from the search path with standard input and
-// standard error on the null device, limited to one thread of its own (the
+// standard error on the null device and standard output captured, limited to one thread of its own (the
 // pipeline runs several at once); the caller adds the arguments.
 ChildCommand tesseract_command();
 

@@ -5,7 +5,8 @@
 
 #include "lib/rounding.h"
 #include "pdf/content/content_geometry.h"
-#include "pdf/convert/images/jpeg_encode.h"
+#include "pdf/images/image_xobject.h"
+#include "pdf/images/jpeg_codec.h"
 #include "pdf/render/page_drawing.h"
 #include "pdf/rewrite/page_geometry.h"
 #include "pdf/stamp/stamp_streams.h"
@@ -58,26 +59,16 @@ Result<RasterPage> render_raster_page(const PdfiumDocument& pdf, uint32_t index,
     // No annotations and no form fields: they stay live above the image.
     api.FPDF_RenderPageBitmap(bitmap->get(), page->get(), 0, 0, width, height, 0, kFpdfReverseByteOrder);
   }
-  auto jpeg = encode_jpeg_rgba(static_cast<uint32_t>(width), static_cast<uint32_t>(height), pixels,
-                               static_cast<uint16_t>(std::min<uint32_t>(dpi, 65535)), 90);
+  const JpegSettings settings{.quality = 90, .dots_per_inch = static_cast<uint16_t>(std::min<uint32_t>(dpi, 65535))};
+  auto jpeg = encode_jpeg(pixels, static_cast<uint32_t>(width), static_cast<uint32_t>(height), JpegInput::rgbx,
+                          settings);
   if (!jpeg) return fail(error_with_message("RASTER_FAILED", jpeg.error().message));
   return RasterPage{index, static_cast<uint32_t>(width), static_cast<uint32_t>(height), std::move(*jpeg)};
 }
 
 Status replace_page_with_raster(QPDF& document, QPDFObjectHandle page, const RasterPage& image) {
   if (!page.isDictionary()) return fail(error_with_message("PDF_REWRITE_FAILED", "the page is not a dictionary"));
-  QPDFObjectHandle stream = document.newStream();
-  stream.replaceStreamData(std::string(reinterpret_cast<const char*>(image.jpeg.data()), image.jpeg.size()),
-                           QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-  QPDFObjectHandle dict = stream.getDict();
-  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
-  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
-  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
-  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-  dict.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
-  QPDFObjectHandle picture = stream;
+  QPDFObjectHandle picture = new_jpeg_xobject(document, image.jpeg, JpegFrame{image.width, image.height, 3});
 
   const PageGeometry geometry = page_geometry(page);
   const float x0 = geometry.box.x0, y0 = geometry.box.y0, x1 = geometry.box.x1, y1 = geometry.box.y1;

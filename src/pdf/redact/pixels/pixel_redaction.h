@@ -11,10 +11,10 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "pdf/images/decoded_image.h"
 #include "pdf/objects/color.h"
 #include "pdf/objects/matrix.h"
 #include "pdf/redact/mark_rect.h"
-#include "pdf/redact/pixels/decoded_image.h"
 
 // Why an image could not be redacted; the caller then drops what draws it.
 enum class PixelFailure {

@@ -1,4 +1,4 @@
-#include "pdf/render/png_rgba.h"
+#include "pdf/images/png_encode.h"
 
 #include <png.h>
 

@@ -9,7 +9,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include "pdf/redact/pixels/decoded_image.h"
+#include "pdf/images/decoded_image.h"
 
 // At most this many pixels (width x height) are decoded per image.
 inline constexpr uint64_t kMaxDecodedImagePixels = 200'000'000;

@@ -1,4 +1,4 @@
-#include "pdf/convert/images/webp_encode.h"
+#include "pdf/images/webp_encode.h"
 
 #include <webp/encode.h>
 

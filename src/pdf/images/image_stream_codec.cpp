@@ -1,4 +1,4 @@
-#include "pdf/redact/pixels/image_codec.h"
+#include "pdf/images/image_stream_codec.h"
 
 #include <zlib.h>
 
@@ -12,8 +12,8 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 
-#include "pdf/redact/pixels/color_space_components.h"
-#include "pdf/redact/pixels/jpeg_codec.h"
+#include "pdf/images/color_space_components.h"
+#include "pdf/images/jpeg_codec.h"
 #include "pdf/rewrite/stream_decoders.h"
 
 namespace {
@@ -224,18 +224,18 @@ std::optional<QPDFObjectHandle> encode_image_stream(QPDF& document, QPDFObjectHa
 
     Bytes stored;
     QPDFObjectHandle filter = QPDFObjectHandle::newNull();
+    const auto needed = image_sample_bytes(image.width, image.height, image.components, image.bits);
+    if (!needed || image.samples.size() < *needed) return std::nullopt;
+    const std::span<const uint8_t> samples(image.samples.data(), *needed);
     if (use_jpeg && !image.image_mask && image.bits == 8 && (image.components == 1 || image.components == 3)) {
       if (image.width > 65'535 || image.height > 65'535) return std::nullopt;
-      auto jpeg = encode_jpeg_samples(image.samples, static_cast<uint32_t>(image.width),
-                                      static_cast<uint32_t>(image.height),
-                                      static_cast<uint8_t>(image.components), quality);
+      const JpegSettings settings{.quality = quality, .dots_per_inch = std::nullopt, .fitted_huffman_tables = true};
+      auto jpeg = encode_jpeg(samples, static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height),
+                              image.components == 1 ? JpegInput::gray : JpegInput::rgb, settings);
       if (!jpeg) return std::nullopt;
       stored = std::move(*jpeg);
       filter = QPDFObjectHandle::newName("/DCTDecode");
     } else {
-      const auto needed = image_sample_bytes(image.width, image.height, image.components, image.bits);
-      if (!needed || image.samples.size() < *needed) return std::nullopt;
-      const std::span<const uint8_t> samples(image.samples.data(), *needed);
       auto compressed = deflate_best(samples);
       if (!compressed) return std::nullopt;
       if (compressed->size() + 19 < samples.size()) {

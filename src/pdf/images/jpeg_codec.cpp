@@ -1,8 +1,9 @@
 // libjpeg reports errors through error_exit, which must not return: it jumps
 // back to the setjmp of the function that started the work, whose frame
-// keeps no object with a destructor.
+// keeps no object with a destructor. The encoder's output buffer belongs to
+// libjpeg until it is copied out.
 
-#include "pdf/redact/pixels/jpeg_codec.h"
+#include "pdf/images/jpeg_codec.h"
 
 #include <jpeglib.h>
 
@@ -13,15 +14,16 @@
 namespace {
 
 constexpr uint64_t kMaxDecodedSide = 65'536;
-constexpr uint32_t kMaxEncodedSide = 65'535;
 
 struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
+  char text[JMSG_LENGTH_MAX];
 };
 
 [[noreturn]] void on_error(j_common_ptr cinfo) {
   auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, errors->text);
   std::longjmp(errors->jump, 1);
 }
 
@@ -33,8 +35,8 @@ void install_errors(jpeg_error_mgr* base) {
   base->emit_message = on_message;
 }
 
-// Reads the header and checks the frame; then decodes into out, which the
-// caller sized by the header through ensure_size.
+// Reads the header and checks the frame; then decodes into out, sized from
+// the header.
 enum class DecodeStep { ok, failed, wrong_size };
 
 DecodeStep decompress(jpeg_decompress_struct* cinfo, ErrorManager* errors, const uint8_t* data, size_t size,
@@ -64,34 +66,56 @@ DecodeStep decompress(jpeg_decompress_struct* cinfo, ErrorManager* errors, const
   return DecodeStep::ok;
 }
 
+size_t bytes_per_pixel(JpegInput input) {
+  switch (input) {
+    case JpegInput::gray: return 1;
+    case JpegInput::rgb: return 3;
+    case JpegInput::rgbx: return 4;
+  }
+  return 0;
+}
+
+J_COLOR_SPACE input_color_space(JpegInput input) {
+  switch (input) {
+    case JpegInput::gray: return JCS_GRAYSCALE;
+    case JpegInput::rgb: return JCS_RGB;
+    case JpegInput::rgbx: return JCS_EXT_RGBX;  // the fourth byte is skipped
+  }
+  return JCS_UNKNOWN;
+}
+
 struct Output {
   unsigned char* data = nullptr;
   unsigned long size = 0;
 };
 
-bool compress(jpeg_compress_struct* cinfo, ErrorManager* errors, Output* out, const uint8_t* samples,
-              uint32_t width, uint32_t height, uint8_t components, uint8_t quality) {
+bool compress(jpeg_compress_struct* cinfo, ErrorManager* errors, Output* out, const uint8_t* pixels,
+              uint32_t width, uint32_t height, JpegInput input, const JpegSettings* settings) {
   if (setjmp(errors->jump)) return false;
   jpeg_create_compress(cinfo);
   jpeg_mem_dest(cinfo, &out->data, &out->size);
   cinfo->image_width = width;
   cinfo->image_height = height;
-  cinfo->input_components = components;
-  cinfo->in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  cinfo->input_components = static_cast<int>(bytes_per_pixel(input));
+  cinfo->in_color_space = input_color_space(input);
   jpeg_set_defaults(cinfo);
-  jpeg_set_quality(cinfo, std::clamp<int>(quality, 1, 100), TRUE);
-  // Huffman tables fitted to this image (a second pass over the
-  // coefficients): still baseline, the same pixels, a few per cent shorter.
-  cinfo->optimize_coding = TRUE;
-  if (components == 3) {
-    const int sampling = quality < 90 ? 2 : 1;
+  jpeg_set_quality(cinfo, std::clamp(settings->quality, 1, 100), TRUE);
+  if (settings->dots_per_inch) {
+    cinfo->write_JFIF_header = TRUE;
+    cinfo->density_unit = 1;  // dots per inch
+    cinfo->X_density = *settings->dots_per_inch;
+    cinfo->Y_density = *settings->dots_per_inch;
+  }
+  cinfo->optimize_coding = settings->fitted_huffman_tables ? TRUE : FALSE;
+  if (input != JpegInput::gray) {
+    const int sampling = settings->quality < 90 ? 2 : 1;
     cinfo->comp_info[0].h_samp_factor = sampling;
     cinfo->comp_info[0].v_samp_factor = sampling;
   }
   jpeg_start_compress(cinfo, TRUE);
-  const size_t row_bytes = static_cast<size_t>(width) * components;
+  const size_t row_bytes = static_cast<size_t>(width) * bytes_per_pixel(input);
   while (cinfo->next_scanline < cinfo->image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(samples + static_cast<size_t>(cinfo->next_scanline) * row_bytes);
+    JSAMPROW row = const_cast<JSAMPROW>(pixels + static_cast<size_t>(cinfo->next_scanline) * row_bytes);
     jpeg_write_scanlines(cinfo, &row, 1);
   }
   jpeg_finish_compress(cinfo);
@@ -99,6 +123,25 @@ bool compress(jpeg_compress_struct* cinfo, ErrorManager* errors, Output* out, co
 }
 
 }  // namespace
+
+Result<Bytes> encode_jpeg(std::span<const uint8_t> pixels, uint32_t width, uint32_t height, JpegInput input,
+                          const JpegSettings& settings) {
+  if (width == 0 || height == 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION ||
+      pixels.size() != static_cast<size_t>(width) * height * bytes_per_pixel(input)) {
+    return fail(error_with_message("ENCODE_FAILED", "pixel buffer does not match the image size"));
+  }
+  jpeg_compress_struct cinfo{};
+  ErrorManager errors{};
+  install_errors(&errors.base);
+  cinfo.err = &errors.base;
+  Output out;
+  const bool written = compress(&cinfo, &errors, &out, pixels.data(), width, height, input, &settings);
+  jpeg_destroy_compress(&cinfo);
+  Result<Bytes> result = written ? Result<Bytes>(Bytes(out.data, out.data + out.size))
+                                 : fail(error_with_message("ENCODE_FAILED", errors.text));
+  std::free(out.data);
+  return result;
+}
 
 std::optional<Bytes> decode_jpeg_samples(std::span<const uint8_t> data, uint64_t width, uint64_t height,
                                          bool gray) {
@@ -112,24 +155,4 @@ std::optional<Bytes> decode_jpeg_samples(std::span<const uint8_t> data, uint64_t
   jpeg_destroy_decompress(&cinfo);
   if (step != DecodeStep::ok) return std::nullopt;
   return out;
-}
-
-std::optional<Bytes> encode_jpeg_samples(std::span<const uint8_t> samples, uint32_t width, uint32_t height,
-                                         uint8_t components, uint8_t quality) {
-  if (width == 0 || height == 0 || width > kMaxEncodedSide || height > kMaxEncodedSide ||
-      width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION || (components != 1 && components != 3) ||
-      samples.size() < static_cast<size_t>(width) * height * components) {
-    return std::nullopt;
-  }
-  jpeg_compress_struct cinfo{};
-  ErrorManager errors{};
-  install_errors(&errors.base);
-  cinfo.err = &errors.base;
-  Output out;
-  const bool written = compress(&cinfo, &errors, &out, samples.data(), width, height, components, quality);
-  jpeg_destroy_compress(&cinfo);
-  std::optional<Bytes> result;
-  if (written) result = Bytes(out.data, out.data + out.size);
-  std::free(out.data);
-  return result;
 }

@@ -1,4 +1,4 @@
-#include "pdf/redact/pixels/color_space_components.h"
+#include "pdf/images/color_space_components.h"
 
 #include <string>
 

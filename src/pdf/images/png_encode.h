@@ -1,5 +1,7 @@
 #pragma once
-// PNG files of 8-bit RGBA pixels, written for speed: every row's filter is
+// The program's one PNG writer (rendered pages, exported pages, the page
+// images handed to recognition, pictures of layout exports): PNG files of
+// 8-bit RGBA pixels, written for speed: every row's filter is
 // chosen adaptively and the image data is compressed with zlib's fastest
 // single-pass level. No ancillary chunk is written but, on request, the
 // physical resolution (pHYs, in pixels per metre).
