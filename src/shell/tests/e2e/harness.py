@@ -199,7 +199,8 @@ def wait_until(predicate, timeout=15.0, message="condition"):
 
 
 class DisplayTestCase(unittest.TestCase):
-    """A test class with one Xvfb display for all its tests."""
+    """A test class with one Xvfb display for all its tests; the application a
+    class starts as `cls.app` is quit before the display stops."""
 
     @classmethod
     def setUpClass(cls):
@@ -207,7 +208,13 @@ class DisplayTestCase(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        app = getattr(cls, "app", None)
+        if app is not None:
+            app.quit()
         cls.display.stop()
+
+    def js(self, script, *args):
+        return self.app.js(script, *args)
 
 
 def make_text_pdf(path, page_lines):

@@ -90,15 +90,8 @@ class AnnotationsTest(DisplayTestCase):
         cls.app.js(f"{STORE}.setView({STORE}.active, {{zoom: 0.5, fit: null}})")
         cls.ui.open_panel("annotate")
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
 
     # --- helpers ---------------------------------------------------------------
-    def js(self, script, *args):
-        return self.app.js(script, *args)
-
     def annotations(self):
         answer = self.app.call("pdf_annotate_list", {"doc": self.doc})
         self.assertIn("ok", answer, answer)

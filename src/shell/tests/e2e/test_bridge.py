@@ -16,11 +16,6 @@ class BridgeTest(DisplayTestCase):
         super().setUpClass()
         cls.app = App(cls.display, fresh_dir("homes", "bridge")).start()
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
-
     def test_window_main_shows_the_embedded_page(self):
         app = self.app
         self.assertEqual(app.driver.current_url, "quorvane://app/index.html")

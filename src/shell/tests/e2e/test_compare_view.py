@@ -58,14 +58,6 @@ class CompareViewTest(DisplayTestCase):
         cls.app = App(cls.display, cls.home).start()
         cls.ui = Panels(cls.app)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
-
-    def js(self, script, *args):
-        return self.app.js(script, *args)
-
     def open_pair(self, a, b):
         """Opens both documents and makes a's tab the active one; answers a's tab key."""
         key = self.ui.open_document(a)["id"]

@@ -70,15 +70,8 @@ class EditPanelTest(DisplayTestCase):
         cls.app.wait_for(f"{ACTIVE}?.doc.name === 'Letter.pdf'", timeout=30)
         cls.ui = PanelDriver(cls.app)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
 
     # --- helpers -------------------------------------------------------------
-    def js(self, script, *args):
-        return self.app.js(script, *args)
-
     def doc(self):
         return self.js(f"return {ACTIVE}.doc")
 

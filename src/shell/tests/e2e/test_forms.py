@@ -68,11 +68,6 @@ class FormsTest(DisplayTestCase):
         cls.panels = Panels(cls.app)
         cls.ui = PanelDriver(cls.app)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
-
     def widget_ids(self):
         return self.app.js(f"return {WIDGETS}.map((el) => el.dataset.widget)")
 
@@ -155,11 +150,6 @@ class SignatureDialogTest(DisplayTestCase):
         cls.panels = Panels(cls.app)
         cls.ui = PanelDriver(cls.app)
         cls.store = cls.home / "data" / "app.quorvane.pdf" / "signatures"
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
 
     def open_dialog(self, kind="signature"):
         self.app.js("window.signatureDialog.open(arguments[0])", kind)

@@ -33,11 +33,6 @@ class InterfaceTest(DisplayTestCase):
         cls.app = App(cls.display, home).start()
         cls.app.wait_for(HOME_READY)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
-
     def click(self, css):
         self.app.driver.find_element(By.CSS_SELECTOR, css).click()
 

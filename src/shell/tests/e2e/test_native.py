@@ -24,11 +24,6 @@ class NativeTest(DisplayTestCase):
         cls.home = fresh_dir("homes", "native")
         cls.app = App(cls.display, cls.home).start()
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
-
     def tearDown(self):
         # A box a failed test left open would hold the window.
         self.app.hook("message_box", {"answer": "cancel"})

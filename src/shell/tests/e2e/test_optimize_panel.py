@@ -43,11 +43,6 @@ class OptimizePanelTest(DisplayTestCase):
         cls.app.wait_for(f"{ACTIVE}?.doc.name === 'Report.pdf'", timeout=30)
         cls.ui = PanelDriver(cls.app)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
-
     def save_as(self, path):
         """The save dialog over the window once it shows, answered with path as the typed name."""
         return Panels(self.app).answer_dialog([path])

@@ -72,15 +72,8 @@ class OrganizerTest(DisplayTestCase):
         cls.app = App(cls.display, home).start()
         cls.panels = Panels(cls.app)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
 
     # --- helpers -------------------------------------------------------------
-    def js(self, script, *args):
-        return self.app.js(script, *args)
-
     def open_organizer(self, path):
         doc = self.panels.open_document(path)
         if not self.js(f"return {VIEW} !== null"):

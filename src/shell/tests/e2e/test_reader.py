@@ -106,15 +106,8 @@ class ReaderTest(DisplayTestCase):
         cls.app = App(cls.display, cls.home, args=[str(cls.report), f"--print-to-file={cls.printed}"]).start()
         cls.app.wait_for(PAGE_DRAWN.format(page=0), timeout=30)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
 
     # --- helpers -------------------------------------------------------------
-    def js(self, script, *args):
-        return self.app.js(script, *args)
-
     def keys(self, *keys):
         chain = ActionChains(self.app.driver)
         modifiers = [k for k in keys[:-1]]

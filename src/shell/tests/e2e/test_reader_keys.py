@@ -136,9 +136,6 @@ class ReaderKeysTest(DisplayTestCase):
         cls.app.quit()
         super().tearDownClass()
 
-    def js(self, script, *args):
-        return self.app.js(script, *args)
-
     def close_all(self):
         self.js(f"for (const t of {STORE}.tabs) {STORE}.closeTab(t.key)")
         self.app.wait_for(f"{STORE}.tabs.length === 0", timeout=30)

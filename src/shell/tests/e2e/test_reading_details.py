@@ -67,14 +67,6 @@ class ReadingDetailsTest(DisplayTestCase):
         cls.app = App(cls.display, cls.home, args=[str(cls.hyphen)]).start()
         cls.app.wait_for(PAGE_DRAWN.format(page=0), timeout=30)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
-
-    def js(self, script, *args):
-        return self.app.js(script, *args)
-
     def open(self, path):
         self.js("window.openPaths([arguments[0]])", str(path))
         self.app.wait_for(f"{ACTIVE}?.doc.path === {repr(str(path))}", timeout=30)

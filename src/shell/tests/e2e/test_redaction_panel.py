@@ -83,11 +83,6 @@ class RedactionPanelTest(DisplayTestCase):
         cls.panels = Panels(cls.app)
         cls.ui = PanelDriver(cls.app)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
-
     def open(self, path, panel_label, ready):
         doc = self.panels.open_document(path)
         self.ui.open_panel(panel_label, ready)

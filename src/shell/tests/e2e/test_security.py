@@ -43,11 +43,6 @@ class SecurityTest(DisplayTestCase):
         cls.opened_urls = install_fake_url_handler(home)
         cls.app = App(cls.display, home).start()
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
-
     def test_shell_operations_outside_the_permission_list_are_refused(self):
         for operation in ["plugin:window|set_size", "plugin:window|set_always_on_top",
                           "plugin:shell|execute", "plugin:fs|read_file", "window|set_title"]:

@@ -32,11 +32,6 @@ class SecurityPanelTest(DisplayTestCase):
         cls.app.wait_for(f"{ACTIVE}?.doc.name === 'Plan.pdf'", timeout=30)
         cls.ui = PanelDriver(cls.app)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
-
     def status(self):
         return self.app.js("return [...document.querySelectorAll('[data-security-panel] dt')]"
                            ".map((dt) => dt.textContent + ': ' + dt.nextElementSibling.textContent)")

@@ -66,10 +66,6 @@ class StampPanelTest(DisplayTestCase):
         cls.ui = PanelDriver(cls.app)
         cls.panels = Panels(cls.app)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
 
     # --- helpers -------------------------------------------------------------
     def open(self, path):

@@ -42,11 +42,6 @@ class ConvertPanelTest(DisplayTestCase):
         cls.app.wait_for(HOME_READY)
         cls.panels = Panels(cls.app)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
-
     def test_a_images_to_pdf_from_the_empty_home_screen_opens_a_two_page_tab(self):
         p = self.panels
         self.app.wait_for("document.querySelector('[data-home=empty]') !== null")

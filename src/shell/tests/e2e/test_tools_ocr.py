@@ -52,11 +52,6 @@ class OcrPanelTest(DisplayTestCase):
         cls.app.wait_for(HOME_READY)
         cls.panels = Panels(cls.app)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.quit()
-        super().tearDownClass()
-
     def test_a_recognised_page_is_found_by_search(self):
         p = self.panels
         p.open_document(self.scan)
