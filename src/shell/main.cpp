@@ -9,6 +9,7 @@
 
 #include "shell/app_context.h"
 #include "shell/shell_app.h"
+#include "shell/web_render_mode.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ AppContext build_context_on_thread() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  choose_web_render_mode();
   const ShellOptions options = parse_shell_options({argv, static_cast<size_t>(argc)});
   // Lives until the process ends: the engine thread and GTK keep references.
   auto* app = new ShellApp(build_context_on_thread(), options);
