@@ -9,6 +9,8 @@
 // without compositing (WebKit's WEBKIT_DISABLE_COMPOSITING_MODE), on the
 // CPU as the software renderer would anyway. A machine with a GPU keeps
 // compositing, and a value the user set for the variable is kept.
+// (WebKitGTK's "never" hardware-acceleration policy would do the same for
+// every machine, GPU or not.)
 
 #include <filesystem>
 #include <optional>
