@@ -18,6 +18,11 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "src" / "shell" / "tests" / "e2e"))
 from harness import APP, App, Display, fresh_dir, make_text_pdf  # noqa: E402
 
+# Under WebDriver the application keeps the web view's compositing (WebKit
+# would leave some screenshots unanswered); outside it, a machine without a
+# GPU (as under Xvfb) draws without compositing. Measure that window.
+NO_GPU_ENV = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
+
 CYCLES = int(os.environ.get("CYCLES", "4"))
 IDLE_S = float(os.environ.get("IDLE_S", "3"))
 STORE = "window.documentStore.getState()"
@@ -84,7 +89,7 @@ def main():
     display = Display().start()
     home = fresh_dir("bench", "memory")
     pdf = make_text_pdf(home / "files" / "Book.pdf", book_lines(1000))
-    app = App(display, home).start()
+    app = App(display, home, env=NO_GPU_ENV).start()
     try:
         pid = app.service.process.pid
         time.sleep(2)

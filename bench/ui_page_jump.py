@@ -23,6 +23,11 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "src" / "shell" / "tests" / "e2e"))
 from harness import App, Display, fresh_dir, make_text_pdf  # noqa: E402
 
+# Under WebDriver the application keeps the web view's compositing (WebKit
+# would leave some screenshots unanswered); outside it, a machine without a
+# GPU (as under Xvfb) draws without compositing. Measure that window.
+NO_GPU_ENV = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
+
 RUNS = int(os.environ.get("RUNS", "15"))
 
 ROUND = """
@@ -60,7 +65,7 @@ def main():
     pdf = make_text_pdf(home / "files" / "Book.pdf",
                         [[f"Page {n + 1}"] + ["the quick brown fox jumps over the lazy dog " * 2] * 40
                          for n in range(1000)])
-    app = App(display, home).start()
+    app = App(display, home, env=NO_GPU_ENV).start()
     rounds = {"jump": [], "scroll": []}
     try:
         app.js("window.openPaths([arguments[0]])", str(pdf))

@@ -9,6 +9,7 @@
 
 #include "shell/app_context.h"
 #include "shell/shell_app.h"
+#include "shell/web_render_mode.h"
 
 namespace {
 
@@ -53,6 +54,11 @@ AppContext build_context_on_thread() {
 
 int main(int argc, char** argv) {
   const ShellOptions options = parse_shell_options({argv, static_cast<size_t>(argc)});
+  // Under WebDriver the web view keeps compositing: without it WebKitGTK
+  // 2.50 leaves some WebDriver screenshots unanswered. The benchmarks set the
+  // variable themselves to measure the window as a machine without a GPU
+  // gets it.
+  if (!options.automation) choose_web_render_mode();
   // Lives until the process ends: the engine thread and GTK keep references.
   auto* app = new ShellApp(build_context_on_thread(), options);
   const int status = app->run(argc, argv);
