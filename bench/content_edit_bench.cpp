@@ -162,7 +162,10 @@ uint32_t middle_text_index(Engine& engine, const std::string& pdf) {
 
 }  // namespace
 
-int main() {
+// With an argument, only the pages whose name starts with it ("dense" or
+// "1,000") are measured.
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
   Engine engine;
   const PdfiumLoad& load = load_pdfium_once(default_pdfium_search());
   engine.pdfium = load.api;
@@ -173,6 +176,7 @@ int main() {
   const InRect target{300, 300, 200, 12};
   std::printf("%-16s %-7s %10s %10s %7s %6s\n", "page", "edit", "new ms", "landed ms", "ratio", "load");
   for (const auto& [name, pdf] : {std::pair{"dense text", dense_page()}, {"1,000 objects", thousand_objects_page()}}) {
+    if (!std::string(name).starts_with(only)) continue;
     const uint32_t index = middle_text_index(engine, pdf);
     const std::vector<std::tuple<const char*, Edit, Edit>> edits = {
         {"move", [&](Engine& e, DocumentId d) { return move_object(e, d, 0, index, target); },

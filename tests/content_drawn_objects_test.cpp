@@ -7,6 +7,7 @@
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include "pdf/content/content_page.h"
 #include "pdf/content/page_census.h"
 #include "pdf/content/page_operations.h"
 #include "pdf/document/documents.h"
@@ -84,4 +85,32 @@ TEST(ContentDrawnObjects, OperationsMatchPdfiumsObjectList) {
       EXPECT_EQ(used, c.advance_used);
     }
   }
+}
+
+// The census reads the texts asked for alone, and leaves the page as it
+// found it: a later census of the same loaded page reads every text.
+TEST(ContentPageCensus, ReadsTheAskedTextsAndLeavesThePageWhole) {
+  const DocumentId doc = open_test_document(page_with(
+      "BT /F1 12 Tf 72 700 Td (Alpha) Tj ET BT /F1 12 Tf 72 600 Td (Beta) Tj ET "
+      "BT /F1 12 Tf 72 500 Td (Gamma) Tj ET"));
+  auto texts = on_test_engine([doc](Engine& engine) -> Result<std::vector<std::vector<std::string>>> {
+    auto document = get_document(engine, doc);
+    if (!document) return fail(std::move(document.error()));
+    const PdfiumApi& api = (*document)->pdf.api();
+    auto loaded = load_content_page(api, (*document)->pdf.get(), 0);
+    if (!loaded) return fail(std::move(loaded.error()));
+    std::vector<std::vector<std::string>> read;
+    for (CensusTexts asked : {CensusTexts{1, 2}, CensusTexts{}, CensusTexts{2}}) {
+      std::vector<std::string> shown;
+      for (const CensusEntry& entry : loaded_page_census(api, loaded->get(), asked)) shown.push_back(entry.text);
+      read.push_back(shown);
+    }
+    close_document(engine, doc);
+    return read;
+  });
+  ASSERT_TRUE(texts) << texts.error().message;
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ((*texts)[0], (Texts{"", "Beta", ""}));
+  EXPECT_EQ((*texts)[1], (Texts{"Alpha", "Beta", "Gamma"}));
+  EXPECT_EQ((*texts)[2], (Texts{"", "", "Gamma"}));
 }

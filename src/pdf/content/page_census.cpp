@@ -16,6 +16,32 @@ std::optional<std::array<float, 4>> object_bounds(const PdfiumApi& api, FPDF_PAG
   return std::array<float, 4>{left, bottom, right, top};
 }
 
+// While it lives, the page's objects outside the texts asked for are
+// inactive, so a text page of the page reads only those (a text page of
+// every object costs as much as the page's parse). Their state comes back
+// when it ends; without the engine function every object stays active.
+class OnlyAskedTextsActive {
+ public:
+  OnlyAskedTextsActive(const PdfiumApi& api, FPDF_PAGE page, int count, CensusTexts texts) : api_(api) {
+    if (!api.FPDFPageObj_SetIsActive || (texts.first == 0 && texts.end >= static_cast<size_t>(count))) return;
+    for (int i = 0; i < count; ++i) {
+      const size_t index = static_cast<size_t>(i);
+      if (index >= texts.first && index < texts.end) continue;
+      FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(page, i);
+      if (object && api.FPDFPageObj_SetIsActive(object, false)) inactive_.push_back(object);
+    }
+  }
+  ~OnlyAskedTextsActive() {
+    for (FPDF_PAGEOBJECT object : inactive_) api_.FPDFPageObj_SetIsActive(object, true);
+  }
+  OnlyAskedTextsActive(const OnlyAskedTextsActive&) = delete;
+  OnlyAskedTextsActive& operator=(const OnlyAskedTextsActive&) = delete;
+
+ private:
+  const PdfiumApi& api_;
+  std::vector<FPDF_PAGEOBJECT> inactive_;
+};
+
 bool near(float a, float b) { return std::fabs(a - b) <= kBoundsTolerance + 1e-5f * std::fabs(a); }
 
 }  // namespace
@@ -29,6 +55,7 @@ Result<PageCensus> page_census(const PdfiumApi& api, FPDF_DOCUMENT document, uin
 PageCensus loaded_page_census(const PdfiumApi& api, FPDF_PAGE page, CensusTexts texts) {
   PageCensus census;
   const int count = api.FPDFPage_CountObjects(page);
+  std::optional<OnlyAskedTextsActive> only_asked;
   std::optional<PdfiumTextPage> text_page;
   for (int i = 0; i < count; ++i) {
     FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(page, i);
@@ -39,7 +66,10 @@ PageCensus loaded_page_census(const PdfiumApi& api, FPDF_PAGE page, CensusTexts 
       entry.fill = page_object_fill(api, object);
       const size_t index = static_cast<size_t>(i);
       if (entry.type == kFpdfPageObjText && index >= texts.first && index < texts.end) {
-        if (!text_page) text_page.emplace(api, api.FPDFText_LoadPage(page));
+        if (!text_page) {
+          only_asked.emplace(api, page, count, texts);
+          text_page.emplace(api, api.FPDFText_LoadPage(page));
+        }
         entry.text = text_object_text(api, text_page->get(), object);
       }
     }

@@ -3,6 +3,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFLogger.hh>
 
+#include "pdf/rewrite/content_token_reader.h"
 #include "pdf/rewrite/object_layer_call.h"
 
 namespace {
@@ -69,6 +70,14 @@ class OperationCollector final : public QPDFObjectHandle::ParserCallbacks {
 }  // namespace
 
 Result<std::vector<ContentOperation>> parse_content_operations(std::span<const uint8_t> content) {
+  // Plain content (most pages) is read from qpdf's tokens without a parser
+  // for each operand; the rest goes through qpdf's content parser.
+  const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+  if (auto quick = read_plain_content_operations(text)) return std::move(*quick);
+  return parse_content_operations_with_qpdf(content);
+}
+
+Result<std::vector<ContentOperation>> parse_content_operations_with_qpdf(std::span<const uint8_t> content) {
   return object_layer_call("PDF_REWRITE_FAILED", [&]() -> Result<std::vector<ContentOperation>> {
     const std::string source(content.begin(), content.end());
     // The parser reads from a stream object: a scratch document holds it.

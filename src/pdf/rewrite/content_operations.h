@@ -28,5 +28,10 @@ struct ContentOperation {
 // parsed (an unterminated string or dictionary, say).
 Result<std::vector<ContentOperation>> parse_content_operations(std::span<const uint8_t> content);
 
+// The same read by qpdf's content parser alone, an object parsed for every
+// operand (parse_content_operations takes a quicker reading of qpdf's tokens
+// where the content allows it, with the same result).
+Result<std::vector<ContentOperation>> parse_content_operations_with_qpdf(std::span<const uint8_t> content);
+
 // The operations' texts, one operation a line.
 std::string encode_content_operations(const std::vector<ContentOperation>& operations);

@@ -1,0 +1,20 @@
+#pragma once
+// A quick reading of a content stream's operations with qpdf's tokenizer,
+// for content whose operands are numbers, names, strings, booleans, null,
+// arrays of those and dictionaries: scalar operands and flat arrays become
+// objects straight from their tokens, without a parser for each operand; a
+// dictionary or nested array is parsed from its own text by qpdf. The
+// operations are the ones qpdf's content parser reads, with the same texts.
+//
+// None for content this reading does not take on (an inline image, a token
+// the tokenizer cannot read, an unbalanced array or dictionary, a number
+// out of range): the caller then reads it with qpdf's content parser, which
+// also decides how such content fails.
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "pdf/rewrite/content_operations.h"
+
+std::optional<std::vector<ContentOperation>> read_plain_content_operations(std::string_view content);
