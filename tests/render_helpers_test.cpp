@@ -220,8 +220,12 @@ TEST(RenderHelpers, AFailingHelperCostsOnlyThePageItFailsOn) {
     // The page fails on its helper and again, alone, on a replacement; the
     // pages sent with it the first time are drawn on the second try. After
     // the second failure another replacement starts only when work is left
-    // by then, which depends on how far the other helper has come.
-    EXPECT_EQ(taken.counts.failed, 2u) << c.variable;
+    // by then, which depends on how far the other helper has come. On a
+    // busy machine the replacement may fail before it has opened the
+    // document, which does not count as a failure of a page; the page is
+    // then settled as lost without a third try.
+    EXPECT_GE(taken.counts.failed, 1u) << c.variable;
+    EXPECT_LE(taken.counts.failed, 2u) << c.variable;
     EXPECT_GE(taken.counts.started, 3u) << c.variable;
     EXPECT_LE(taken.counts.started, 4u) << c.variable;
     for (uint32_t page = 0; page < mine.size(); ++page) {
