@@ -205,7 +205,9 @@ class CompareViewTest(DisplayTestCase):
               // Once the job's id (the cancel button) and its first progress (the total) are known.
               const cancel = document.querySelector('[data-panel=compare] .job-progress button:not([disabled])');
               const bar = document.querySelector('[data-panel=compare] .job-progress [role=progressbar]');
-              if (!cancel || bar.getAttribute('aria-valuemax') === '1') return requestAnimationFrame(check);
+              // Polled on a timer, not on animation frames: a loaded machine's web view draws a
+              // frame only every second or two, and the job could end between two of them.
+              if (!cancel || bar.getAttribute('aria-valuemax') === '1') return setTimeout(check, 5);
               cancel.click();
               done([Number(bar.getAttribute('aria-valuenow')), Number(bar.getAttribute('aria-valuemax'))]);
             };
