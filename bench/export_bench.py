@@ -29,6 +29,8 @@ import sys
 import time
 from pathlib import Path
 
+from bench_documents import bench_documents
+
 ROOT = Path(__file__).resolve().parent.parent
 PAGES = 100
 
@@ -38,14 +40,8 @@ def run(command, **kwargs):
 
 
 def prepare(build: Path) -> Path:
-    run(["cmake", "--build", str(build), "--target", "quorvane-cmd", "quorvane-text-worker", "make_bench_pdfs"],
-        stdout=subprocess.DEVNULL)
-    generator = build / "bench" / "make_bench_pdfs"
-    data = build / "bench-data"
+    data = bench_documents(build, ("quorvane-cmd", "quorvane-text-worker"))
     stamp = data / ".generator"
-    if not stamp.exists() or stamp.stat().st_mtime < generator.stat().st_mtime:
-        run([str(generator), str(data)])
-        stamp.touch()
     document = data / "export100.pdf"
     if not document.exists() or document.stat().st_mtime < stamp.stat().st_mtime:
         text = str(data / "text.pdf")

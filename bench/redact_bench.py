@@ -25,6 +25,8 @@ import sys
 import time
 from pathlib import Path
 
+from bench_documents import bench_documents
+
 ROOT = Path(__file__).resolve().parent.parent
 PEER_EXPRESSION = "|".join([
     r"[A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(?:\.[A-Za-z0-9\-]+)*\.[A-Za-z]{2,}",
@@ -40,14 +42,7 @@ def run(command, **kwargs):
 
 
 def prepare(build: Path) -> Path:
-    run(["cmake", "--build", str(build), "--target", "quorvane-cmd", "make_bench_pdfs"], stdout=subprocess.DEVNULL)
-    generator = build / "bench" / "make_bench_pdfs"
-    data = build / "bench-data"
-    stamp = data / ".generator"
-    if not stamp.exists() or stamp.stat().st_mtime < generator.stat().st_mtime:
-        run([str(generator), str(data)])
-        stamp.touch()
-    return data / "thousand.pdf"
+    return bench_documents(build) / "thousand.pdf"
 
 
 def time_driver(build: Path, requests) -> tuple[float, list]:

@@ -34,6 +34,8 @@ import tempfile
 import time
 from pathlib import Path
 
+from bench_documents import bench_documents
+
 ROOT = Path(__file__).resolve().parent.parent
 SCALE = 150 / 72
 SETS = ["text", "columns", "vector", "scanned", "thousand"]
@@ -49,15 +51,7 @@ def prepare(build: Path) -> Path:
     # when they are present), then the build folder.
     run([str(ROOT / "scripts" / "setup")], stdout=subprocess.DEVNULL)
     run(["cmake", "-S", str(ROOT), "-B", str(build), "-G", "Ninja"], stdout=subprocess.DEVNULL)
-    run(["cmake", "--build", str(build), "--target", "quorvane-cmd", "make_bench_pdfs"],
-        stdout=subprocess.DEVNULL)
-    generator = build / "bench" / "make_bench_pdfs"
-    data = build / "bench-data"
-    stamp = data / ".generator"
-    if not stamp.exists() or stamp.stat().st_mtime < generator.stat().st_mtime:
-        run([str(generator), str(data)])
-        stamp.touch()
-    return data
+    return bench_documents(build)
 
 
 def driver_command(build: Path, pipeline=True, binary=None):

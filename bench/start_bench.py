@@ -24,18 +24,14 @@ import sys
 import time
 from pathlib import Path
 
+from bench_documents import bench_documents
+
 ROOT = Path(__file__).resolve().parent.parent
 
 
 def prepare(build: Path) -> Path:
-    subprocess.run(["cmake", "--build", str(build), "--target", "quorvane-cmd", "make_bench_pdfs"],
-                   check=True, stdout=subprocess.DEVNULL)
-    generator = build / "bench" / "make_bench_pdfs"
-    data = build / "bench-data"
+    data = bench_documents(build)
     stamp = data / ".generator"
-    if not stamp.exists() or stamp.stat().st_mtime < generator.stat().st_mtime:
-        subprocess.run([str(generator), str(data)], check=True)
-        stamp.touch()
     document = data / "start10.pdf"
     if not document.exists() or document.stat().st_mtime < stamp.stat().st_mtime:
         subprocess.run(["qpdf", "--empty", "--pages", str(data / "text.pdf"), "1-10", "--", str(document)], check=True)

@@ -32,6 +32,8 @@ import tempfile
 import time
 from pathlib import Path
 
+from bench_documents import bench_documents
+
 ROOT = Path(__file__).resolve().parent.parent
 PAGES = 1000
 
@@ -41,16 +43,7 @@ def run(command, **kwargs):
 
 
 def prepare(build: Path) -> Path:
-    run(["cmake", "--build", str(build), "--target", "quorvane-cmd", "quorvane-text-worker", "make_bench_pdfs"],
-        stdout=subprocess.DEVNULL)
-    generator = build / "bench" / "make_bench_pdfs"
-    data = build / "bench-data"
-    stamp = data / ".generator"
-    if not stamp.exists() or stamp.stat().st_mtime < generator.stat().st_mtime:
-        run([str(generator), str(data)])
-        stamp.touch()
-    document = data / "text1000.pdf"
-    return document
+    return bench_documents(build, ("quorvane-cmd", "quorvane-text-worker")) / "text1000.pdf"
 
 
 def time_quorvane(build: Path, pdf: Path, out: Path, helpers: bool) -> float:
