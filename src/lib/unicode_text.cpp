@@ -1,8 +1,9 @@
 #include "lib/unicode_text.h"
 
-#include <unicode/uchar.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
+
+#include "lib/icu_library.h"
 
 std::optional<std::string> utf16le_to_utf8(std::span<const uint8_t> bytes) {
   if (bytes.size() % 2 != 0) return std::nullopt;
@@ -46,7 +47,28 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+namespace {
+
+// The code point that ends at end, and where it starts; a negative code
+// point for bytes that are not well-formed UTF-8. (ICU's backward macro
+// calls into the library itself, which is loaded only on demand.)
+UChar32 code_point_before(const uint8_t* data, int32_t end, int32_t& start) {
+  start = end - 1;
+  while (start > 0 && end - start < 4 && (data[start] & 0xC0) == 0x80) --start;
+  int32_t next = start;
+  UChar32 code_point = 0;
+  U8_NEXT(data, next, end, code_point);
+  if (next != end) {
+    start = end - 1;
+    return -1;
+  }
+  return code_point;
+}
+
+}  // namespace
+
 std::string trim_white_space(std::string_view text) {
+  const IcuApi& icu = icu_api();
   const auto* data = reinterpret_cast<const uint8_t*>(text.data());
   const auto length = static_cast<int32_t>(text.size());
   int32_t begin = 0;
@@ -54,15 +76,15 @@ std::string trim_white_space(std::string_view text) {
     int32_t next = begin;
     UChar32 code_point = 0;
     U8_NEXT(data, next, length, code_point);
-    if (code_point < 0 || !u_isUWhiteSpace(code_point)) break;
+    if (code_point < 0 || !icu.is_u_white_space(code_point)) break;
     begin = next;
   }
   int32_t end = length;
   while (end > begin) {
     int32_t previous = end;
-    UChar32 code_point = 0;
-    U8_PREV(data, 0, previous, code_point);
-    if (code_point < 0 || !u_isUWhiteSpace(code_point)) break;
+    const UChar32 code_point = code_point_before(data + begin, end - begin, previous);
+    previous += begin;
+    if (code_point < 0 || !icu.is_u_white_space(code_point)) break;
     end = previous;
   }
   return std::string(text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
@@ -85,6 +107,7 @@ std::string lossy_utf8(std::string_view bytes) {
 }
 
 std::string collapse_white_space(std::string_view text) {
+  const IcuApi& icu = icu_api();
   const auto* data = reinterpret_cast<const uint8_t*>(text.data());
   const auto length = static_cast<int32_t>(text.size());
   std::string collapsed;
@@ -94,7 +117,7 @@ std::string collapse_white_space(std::string_view text) {
     const int32_t start = offset;
     UChar32 c = 0;
     U8_NEXT(data, offset, length, c);
-    if (c >= 0 && u_isUWhiteSpace(c)) {
+    if (c >= 0 && icu.is_u_white_space(c)) {
       pending_blank = !collapsed.empty();
       continue;
     }
@@ -114,16 +137,17 @@ bool is_scalar_value(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0x
 
 bool is_white_space(char32_t c) {
   if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+  return icu_api().has_binary_property(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 
 bool is_word_char(char32_t c) {
   if (c < 0x80) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
   }
+  const IcuApi& icu = icu_api();
   const auto code = static_cast<UChar32>(c);
-  if (u_hasBinaryProperty(code, UCHAR_ALPHABETIC)) return true;
-  const int8_t category = u_charType(code);
+  if (icu.has_binary_property(code, UCHAR_ALPHABETIC)) return true;
+  const int8_t category = icu.char_type(code);
   return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER ||
          category == U_OTHER_NUMBER;
 }
@@ -132,7 +156,12 @@ char32_t lower_case_first(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
   // The simple mapping is the first character of the full one for every
   // character whose full mapping does not depend on language or context.
-  return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+  return static_cast<char32_t>(icu_api().to_lower(static_cast<UChar32>(c)));
+}
+
+bool is_lower_case(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z';
+  return icu_api().is_lower(static_cast<UChar32>(c));
 }
 
 bool is_blank(std::u32string_view text) {

@@ -47,6 +47,9 @@ bool is_word_char(char32_t c);
 // The first character of c's lower-case mapping (U+0130 gives U+0069).
 char32_t lower_case_first(char32_t c);
 
+// True for a lower-case letter (Unicode's Ll).
+bool is_lower_case(char32_t c);
+
 // True when the text is empty or every character is white space.
 bool is_blank(std::u32string_view text);
 

@@ -1,31 +1,25 @@
 #include "updater/curl_library.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "lib/shared_library.h"
 
 namespace {
 
 constexpr const char* kCurlLibrary = "libcurl.so.4";
 
-template <class Function>
-bool resolve(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(::dlsym(library, name));
-  return function != nullptr;
-}
-
 const CurlApi* load_curl() {
   // Never closed: curl keeps global state for the rest of the process.
-  void* library = ::dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+  void* library = open_shared_library(kCurlLibrary);
   if (!library) return nullptr;
   static CurlApi api{};
-  const bool complete = resolve(library, "curl_global_init", api.global_init) &&
-                        resolve(library, "curl_easy_init", api.easy_init) &&
-                        resolve(library, "curl_easy_cleanup", api.easy_cleanup) &&
-                        resolve(library, "curl_easy_setopt", api.easy_setopt) &&
-                        resolve(library, "curl_easy_perform", api.easy_perform) &&
-                        resolve(library, "curl_easy_getinfo", api.easy_getinfo) &&
-                        resolve(library, "curl_easy_strerror", api.easy_strerror);
+  const bool complete = resolve_symbol(library, "curl_global_init", api.global_init) &&
+                        resolve_symbol(library, "curl_easy_init", api.easy_init) &&
+                        resolve_symbol(library, "curl_easy_cleanup", api.easy_cleanup) &&
+                        resolve_symbol(library, "curl_easy_setopt", api.easy_setopt) &&
+                        resolve_symbol(library, "curl_easy_perform", api.easy_perform) &&
+                        resolve_symbol(library, "curl_easy_getinfo", api.easy_getinfo) &&
+                        resolve_symbol(library, "curl_easy_strerror", api.easy_strerror);
   if (!complete || api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
   return &api;
 }

@@ -16,7 +16,8 @@ class Sha512Digest {
   Sha512Digest& operator=(const Sha512Digest&) = delete;
 
   void update(std::string_view piece);
-  // The digest in Base64; the digest cannot be fed afterwards.
+  // The digest in Base64; the digest cannot be fed afterwards. Empty when
+  // OpenSSL could not be loaded.
   std::string finish_base64();
 
  private:
@@ -29,5 +30,6 @@ struct FileDigest {
   std::string sha512_base64;
 };
 
-// Size and digest of a file read from the disk; none when it cannot be read.
+// Size and digest of a file read from the disk; none when it cannot be read
+// or digested.
 std::optional<FileDigest> digest_file(const std::filesystem::path& path);

@@ -143,7 +143,7 @@ UpdateResult<fs::path> download_update(const Manifest& manifest, UpdateEnvironme
   if (auto closed = file.close(); !closed) return update_failure(closed.error());
 
   const std::string encoded = digest.finish_base64();
-  if (overlong || received != manifest.size || encoded != manifest.sha512) {
+  if (overlong || received != manifest.size || encoded.empty() || encoded != manifest.sha512) {
     return update_failure(std::string(kUpdateVerifyFailed));
   }
   if (auto moved = environment.rename(file.path(), target)) return update_failure(moved.message());

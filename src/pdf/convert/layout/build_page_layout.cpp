@@ -4,8 +4,6 @@
 #include <cmath>
 #include <compare>
 
-#include <unicode/uchar.h>
-
 #include "lib/rounding.h"
 #include "lib/unicode_text.h"
 #include "pdf/convert/layout/font_names.h"
@@ -189,7 +187,7 @@ void join_paragraph(Paragraph& paragraph, Line next) {
   const char32_t a = last_char(joined_text(paragraph.last_line.spans));
   const char32_t b = first_char(joined_text(next.spans));
   std::string& tail = paragraph.spans.back().text;
-  if (a == U'-' && u_islower(static_cast<UChar32>(b))) {
+  if (a == U'-' && is_lower_case(b)) {
     remove_last_char(tail);
   } else if (!(is_cjk(a) && is_cjk(b))) {
     tail += ' ';

@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include <zip.h>
+#include "pdf/convert/markup/zip_library.h"
 
 namespace {
 
@@ -11,23 +11,25 @@ namespace {
 constexpr zip_uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
 constexpr zip_uint16_t kDosTime = 0;
 
-CommandError zip_failure(zip_error_t* error) {
-  return error_with_message("ENCODE_FAILED", zip_error_strerror(error));
+CommandError zip_failure(const ZipApi& zip, zip_error_t* error) {
+  return error_with_message("ENCODE_FAILED", zip.error_strerror(error));
 }
 
-CommandError archive_failure(zip_t* archive) { return zip_failure(zip_get_error(archive)); }
+CommandError archive_failure(const ZipApi& zip, zip_t* archive) { return zip_failure(zip, zip.get_error(archive)); }
 
 }  // namespace
 
 struct ZipPackage::State {
+  explicit State(const ZipApi& api) : zip(api) {}
+  const ZipApi& zip;
   zip_source_t* target = nullptr;
   zip_t* archive = nullptr;
   // The entries' bytes, which libzip reads only when the archive is closed.
   std::deque<SharedBytes> entries;
 
   ~State() {
-    if (archive) zip_discard(archive);
-    if (target) zip_source_free(target);
+    if (archive) zip.discard(archive);
+    if (target) zip.source_free(target);
   }
 };
 
@@ -37,42 +39,46 @@ ZipPackage& ZipPackage::operator=(ZipPackage&&) noexcept = default;
 ZipPackage::~ZipPackage() = default;
 
 Result<ZipPackage> ZipPackage::create() {
-  auto state = std::make_unique<State>();
+  const ZipApi* api = zip_api();
+  if (!api) return fail(error_with_message("ENCODE_FAILED", "libzip could not be loaded"));
+  const ZipApi& zip = *api;
+  auto state = std::make_unique<State>(zip);
   zip_error_t error;
-  zip_error_init(&error);
-  state->target = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip.error_init(&error);
+  state->target = zip.source_buffer_create(nullptr, 0, 0, &error);
   if (!state->target) {
-    CommandError failure = zip_failure(&error);
-    zip_error_fini(&error);
+    CommandError failure = zip_failure(zip, &error);
+    zip.error_fini(&error);
     return fail(std::move(failure));
   }
   // Kept past zip_close, which would otherwise free it with the archive.
-  zip_source_keep(state->target);
-  state->archive = zip_open_from_source(state->target, ZIP_TRUNCATE, &error);
+  zip.source_keep(state->target);
+  state->archive = zip.open_from_source(state->target, ZIP_TRUNCATE, &error);
   if (!state->archive) {
-    CommandError failure = zip_failure(&error);
-    zip_error_fini(&error);
+    CommandError failure = zip_failure(zip, &error);
+    zip.error_fini(&error);
     return fail(std::move(failure));
   }
-  zip_error_fini(&error);
+  zip.error_fini(&error);
   return ZipPackage(std::move(state));
 }
 
 Status ZipPackage::add(const std::string& name, SharedBytes bytes) {
   if (!state_->archive) return fail(error_with_message("ENCODE_FAILED", "the archive is already finished"));
   if (!bytes) bytes = std::make_shared<const ByteBuffer>();
+  const ZipApi& zip = state_->zip;
   const ByteBuffer& data = *state_->entries.emplace_back(std::move(bytes));
-  zip_source_t* source = zip_source_buffer(state_->archive, data.data(), data.size(), 0);
-  if (!source) return fail(archive_failure(state_->archive));
-  const zip_int64_t index = zip_file_add(state_->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+  zip_source_t* source = zip.source_buffer(state_->archive, data.data(), data.size(), 0);
+  if (!source) return fail(archive_failure(zip, state_->archive));
+  const zip_int64_t index = zip.file_add(state_->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
   if (index < 0) {
-    zip_source_free(source);
-    return fail(archive_failure(state_->archive));
+    zip.source_free(source);
+    return fail(archive_failure(zip, state_->archive));
   }
   const auto entry = static_cast<zip_uint64_t>(index);
-  if (zip_set_file_compression(state_->archive, entry, ZIP_CM_DEFLATE, 0) != 0 ||
-      zip_file_set_dostime(state_->archive, entry, kDosTime, kDosDate, 0) != 0) {
-    return fail(archive_failure(state_->archive));
+  if (zip.set_file_compression(state_->archive, entry, ZIP_CM_DEFLATE, 0) != 0 ||
+      zip.file_set_dostime(state_->archive, entry, kDosTime, kDosDate, 0) != 0) {
+    return fail(archive_failure(zip, state_->archive));
   }
   return {};
 }
@@ -84,20 +90,23 @@ Status ZipPackage::add(const std::string& name, std::string_view text) {
 
 Result<Bytes> ZipPackage::finish() {
   if (!state_->archive) return fail(error_with_message("ENCODE_FAILED", "the archive is already finished"));
-  if (zip_close(state_->archive) != 0) return fail(archive_failure(state_->archive));
+  const ZipApi& zip = state_->zip;
+  if (zip.close(state_->archive) != 0) return fail(archive_failure(zip, state_->archive));
   state_->archive = nullptr;
   state_->entries.clear();
 
   zip_source_t* target = state_->target;
   zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_source_stat(target, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
-    return fail(zip_failure(zip_source_error(target)));
+  zip.stat_init(&stat);
+  if (zip.source_stat(target, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+    return fail(zip_failure(zip, zip.source_error(target)));
   }
-  if (zip_source_open(target) != 0) return fail(zip_failure(zip_source_error(target)));
+  if (zip.source_open(target) != 0) return fail(zip_failure(zip, zip.source_error(target)));
   Bytes bytes(static_cast<size_t>(stat.size));
-  const zip_int64_t read = zip_source_read(target, bytes.data(), bytes.size());
-  zip_source_close(target);
-  if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) return fail(zip_failure(zip_source_error(target)));
+  const zip_int64_t read = zip.source_read(target, bytes.data(), bytes.size());
+  zip.source_close(target);
+  if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) {
+    return fail(zip_failure(zip, zip.source_error(target)));
+  }
   return bytes;
 }
