@@ -16,3 +16,11 @@ bool resolve_symbol(void* library, const char* name, Function& function) {
   function = reinterpret_cast<Function>(::dlsym(library, name));
   return function != nullptr;
 }
+
+// The table load() gives, loaded once per process (null when it failed);
+// the table never changes afterwards.
+template <class Api, const Api* (*load)()>
+const Api* load_once() {
+  static const Api* const loaded = load();
+  return loaded;
+}

@@ -2,8 +2,6 @@
 
 #include <openssl/opensslv.h>
 
-#include <mutex>
-
 #include "lib/shared_library.h"
 
 namespace {
@@ -31,9 +29,4 @@ const CryptoApi* load_crypto() {
 
 }  // namespace
 
-const CryptoApi* crypto_api() {
-  static std::once_flag once;
-  static const CryptoApi* loaded = nullptr;
-  std::call_once(once, [] { loaded = load_crypto(); });
-  return loaded;
-}
+const CryptoApi* crypto_api() { return load_once<CryptoApi, load_crypto>(); }

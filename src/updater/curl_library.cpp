@@ -1,7 +1,5 @@
 #include "updater/curl_library.h"
 
-#include <mutex>
-
 #include "lib/shared_library.h"
 
 namespace {
@@ -26,9 +24,4 @@ const CurlApi* load_curl() {
 
 }  // namespace
 
-const CurlApi* curl_api() {
-  static std::once_flag once;
-  static const CurlApi* loaded = nullptr;
-  std::call_once(once, [] { loaded = load_curl(); });
-  return loaded;
-}
+const CurlApi* curl_api() { return load_once<CurlApi, load_curl>(); }

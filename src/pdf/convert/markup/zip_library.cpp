@@ -1,7 +1,5 @@
 #include "pdf/convert/markup/zip_library.h"
 
-#include <mutex>
-
 #include "lib/shared_library.h"
 
 namespace {
@@ -38,9 +36,4 @@ const ZipApi* load_zip() {
 
 }  // namespace
 
-const ZipApi* zip_api() {
-  static std::once_flag once;
-  static const ZipApi* loaded = nullptr;
-  std::call_once(once, [] { loaded = load_zip(); });
-  return loaded;
-}
+const ZipApi* zip_api() { return load_once<ZipApi, load_zip>(); }
