@@ -8,6 +8,7 @@ import { runSaveGuards } from "../registries/saveGuards";
 import type { DocumentState } from "../client/types";
 import type { TextParams } from "../i18n/translator";
 import { baseName, samePath } from "../util/paths";
+import { requestFirstImage } from "../viewer/firstImage";
 import { clampZoom } from "../viewer/zoom";
 
 export interface TabView {
@@ -126,9 +127,13 @@ export const useDocumentStore = create<DocumentStoreState>((set, get) => {
         get().showToast(OPEN_ERROR_KEYS[code] ?? "errors.openFailed", { name });
         return;
       }
-      const lastPage = await client.libraryTouch(path, state.name, state.pageCount).catch(() => 0);
+      const [lastPage, bookmarks] = await Promise.all([
+        client.libraryTouch(path, state.name, state.pageCount).catch(() => 0),
+        client.bookmarksGet(path).catch(() => [] as number[]),
+      ]);
       const page = Math.max(0, Math.min(lastPage, state.pageCount - 1));
-      const bookmarks = await client.bookmarksGet(path).catch(() => [] as number[]);
+      // Drawn by the back end while the view is built.
+      requestFirstImage(state.id, state.pageSizes, page, { sidebar: get().sidebar, panel: get().panel });
       const tab: DocumentTab = {
         key: String(state.id),
         doc: state,
