@@ -8,7 +8,7 @@ import { runSaveGuards } from "../registries/saveGuards";
 import type { DocumentState } from "../client/types";
 import type { TextParams } from "../i18n/translator";
 import { baseName, samePath } from "../util/paths";
-import { requestFirstImage } from "../viewer/firstImage";
+import { predictedFitZoom, requestFirstImage } from "../viewer/firstImage";
 import { clampZoom } from "../viewer/zoom";
 
 export interface TabView {
@@ -133,11 +133,12 @@ export const useDocumentStore = create<DocumentStoreState>((set, get) => {
       ]);
       const page = Math.max(0, Math.min(lastPage, state.pageCount - 1));
       // Drawn by the back end while the view is built.
-      requestFirstImage(state.id, state.pageSizes, page, { sidebar: get().sidebar, panel: get().panel });
+      const around = { sidebar: get().sidebar, panel: get().panel };
+      requestFirstImage(state.id, state.pageSizes, page, around);
       const tab: DocumentTab = {
         key: String(state.id),
         doc: state,
-        view: { ...defaultTabView, page },
+        view: { ...defaultTabView, page, zoom: predictedFitZoom(state.pageSizes, page, around) ?? defaultTabView.zoom },
         bookmarks,
         nav: page > 0 ? { page, seq: ++navCounter } : null,
       };

@@ -29,22 +29,34 @@ export function noteViewerWidth(width: number, around: Surroundings): void {
   if (width > 0) measured = { layout: layoutOf(around), width };
 }
 
-/** The scale of the whole-page image the viewer asks for at fit width in a continuous column. */
-export function fitWidthScale(sizes: PageSize[], page: number, viewportWidth: number, ratio: number): number {
-  const zoom = clampZoom(
+const fitWidthZoom = (sizes: PageSize[], page: number, viewportWidth: number) =>
+  clampZoom(
     fitZoom(
       sizes,
       { mode: "continuous", cover: false, rotation: 0, current: page, viewportWidth, viewportHeight: 0, padding: PADDING, gap: GAP },
       "width",
     ),
   );
-  return planPageRender(sizes[page], zoom * CSS_PER_POINT * ratio, null).baseScale;
+
+/** The scale of the whole-page image the viewer asks for at fit width in a continuous column. */
+export function fitWidthScale(sizes: PageSize[], page: number, viewportWidth: number, ratio: number): number {
+  return planPageRender(sizes[page], fitWidthZoom(sizes, page, viewportWidth) * CSS_PER_POINT * ratio, null).baseScale;
+}
+
+/**
+ * The zoom a new tab's viewer will fit to, when the viewer's width in this layout is known; null
+ * otherwise. A tab that starts at it is not laid out and drawn a second time once the viewer has
+ * measured itself.
+ */
+export function predictedFitZoom(sizes: PageSize[], page: number, around: Surroundings): number | null {
+  if (!measured || measured.layout !== layoutOf(around) || page < 0 || page >= sizes.length) return null;
+  return fitWidthZoom(sizes, page, measured.width);
 }
 
 /** Asks for the page's image when the viewer's width in this layout is known; nothing otherwise. */
 export function requestFirstImage(doc: DocumentId, sizes: PageSize[], page: number, around: Surroundings): void {
-  if (!measured || measured.layout !== layoutOf(around) || page < 0 || page >= sizes.length) return;
-  const scale = fitWidthScale(sizes, page, measured.width, window.devicePixelRatio || 1);
+  if (predictedFitZoom(sizes, page, around) === null) return;
+  const scale = fitWidthScale(sizes, page, measured!.width, window.devicePixelRatio || 1);
   const key = keyOf(doc, page, scale);
   if (early.has(key)) return;
   const handle = requestRender(doc, page, scale, null, "visible");
