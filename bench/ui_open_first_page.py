@@ -18,6 +18,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "src" / "shell" 
 from harness import App, Display, fresh_dir, make_text_pdf  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", "7"))
+# NO_GPU=1: the window as a machine without a GPU draws it, without compositing (see
+# bench/ui_page_jump.py); under WebDriver the application keeps compositing otherwise.
+ENV = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"} if os.environ.get("NO_GPU") == "1" else {}
 
 ROUND = """
 const [path, done] = arguments;
@@ -54,7 +57,7 @@ def main():
     display = Display().start()
     home = fresh_dir("bench", "open-first-page")
     pdf = make_text_pdf(home / "files" / "Thousand.pdf", [[f"Page {n + 1}"] for n in range(1000)])
-    app = App(display, home).start()
+    app = App(display, home, env=ENV).start()
     try:
         app.js_async(ROUND, str(pdf))  # warms the engine, the caches and the disk
         rounds = [app.js_async(ROUND, str(pdf)) for _ in range(RUNS)]
@@ -64,7 +67,8 @@ def main():
     ui = [r[0] for r in rounds]
     back = [r[1] for r in rounds]
     extra = [r[0] - r[1] for r in rounds]
-    print(f"1,000 pages, {RUNS} rounds (medians): interface open call to page 1 drawn {statistics.median(ui):.1f} ms; "
+    mode = "without compositing" if ENV else "compositing"
+    print(f"1,000 pages, {RUNS} rounds, {mode} (medians; load {os.getloadavg()[0]:.1f}): interface open call to page 1 drawn {statistics.median(ui):.1f} ms; "
           f"back end pdf_open + pdf_render {statistics.median(back):.1f} ms; "
           f"interface adds {statistics.median(extra):.1f} ms (goal <= 30 ms)")
     print(f"pages beyond the first screen drawn before page 1 was shown: {max(r[2] for r in rounds)}")

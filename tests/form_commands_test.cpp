@@ -299,3 +299,16 @@ TEST(FormCommands, TheEncryptedCopyStaysEncryptedWithTheSamePasswords) {
   }
   EXPECT_TRUE(contains(run_tool("pdftotext -upw user " + shell_quote(flat) + " -").output, "Secret value"));
 }
+
+TEST(FormCommands, ADocumentWithoutAFormListsNoFieldsPlainOrEncrypted) {
+  const fs::path dir = fresh_test_dir("forms-none");
+  const std::string pdf = make_lettered_pdf(3);
+  const fs::path plain = write_fixture(dir / "letters.pdf", pdf);
+  const fs::path encrypted = write_fixture(dir / "letters-aes.pdf", encrypt_pdf(pdf, "user", "owner", 6));
+  const auto run = run_driver({request("open", "pdf_open", {{"path", plain.string()}}),
+                               request("open-aes", "pdf_open", {{"path", encrypted.string()}, {"password", "user"}}),
+                               list("plain", 1), list("aes", 2), list("gone", 3)});
+  EXPECT_EQ(run.reply("plain"), DriverJson::parse(R"({"id":"plain","ok":[]})"));
+  EXPECT_EQ(run.reply("aes"), DriverJson::parse(R"({"id":"aes","ok":[]})"));
+  EXPECT_EQ(run.reply("gone")["err"]["code"], "DOCUMENT_NOT_FOUND");
+}

@@ -9,6 +9,7 @@
 #include "pdf/forms/field_appearances.h"
 #include "pdf/forms/form_edit_protocol.h"
 #include "pdf/forms/form_edits.h"
+#include "pdf/document/documents.h"
 #include "pdf/forms/form_fields.h"
 #include "pdf/objects/object_readers.h"
 #include "pdf/objects/pdf_number.h"
@@ -191,6 +192,14 @@ Status set_field_value(ObjectDocument& document, ObjectId field_id, const FieldI
 }
 
 Result<Json> list_form_fields(Engine& engine, DocumentId id) {
+  // Fields come only from the catalogue's /AcroForm. Without one (what PDFium
+  // reports as no form type) the list is empty, answered without parsing the
+  // whole file again: that took 160-200 ms of the engine on a 1,000-page
+  // book just opened, while its first pages waited to be drawn.
+  auto open = get_document(engine, id);
+  if (!open) return fail(std::move(open.error()));
+  const PdfiumDocument& pdf = (*open)->pdf;
+  if (pdf.api().FPDF_GetFormType(pdf.get()) == 0) return form_fields_json({});
   auto view = load_object_view(engine, id);
   if (!view) return fail(std::move(view.error()));
   return object_layer_call("PDF_PARSE_FAILED", [&]() -> Result<Json> {

@@ -8,6 +8,7 @@ import { runSaveGuards } from "../registries/saveGuards";
 import type { DocumentState } from "../client/types";
 import type { TextParams } from "../i18n/translator";
 import { baseName, samePath } from "../util/paths";
+import { predictedFitZoom, requestFirstImage } from "../viewer/firstImage";
 import { clampZoom } from "../viewer/zoom";
 
 export interface TabView {
@@ -126,13 +127,18 @@ export const useDocumentStore = create<DocumentStoreState>((set, get) => {
         get().showToast(OPEN_ERROR_KEYS[code] ?? "errors.openFailed", { name });
         return;
       }
-      const lastPage = await client.libraryTouch(path, state.name, state.pageCount).catch(() => 0);
+      const [lastPage, bookmarks] = await Promise.all([
+        client.libraryTouch(path, state.name, state.pageCount).catch(() => 0),
+        client.bookmarksGet(path).catch(() => [] as number[]),
+      ]);
       const page = Math.max(0, Math.min(lastPage, state.pageCount - 1));
-      const bookmarks = await client.bookmarksGet(path).catch(() => [] as number[]);
+      // Drawn by the back end while the view is built.
+      const around = { sidebar: get().sidebar, panel: get().panel };
+      requestFirstImage(state.id, state.pageSizes, page, around);
       const tab: DocumentTab = {
         key: String(state.id),
         doc: state,
-        view: { ...defaultTabView, page },
+        view: { ...defaultTabView, page, zoom: predictedFitZoom(state.pageSizes, page, around) ?? defaultTabView.zoom },
         bookmarks,
         nav: page > 0 ? { page, seq: ++navCounter } : null,
       };

@@ -3,6 +3,7 @@ import type { DocumentId, PageLink, Rect, SearchHit, TextSegment } from "../clie
 import { openExternal } from "../client/shellOps";
 import { PageLayerRegistry, useRegistry } from "../registries";
 import type { PageBox } from "./layout";
+import { claimFirstImage } from "./firstImage";
 import { pageLinks, pageSegments } from "./pageCaches";
 import { CANCELLED, paintBitmap, recyclePixels, releaseCanvas, requestRender, type PageImage } from "./render";
 import { planPageRender } from "./renderPlan";
@@ -111,7 +112,9 @@ export function PageView(props: PageViewProps) {
   // Asked for while the page is committed, not after the frame that first shows it: a page scrolled
   // to would otherwise wait one frame more for its image.
   useLayoutEffect(() => {
-    const handle = requestRender(doc, page, plan.baseScale, null, onScreenRef.current ? "visible" : "prefetch");
+    const handle =
+      claimFirstImage(doc, page, plan.baseScale) ??
+      requestRender(doc, page, plan.baseScale, null, onScreenRef.current ? "visible" : "prefetch");
     handle.promise.then(
       (image) => {
         if (!baseRef.current) return;

@@ -4,6 +4,7 @@ import { useDocumentStore, type DocumentTab } from "../documents/documentStore";
 import { useI18n } from "../i18n";
 import { useSearch } from "../search/searchStore";
 import { anchorAt, scrollForAnchor, type ZoomAnchor } from "./anchor";
+import { noteViewerWidth } from "./firstImage";
 import { fitZoom, GAP, layoutPages, PADDING, rowAt, type Layout } from "./layout";
 import { PageView } from "./PageView";
 import { isTextEntry } from "../shortcuts/textEntry";
@@ -66,7 +67,11 @@ function ViewerBody({ tab }: { tab: DocumentTab }) {
 
   useLayoutEffect(() => {
     const el = scrollerRef.current!;
-    const measure = () => setViewport({ width: el.clientWidth, height: el.clientHeight });
+    const measure = () => {
+      const { sidebar, panel } = useDocumentStore.getState();
+      noteViewerWidth(el.clientWidth, { sidebar, panel });
+      setViewport({ width: el.clientWidth, height: el.clientHeight });
+    };
     measure();
     const observer = new ResizeObserver(measure);
     observer.observe(el);

@@ -1,9 +1,11 @@
 import { describe, expect, it, vi } from "vitest";
 
 const intos: (Uint8Array | undefined)[] = [];
+const sent: { page: number; priority: string }[] = [];
 vi.mock("../client/commands", () => ({
-  pdfRender: vi.fn(async (_request: unknown, into?: Uint8Array) => {
+  pdfRender: vi.fn(async (request: { page: number; priority: string }, into?: Uint8Array) => {
     intos.push(into);
+    sent.push({ page: request.page, priority: request.priority });
     // A 2 x 1 image: the reply lands in the given buffer when it is large enough, as the bridge does.
     const bytes = into && into.length >= 16 ? into.subarray(0, 16) : new Uint8Array(16);
     new DataView(bytes.buffer, bytes.byteOffset).setUint32(0, 2, true);
@@ -13,7 +15,7 @@ vi.mock("../client/commands", () => ({
   pdfRenderCancel: vi.fn(async () => null),
 }));
 
-import { emptyPixelPool, pixelPoolSize, recyclePixels, requestRender } from "./render";
+import { CANCELLED, emptyPixelPool, pixelPoolSize, recyclePixels, requestRender } from "./render";
 
 describe("page image buffers", () => {
   it("lets a later reply arrive in the buffer of an image already painted, once, until everything closes", async () => {
@@ -30,5 +32,21 @@ describe("page image buffers", () => {
     recyclePixels(second);
     emptyPixelPool();
     expect(pixelPoolSize()).toBe(0);
+  });
+});
+
+describe("request order", () => {
+  it("sends the pages on screen before pages drawn ahead asked for in the same task, and drops those cancelled", async () => {
+    sent.length = 0;
+    const above = requestRender(1, 4, 1, null, "prefetch");
+    const dropped = requestRender(1, 3, 1, null, "prefetch");
+    const shown = requestRender(1, 5, 1, null, "visible");
+    dropped.cancel();
+    await Promise.all([above.promise, shown.promise]);
+    await expect(dropped.promise).rejects.toBe(CANCELLED);
+    expect(sent).toEqual([
+      { page: 5, priority: "visible" },
+      { page: 4, priority: "prefetch" },
+    ]);
   });
 });

@@ -81,9 +81,18 @@ export function requestRender(
   let settled = false;
   let rejectCancelled: (reason: unknown) => void = () => undefined;
   const cancelled = new Promise<never>((_, reject) => (rejectCancelled = reject));
-  // The largest kept buffer; a reply that does not fit arrives in a new one.
-  const into = pixelPool.length > 0 ? pixelPool.splice(largestAt(pixelPool), 1)[0] : undefined;
-  const reply = pdfRender({ doc, page, scale, tile, ticket, priority, format: "rgba" }, into).then(decodeRgba);
+  const send = () => {
+    // The largest kept buffer; a reply that does not fit arrives in a new one.
+    const into = pixelPool.length > 0 ? pixelPool.splice(largestAt(pixelPool), 1)[0] : undefined;
+    return pdfRender({ doc, page, scale, tile, ticket, priority, format: "rgba" }, into).then(decodeRgba);
+  };
+  // A page drawn ahead goes out after the requests of the pages on screen made in the same task (the
+  // viewer asks for its pages top to bottom, the one above the screen first): the engine, idle, would
+  // otherwise start it and the page looked at would wait for it. One cancelled by then is not sent.
+  const reply =
+    priority === "prefetch"
+      ? Promise.resolve().then(() => (settled ? Promise.reject(CANCELLED) : send()))
+      : send();
   const promise = Promise.race([reply, cancelled]).finally(() => (settled = true));
   promise.catch(() => undefined);
   return {
