@@ -10,6 +10,7 @@
 #include "shell/key_events.h"
 #include "shell/printing.h"
 #include "shell/shell_app.h"
+#include "shell/startup_trace.h"
 #include "shell/view_policy.h"
 
 namespace {
@@ -69,8 +70,23 @@ MainWindow::MainWindow(ShellApp& app)
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
   restore_state();
+  if (app.startup_trace().enabled()) trace_window_start_up();
   webkit_web_view_load_uri(view_, app.start_url().c_str());
   gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+void MainWindow::trace_window_start_up() {
+  const StartupTrace& trace = app_.startup_trace();
+  trace.mark("window-built");
+  // The X server has mapped the window: from here a person sees it.
+  g_signal_connect(window_, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer trace) -> gboolean {
+    static_cast<const StartupTrace*>(trace)->mark("window-mapped");
+    return FALSE;
+  }), const_cast<StartupTrace*>(&trace));
+  g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer trace) {
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<const StartupTrace*>(trace)->mark("load-committed");
+    if (event == WEBKIT_LOAD_FINISHED) static_cast<const StartupTrace*>(trace)->mark("load-finished");
+  }), const_cast<StartupTrace*>(&trace));
 }
 
 WebKitWebView* MainWindow::create_view() {
@@ -87,6 +103,7 @@ WebKitWebView* MainWindow::create_view() {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandlerName, nullptr);
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandlerName;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), this);
+  app_.startup_trace().listen_to_page(content);
 
   WebKitSettings* settings = webkit_settings_new();
 #ifdef QV_DEBUG_BUILD

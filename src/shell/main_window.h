@@ -61,6 +61,8 @@ class MainWindow {
 
  private:
   WebKitWebView* create_view();
+  // QV_STARTUP_TRACE: marks the window mapped and the page committed and loaded.
+  void trace_window_start_up();
   void remember_geometry();
   void schedule_state_save();
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
