@@ -7,11 +7,13 @@ Two ways of starting the real window under Xvfb (see bench/run-ui-first-paint):
 - as a person does: the program started directly, without WebDriver and
   without --automation, so it renders as it does on a machine without a GPU.
   With QV_STARTUP_TRACE=1 the shell prints its start-up marks to stderr: the
-  window mapped by the X server (its map event) and, reported by the page,
-  the wall time of the animation frame in which the home screen, with its
-  recent list, is first in the document. The process start is the wall time
-  just before the program is started. The goal is measured from the window
-  shown to the home screen painted.
+  window mapped by the X server (its map event), each draw of the web view
+  into the window and, reported by the page, the wall time of the animation
+  frame in which the home screen, with its recent list, is first in the
+  document. The home screen counts as painted at the first draw of the view
+  after that frame. The process start is the wall time just before the
+  program is started. The goal is measured from the window shown to the home
+  screen painted.
 - through WebKitWebDriver (--automation): the process start comes from /proc
   (clock ticks since boot, turned into wall time) and the page's navigation
   start and paint time are read afterwards, so WebDriver's own start-up is
@@ -20,6 +22,7 @@ Two ways of starting the real window under Xvfb (see bench/run-ui-first-paint):
 
 import gzip
 import os
+import select
 import statistics
 import subprocess
 import sys
@@ -72,21 +75,45 @@ def first_paint_ms(display, home):
 TRACE_PREFIX = "quorvane-pdf startup: "
 
 
+def trace_lines(stream, timeout_s):
+    """The trace lines of the program's stderr as (name, wall ms); ends when
+    nothing arrives for timeout_s or the program ends."""
+    pending = b""
+    while select.select([stream], [], [], timeout_s)[0]:
+        chunk = os.read(stream.fileno(), 65536)
+        if not chunk:
+            return
+        pending += chunk
+        *lines, pending = pending.split(b"\n")
+        for line in lines:
+            text = line.decode(errors="replace")
+            if text.startswith(TRACE_PREFIX):
+                name, at = text[len(TRACE_PREFIX):].split()
+                yield name, float(at)
+
+
 def direct_start_marks(display, home, program=APP):
     """Starts the program as a person does and returns its start-up marks,
-    in wall-clock ms, with "start" for the moment it was started."""
+    in wall-clock ms, with "start" for the moment it was started and
+    "home-drawn" for the first time the view's pixels reached the window
+    after the page's frame with the home screen (the page's own mark comes
+    from the animation frame, before that frame is drawn)."""
     env = {**app_environment(display, home), "QV_STARTUP_TRACE": "1"}
     env.pop("WEBKIT_DISABLE_COMPOSITING_MODE", None)
     marks = {"start": time.time() * 1000.0}
-    app = subprocess.Popen([str(program)], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    draws = []
+    app = subprocess.Popen([str(program)], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
-        for line in app.stderr:
-            if line.startswith(TRACE_PREFIX):
-                name, at = line[len(TRACE_PREFIX):].split()
-                marks[name] = float(at)
-                if name == "home-painted":
-                    return marks
-        raise RuntimeError(f"the program ended before the home screen was painted: {marks}")
+        for name, at in trace_lines(app.stderr, 60.0):
+            if name == "view-drawn":
+                draws.append(at)
+            elif name not in marks:
+                marks[name] = at
+            painted = marks.get("home-painted")
+            if painted is not None and any(at >= painted for at in draws):
+                marks["home-drawn"] = min(at for at in draws if at >= painted)
+                return marks
+        raise RuntimeError(f"the home screen was not drawn: {marks}")
     finally:
         app.terminate()
         app.wait(timeout=20)
@@ -97,8 +124,8 @@ def direct_runs(display, home, runs):
     rows = []
     for _ in range(runs):
         marks = direct_start_marks(display, home)
-        rows.append((marks["window-mapped"] - marks["start"], marks["home-painted"] - marks["window-mapped"],
-                     marks["home-painted"] - marks["start"], marks))
+        rows.append((marks["window-mapped"] - marks["start"], marks["home-drawn"] - marks["window-mapped"],
+                     marks["home-drawn"] - marks["start"], marks))
     return rows
 
 

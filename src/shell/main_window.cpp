@@ -86,6 +86,11 @@ void MainWindow::trace_window_start_up() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer trace) {
     if (event == WEBKIT_LOAD_COMMITTED) static_cast<const StartupTrace*>(trace)->mark("load-committed");
     if (event == WEBKIT_LOAD_FINISHED) static_cast<const StartupTrace*>(trace)->mark("load-finished");
+  }), const_cast<StartupTrace*>(&trace));  // Each time the view's pixels reach the window, so the frame that first
+  // shows the home screen is seen from outside the page too.
+  g_signal_connect_after(view_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer trace) -> gboolean {
+    static_cast<const StartupTrace*>(trace)->mark("view-drawn");
+    return FALSE;
   }), const_cast<StartupTrace*>(&trace));
 }
 
