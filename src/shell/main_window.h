@@ -32,7 +32,8 @@ class MainWindow {
   const std::shared_ptr<PageLink>& page() const { return page_; }
   CommandContext& commands() { return commands_; }
 
-  // Unminimises, shows and focuses the window.
+  // Unminimises, shows and focuses the window; before the page's first
+  // screen is ready the window is presented once it is (see reveal).
   void present();
   // As the window manager's close button: the page hears
   // "window://close-requested" first when it listens for it.
@@ -69,6 +70,11 @@ class MainWindow {
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  // Shows the window for the first time: once the page has its first screen
+  // in the document, its load failed, or after kRevealFallbackMs.
+  void reveal();
+  static void on_first_screen(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError*, gpointer self);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                                     WebKitScriptMessageReply* reply, gpointer self);
@@ -83,6 +89,8 @@ class MainWindow {
   std::filesystem::path state_file_;
   WindowState state_;
   guint save_timer_ = 0;
+  guint reveal_timer_ = 0;
+  bool revealed_ = false;
   bool page_listens_for_close_ = false;
   std::pair<uint32_t, uint8_t> pattern_key_{};
   SharedBytes pattern_;
