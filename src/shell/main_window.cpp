@@ -78,7 +78,11 @@ MainWindow::MainWindow(ShellApp& app)
   if (app.startup_trace().enabled()) trace_window_start_up();
   // The window stays hidden until the page has its first screen in the
   // document, so that it appears with the home screen rather than blank.
+  // Realised while hidden, so the web view sets up its drawing (its GL
+  // context when compositing) alongside the page load, not after the window
+  // appears.
   gtk_widget_show(GTK_WIDGET(view_));
+  gtk_widget_realize(GTK_WIDGET(window_));
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   reveal_timer_ = g_timeout_add(kRevealFallbackMs, [](gpointer self) -> gboolean {
     auto* window = static_cast<MainWindow*>(self);
