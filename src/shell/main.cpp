@@ -9,6 +9,7 @@
 
 #include "shell/app_context.h"
 #include "shell/shell_app.h"
+#include "shell/startup_trace.h"
 #include "shell/web_render_mode.h"
 
 namespace {
@@ -53,6 +54,8 @@ AppContext build_context_on_thread() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const StartupTrace trace = StartupTrace::from_environment();
+  trace.mark("main");
   const ShellOptions options = parse_shell_options({argv, static_cast<size_t>(argc)});
   // Under WebDriver the web view keeps compositing: without it WebKitGTK
   // 2.50 leaves some WebDriver screenshots unanswered. The benchmarks set the
@@ -60,7 +63,7 @@ int main(int argc, char** argv) {
   // gets it.
   if (!options.automation) choose_web_render_mode();
   // Lives until the process ends: the engine thread and GTK keep references.
-  auto* app = new ShellApp(build_context_on_thread(), options);
+  auto* app = new ShellApp(build_context_on_thread(), options, trace);
   const int status = app->run(argc, argv);
   std::fflush(stdout);
   // The engine thread is never joined; leave without running destructors

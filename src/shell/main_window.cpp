@@ -10,6 +10,7 @@
 #include "shell/key_events.h"
 #include "shell/printing.h"
 #include "shell/shell_app.h"
+#include "shell/startup_trace.h"
 #include "shell/view_policy.h"
 
 namespace {
@@ -18,6 +19,11 @@ namespace {
 constexpr const char* kBridgeHandlerName = "quorvane";
 // The family the page's CSS "cursive" names (package fonts-dancingscript).
 constexpr const char* kHandwritingFontFamily = "Dancing Script";
+// The page's message handler that tells the window its first screen is in the
+// document: window.webkit.messageHandlers.firstScreen.
+constexpr const char* kFirstScreenHandlerName = "firstScreen";
+// A page that never reports its first screen has its window shown after this.
+constexpr guint kRevealFallbackMs = 3000;
 // Window-state changes are written this long after the last one.
 constexpr guint kStateSaveDelayMs = 250;
 
@@ -69,8 +75,49 @@ MainWindow::MainWindow(ShellApp& app)
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
   restore_state();
+  if (app.startup_trace().enabled()) trace_window_start_up();
+  // The window stays hidden until the page has its first screen in the
+  // document, so that it appears with the home screen rather than blank.
+  // Realised while hidden, so the web view sets up its drawing (its GL
+  // context when compositing) alongside the page load, not after the window
+  // appears.
+  gtk_widget_show(GTK_WIDGET(view_));
+  gtk_widget_realize(GTK_WIDGET(window_));
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+  reveal_timer_ = g_timeout_add(kRevealFallbackMs, [](gpointer self) -> gboolean {
+    auto* window = static_cast<MainWindow*>(self);
+    window->reveal_timer_ = 0;
+    window->reveal();
+    return G_SOURCE_REMOVE;
+  }, this);
   webkit_web_view_load_uri(view_, app.start_url().c_str());
-  gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+void MainWindow::trace_window_start_up() {
+  const StartupTrace& trace = app_.startup_trace();
+  trace.mark("window-built");
+  // The X server has mapped the window: from here a person sees it.
+  g_signal_connect(window_, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer trace) -> gboolean {
+    static_cast<const StartupTrace*>(trace)->mark("window-mapped");
+    return FALSE;
+  }), const_cast<StartupTrace*>(&trace));
+  g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer trace) {
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<const StartupTrace*>(trace)->mark("load-committed");
+    if (event == WEBKIT_LOAD_FINISHED) static_cast<const StartupTrace*>(trace)->mark("load-finished");
+  }), const_cast<StartupTrace*>(&trace));  // Each time the view's pixels reach the window, so the frame that first
+  // shows the home screen is seen from outside the page too.
+  g_signal_connect_after(view_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer trace) -> gboolean {
+    static_cast<const StartupTrace*>(trace)->mark("view-drawn");
+    return FALSE;
+  }), const_cast<StartupTrace*>(&trace));
+}
+
+void MainWindow::reveal() {
+  if (revealed_) return;
+  revealed_ = true;
+  if (reveal_timer_) g_source_remove(reveal_timer_);
+  reveal_timer_ = 0;
+  present();
 }
 
 WebKitWebView* MainWindow::create_view() {
@@ -87,6 +134,10 @@ WebKitWebView* MainWindow::create_view() {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandlerName, nullptr);
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandlerName;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler(content, kFirstScreenHandlerName);
+  const std::string first_screen = std::string("script-message-received::") + kFirstScreenHandlerName;
+  g_signal_connect(content, first_screen.c_str(), G_CALLBACK(on_first_screen), this);
+  app_.startup_trace().listen_to_page(content);
 
   WebKitSettings* settings = webkit_settings_new();
 #ifdef QV_DEBUG_BUILD
@@ -124,6 +175,8 @@ WebKitWebView* MainWindow::create_view() {
 }
 
 void MainWindow::present() {
+  // Before the first screen is ready the reveal presents the window.
+  if (!revealed_) return;
   gtk_window_deiconify(window_);
   gtk_widget_show(GTK_WIDGET(window_));
   gtk_window_present(window_);
@@ -237,6 +290,7 @@ gboolean MainWindow::on_window_state(GtkWidget*, GdkEventWindowState*, gpointer 
 void MainWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
   if (window->save_timer_) g_source_remove(window->save_timer_);
+  if (window->reveal_timer_) g_source_remove(window->reveal_timer_);
   // The window is already unrealized here: write what was last seen.
   (void)write_window_state(window->state_file_, window->label_, window->state_);
   // Nothing may call back into this object once it is gone.
@@ -252,6 +306,17 @@ gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* mess
                                        WebKitScriptMessageReply* reply, gpointer self) {
   handle_bridge_message(*static_cast<MainWindow*>(self), message, reply);
   return TRUE;
+}
+
+void MainWindow::on_first_screen(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  window->app_.startup_trace().mark("first-screen-in-document");
+  window->reveal();
+}
+
+gboolean MainWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError*, gpointer self) {
+  static_cast<MainWindow*>(self)->reveal();
+  return FALSE;
 }
 
 gboolean MainWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {

@@ -32,7 +32,8 @@ class MainWindow {
   const std::shared_ptr<PageLink>& page() const { return page_; }
   CommandContext& commands() { return commands_; }
 
-  // Unminimises, shows and focuses the window.
+  // Unminimises, shows and focuses the window; before the page's first
+  // screen is ready the window is presented once it is (see reveal).
   void present();
   // As the window manager's close button: the page hears
   // "window://close-requested" first when it listens for it.
@@ -61,12 +62,19 @@ class MainWindow {
 
  private:
   WebKitWebView* create_view();
+  // QV_STARTUP_TRACE: marks the window mapped and the page committed and loaded.
+  void trace_window_start_up();
   void remember_geometry();
   void schedule_state_save();
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  // Shows the window for the first time: once the page has its first screen
+  // in the document, its load failed, or after kRevealFallbackMs.
+  void reveal();
+  static void on_first_screen(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError*, gpointer self);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                                     WebKitScriptMessageReply* reply, gpointer self);
@@ -81,6 +89,8 @@ class MainWindow {
   std::filesystem::path state_file_;
   WindowState state_;
   guint save_timer_ = 0;
+  guint reveal_timer_ = 0;
+  bool revealed_ = false;
   bool page_listens_for_close_ = false;
   std::pair<uint32_t, uint8_t> pattern_key_{};
   SharedBytes pattern_;

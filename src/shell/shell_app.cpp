@@ -36,8 +36,11 @@ void fatal_error(const std::string& text) {
   _exit(1);
 }
 
-ShellApp::ShellApp(AppContext context, ShellOptions options)
-    : context_(std::move(context)), options_(std::move(options)), main_queue_(MainThreadQueue::create()) {}
+ShellApp::ShellApp(AppContext context, ShellOptions options, StartupTrace trace)
+    : context_(std::move(context)),
+      options_(std::move(options)),
+      trace_(trace),
+      main_queue_(MainThreadQueue::create()) {}
 
 std::string ShellApp::page_origin() const {
   return options_.dev_server ? context_.development_server_origin : std::string(kAppOrigin);
@@ -96,6 +99,7 @@ void ShellApp::setup() {
   if (!data) fatal_error("Failed to setup app: error encountered during setup hook: " + data.error().message);
   data_dir_ = *data;
   web_context_ = create_web_context(*this);
+  trace_.mark("setup-done");
 }
 
 MainWindow& ShellApp::main_window() {

@@ -22,12 +22,13 @@
 #include "shell/app_context.h"
 #include "shell/main_thread.h"
 #include "shell/shell_options.h"
+#include "shell/startup_trace.h"
 
 class MainWindow;
 
 class ShellApp {
  public:
-  ShellApp(AppContext context, ShellOptions options);
+  ShellApp(AppContext context, ShellOptions options, StartupTrace trace);
   ShellApp(const ShellApp&) = delete;
   ShellApp& operator=(const ShellApp&) = delete;
 
@@ -36,6 +37,7 @@ class ShellApp {
 
   const AppContext& context() const { return context_; }
   const ShellOptions& options() const { return options_; }
+  const StartupTrace& startup_trace() const { return trace_; }
   AppServices& services() { return *services_; }
   const std::shared_ptr<MainThreadQueue>& main_queue() const { return main_queue_; }
   WebKitWebContext* web_context() const { return web_context_; }
@@ -72,6 +74,7 @@ class ShellApp {
 
   AppContext context_;
   ShellOptions options_;
+  StartupTrace trace_;
   GtkApplication* app_ = nullptr;
   std::vector<std::string> startup_arguments_;
   std::unique_ptr<AppServices> services_;

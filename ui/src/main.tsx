@@ -11,6 +11,7 @@ import { inShell } from "./client/shellEnvironment";
 import { allowsContextMenu } from "./layout/contextMenu";
 import { UpdaterChrome } from "./update/UpdaterChrome";
 import { askRecentFilesEarly } from "./home/useRecentFiles";
+import { revealWindowWhenPresent } from "./client/firstScreenReveal";
 
 const observeIntake = installAutomationProbe();
 if (inShell()) askRecentFilesEarly();
@@ -31,10 +32,13 @@ createRoot(document.getElementById("root")!).render(
 // The first screen is up once the home screen knows its recent list (or a
 // document is shown); checked in each frame, so the frame that finds it is
 // the one that paints it.
+const FIRST_SCREEN = "[data-home]:not([data-home=loading]), .workspace";
+revealWindowWhenPresent(FIRST_SCREEN);
+
 function whenFirstScreenPainted(): Promise<void> {
   return new Promise((resolve) => {
     const check = () => {
-      if (document.querySelector("[data-home]:not([data-home=loading]), .workspace")) {
+      if (document.querySelector(FIRST_SCREEN)) {
         markFirstScreenPainted();
         resolve();
       } else {

@@ -11,6 +11,7 @@ import { useSearchStore } from "../search/searchStore";
 import { bitmapCacheSize } from "../sidebar/bitmapCache";
 import { pageCacheSizes } from "../viewer/pageCaches";
 import { signatureDialogProbe, type SignatureDialogProbe } from "./signatureDialogProbe";
+import { reportFirstScreenPainted } from "./startupTrace";
 
 interface ProbeWindow {
   quorvane?: typeof bridge;
@@ -62,7 +63,9 @@ export function installAutomationProbe(): IntakeObserver | undefined {
 
 /** Called in the first animation frame that shows the first screen. */
 export function markFirstScreenPainted(): void {
-  if (automationActive) probe.firstScreenPaintedAt = performance.timeOrigin + performance.now();
+  const paintedAt = performance.timeOrigin + performance.now();
+  if (automationActive) probe.firstScreenPaintedAt = paintedAt;
+  reportFirstScreenPainted(paintedAt);
 }
 
 export function markReady(): void {
