@@ -7,7 +7,6 @@
 
 #include "pdf/engine/engine.h"
 #include "pdf/engine/engine_handle.h"
-#include "pdf/engine/font_warmup.h"
 #include "pdf/engine/system_font_info.h"
 
 namespace {
@@ -29,7 +28,6 @@ namespace {
     if (!choice || std::string_view(choice) != "off") {
       install_system_font_list(*engine.pdfium, default_system_font_source());
     }
-    if (warm_up.font_mapping) warm_font_mapping(*engine.pdfium);
   }
   for (;;) {
     EngineJob job = queue->take_next();
