@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
   // A driver run is often one short request: nothing is done ahead that
   // its first answer would wait behind.
   AppServiceOptions service_options;
-  service_options.engine_warm_up = {.render_memory = false, .font_mapping = false};
+  service_options.engine_warm_up = {.render_memory = false};
   auto services = start_app_services(service_options);
   if (!services) {
     std::fprintf(stderr, "%s\n", services.error().message.c_str());

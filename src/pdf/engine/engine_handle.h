@@ -18,15 +18,14 @@ struct EngineHandle {
 };
 
 // Work the engine may do ahead, while it waits for its first document. The
-// window wants both: it starts once and shows pages soon after. A short run
-// of the headless driver may never render, and writing 16 MiB ahead or
-// scanning the system's font folders would double its time to the first
-// answer; without them a page that needs either pays for it when drawn.
+// window wants it: it starts once and shows pages soon after. A short run of
+// the headless driver may never render, and writing 16 MiB ahead would
+// double its time to the first answer; without it the first page pays for
+// the memory when drawn. (The system fonts need no work ahead: PDFium reads
+// the stored font list, about 1 ms, when a page first needs a font.)
 struct EngineWarmUp {
   // Memory for the first page bitmap, written on a thread of its own.
   bool render_memory = true;
-  // The system font folders looked through before the first page needs them.
-  bool font_mapping = true;
 };
 
 // Starts the "pdf-engine" thread, which loads PDFium (once per process) and

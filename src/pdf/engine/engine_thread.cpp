@@ -1,11 +1,13 @@
 #include <pthread.h>
 
+#include <cstdlib>
 #include <exception>
+#include <string_view>
 #include <thread>
 
 #include "pdf/engine/engine.h"
 #include "pdf/engine/engine_handle.h"
-#include "pdf/engine/font_warmup.h"
+#include "pdf/engine/system_font_info.h"
 
 namespace {
 
@@ -17,7 +19,16 @@ namespace {
   const PdfiumLoad& load = load_pdfium_once(search);
   engine.pdfium = load.api;
   engine.pdfium_error = load.error;
-  if (engine.pdfium && warm_up.font_mapping) warm_font_mapping(*engine.pdfium);
+  if (engine.pdfium) {
+    // Before any document: PDFium enumerates the system fonts once, from
+    // the list stored between runs rather than by walking the folders.
+    // QV_SYSTEM_FONT_LIST=off keeps PDFium's own source (a way out should
+    // the stored list ever be wrong, and the reference the tests compare to).
+    const char* choice = std::getenv("QV_SYSTEM_FONT_LIST");
+    if (!choice || std::string_view(choice) != "off") {
+      install_system_font_list(*engine.pdfium, default_system_font_source());
+    }
+  }
   for (;;) {
     EngineJob job = queue->take_next();
     try {

@@ -10,21 +10,23 @@
 #include "pdf/engine/pdfium_functions_content.inc"
 #include "pdf/engine/pdfium_functions_core.inc"
 #include "pdf/engine/pdfium_functions_edit.inc"
+#include "pdf/engine/pdfium_functions_fonts.inc"
 #include "pdf/engine/pdfium_functions_layout.inc"
 #include "pdf/engine/pdfium_functions_navigation.inc"
 #include "pdf/engine/pdfium_functions_pages.inc"
 #include "pdf/engine/pdfium_functions_render.inc"
 #include "pdf/engine/pdfium_functions_text.inc"
 
-#define QV_PDFIUM_ALL_FUNCTIONS(X) \
-  QV_PDFIUM_CORE_FUNCTIONS(X)      \
-  QV_PDFIUM_RENDER_FUNCTIONS(X)    \
-  QV_PDFIUM_TEXT_FUNCTIONS(X)      \
+#define QV_PDFIUM_ALL_FUNCTIONS(X)  \
+  QV_PDFIUM_CORE_FUNCTIONS(X)       \
+  QV_PDFIUM_RENDER_FUNCTIONS(X)     \
+  QV_PDFIUM_TEXT_FUNCTIONS(X)       \
   QV_PDFIUM_NAVIGATION_FUNCTIONS(X) \
-  QV_PDFIUM_EDIT_FUNCTIONS(X)      \
-  QV_PDFIUM_CONTENT_FUNCTIONS(X)   \
-  QV_PDFIUM_PAGES_FUNCTIONS(X)     \
-  QV_PDFIUM_LAYOUT_FUNCTIONS(X)
+  QV_PDFIUM_EDIT_FUNCTIONS(X)       \
+  QV_PDFIUM_CONTENT_FUNCTIONS(X)    \
+  QV_PDFIUM_PAGES_FUNCTIONS(X)      \
+  QV_PDFIUM_LAYOUT_FUNCTIONS(X)     \
+  QV_PDFIUM_FONT_FUNCTIONS(X)
 
 // Bound when the library has them; null otherwise.
 #define QV_PDFIUM_OPTIONAL_FUNCTIONS(X) QV_PDFIUM_CONTENT_OPTIONAL_FUNCTIONS(X)

@@ -98,6 +98,23 @@ typedef struct FPDF_FORMFILLINFO_ {
   void* members[64];
 } FPDF_FORMFILLINFO;
 
+// The system font source PDFium asks when a document does not embed a font
+// (fpdf_sysfontinfo.h). Version 1: PDFium calls EnumFonts once before it
+// maps its first font.
+typedef struct _FPDF_SYSFONTINFO {
+  int version;
+  void (*Release)(struct _FPDF_SYSFONTINFO* pThis);
+  void (*EnumFonts)(struct _FPDF_SYSFONTINFO* pThis, void* pMapper);
+  void* (*MapFont)(struct _FPDF_SYSFONTINFO* pThis, int weight, FPDF_BOOL bItalic, int charset, int pitch_family,
+                   const char* face, FPDF_BOOL* bExact);
+  void* (*GetFont)(struct _FPDF_SYSFONTINFO* pThis, const char* face);
+  unsigned long (*GetFontData)(struct _FPDF_SYSFONTINFO* pThis, void* hFont, unsigned int table, unsigned char* buffer,
+                               unsigned long buf_size);
+  unsigned long (*GetFaceName)(struct _FPDF_SYSFONTINFO* pThis, void* hFont, char* buffer, unsigned long buf_size);
+  int (*GetFontCharset)(struct _FPDF_SYSFONTINFO* pThis, void* hFont);
+  void (*DeleteFont)(struct _FPDF_SYSFONTINFO* pThis, void* hFont);
+} FPDF_SYSFONTINFO;
+
 }  // extern "C"
 
 // Error codes of FPDF_GetLastError.
