@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "pdf/document/documents.h"
 #include "pdf/search/search_run.h"
 #include "support/driver.h"
@@ -157,6 +161,34 @@ TEST(SearchCommand, StopsAfterThePageThatReachesTenThousandHits) {
   EXPECT_EQ(summary(run.channel_events(2)), "hits:0 hits:1 progress:2/2 done:10000!");
 }
 
+// A search run again is answered from the page texts the first one kept,
+// matched on worker threads: every event must be the same, in the same order.
+TEST(SearchCommand, ARepeatedSearchSendsExactlyTheEventsOfTheFirst) {
+  const fs::path dir = fresh_test_dir("search-again");
+  const fs::path many = write_fixture(dir / "many.pdf", needle_pdf(64));
+  FixturePage full;
+  full.line_font_size = 4;
+  for (int i = 0; i < 60; ++i) full.lines.push_back(std::string(100, 'x'));
+  const fs::path crowded = write_fixture(dir / "crowded.pdf", make_pdf({full, full, full, full}));
+  const auto run = run_driver({request(1, "pdf_open", {{"path", many.string()}}),
+                               request(2, "pdf_open", {{"path", crowded.string()}}),
+                               search(3, "needle", 1), wait_for(1), search(4, "needle", 2), wait_for(2),
+                               search(5, "Needle", 3, {{"fromPage", 61}, {"options", {true}}}), wait_for(3),
+                               search(6, "Needle", 4, {{"fromPage", 61}, {"options", {true}}}), wait_for(4),
+                               search(7, "x", 5, {{"doc", 2}}), wait_for(5),
+                               search(8, "x", 6, {{"doc", 2}}), wait_for(6)});
+  const std::pair<int, int> pairs[] = {{1, 2}, {3, 4}, {5, 6}};
+  for (const auto& [first, again] : pairs) {
+    const auto& events = run.channel_events(first);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["type"], "done");
+    ASSERT_EQ(run.channel_events(again).size(), events.size()) << first;
+    for (size_t i = 0; i < events.size(); ++i) EXPECT_EQ(run.channel_events(again)[i], events[i]) << first << " " << i;
+  }
+  EXPECT_EQ(run.channel_events(1).back()["totalHits"], 22 * 2 + 21);
+  EXPECT_EQ(summary(run.channel_events(6)), "hits:0 hits:1 progress:2/4 done:12000!");
+}
+
 // The search chain while it runs, driven in-process so that the document
 // can be closed, or the search cancelled, exactly between two batches.
 class SearchWhileRunning : public ::testing::Test {
@@ -230,6 +262,28 @@ TEST_F(SearchWhileRunning, ACancelledSearchSendsNothingMore) {
   hold.set_value();
   drain_background_jobs();
   EXPECT_TRUE(silent->events().empty());
+}
+
+TEST_F(SearchWhileRunning, ACancelledRepeatedSearchSendsNothingMore) {
+  EngineHandle& engine = test_engine();
+  const DocumentId doc = open_test_document(needle_pdf(64));
+  auto first = std::make_shared<RecordingChannel>();
+  start_search(engine, doc, "needle", {}, std::nullopt, first);
+  ASSERT_TRUE(first->wait_final());
+
+  // The second search matches the kept texts on its own threads; the cancel
+  // comes from the thread that sends, at the first progress.
+  auto channel = std::make_shared<ActingChannel>();
+  SearchId id = 0;
+  channel->act = [&engine, &id] { engine.searches.cancel(id); };
+  std::promise<void> release;
+  engine.queue->submit(kPriorityCommand, std::nullopt,
+                       [wait = release.get_future().share()](Engine&) { wait.wait(); });
+  id = start_search(engine, doc, "needle", {}, std::nullopt, channel);
+  release.set_value();
+  drain_background_jobs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(types(channel->events()), "hits hits hits hits progress ");
 }
 
 TEST(SearchRegistry, PurgesEndedAndCancelledSearchesOnceItHoldsMoreThan64) {

@@ -1,6 +1,9 @@
 #include "pdf/search/search_run.h"
 
 #include "pdf/document/documents.h"
+#include "pdf/jobs/worker_thread.h"
+#include "pdf/search/kept_search.h"
+#include "pdf/search/search_events.h"
 #include "pdf/search/search_prefetch.h"
 #include "pdf/text/page_text.h"
 #include "pdf/text/text_find.h"
@@ -8,37 +11,12 @@
 
 namespace {
 
-Json hits_event(uint32_t page, const std::vector<SearchHit>& hits) {
-  Json list = Json::array();
-  for (const SearchHit& hit : hits) list.push_back(search_hit_json(hit));
-  Json event = Json::object();
-  event["type"] = "hits";
-  event["page"] = page;
-  event["hits"] = std::move(list);
-  return event;
-}
-
-Json progress_event(uint32_t done, uint32_t total) {
-  Json event = Json::object();
-  event["type"] = "progress";
-  event["done"] = done;
-  event["total"] = total;
-  return event;
-}
-
-Json done_event(uint64_t total_hits) {
-  Json event = Json::object();
-  event["type"] = "done";
-  event["totalHits"] = total_hits;
-  event["truncated"] = total_hits >= kSearchHitLimit;
-  return event;
-}
-
-Json failed_event(const std::string& code) {
-  Json event = Json::object();
-  event["type"] = "failed";
-  event["code"] = code;
-  return event;
+// Helpers still stopping are waited for on a thread of their own rather than
+// on the engine thread (stopping seven took it about 18 ms, which the next
+// command waited for).
+void let_go_of(std::shared_ptr<PageTextPrefetch> prefetch) {
+  if (!prefetch || prefetch->finished()) return;
+  start_named_thread("pdf-text-stop", [prefetch = std::move(prefetch)]() mutable { prefetch.reset(); });
 }
 
 void send(SearchRun& run, Json event) {
@@ -84,14 +62,20 @@ Result<SharedPageText> search_page_text(Engine& engine, SearchRun& run, uint32_t
 std::optional<SearchRun> search_pages(Engine& engine, SearchRun run) {
   auto document = get_document(engine, run.doc);
   if (!document) {
-    send(run, failed_event(document.error().code));
+    send(run, search_failed_event(document.error().code));
+    let_go_of(std::move(run.prefetch));
     return std::nullopt;
   }
   const uint32_t count = (*document)->page_count();
   run.page_count = count;
-  if (run.prefetch && (*document)->revision != run.prefetch_revision) run.prefetch.reset();
+  if (run.prefetch && (*document)->revision != run.prefetch_revision) let_go_of(std::move(run.prefetch));
   if (!run.prefetch_considered) {
     run.prefetch_considered = true;
+    // Searched before and unchanged since: matched off the engine thread.
+    if (run.pages_done == 0) {
+      auto kept = all_kept_for_search(**document);
+      if (!kept.empty() && start_kept_search(run, std::move(kept))) return std::nullopt;
+    }
     run.prefetch = start_search_prefetch(engine, **document, run.from_page, run.cancel);
     run.prefetch_revision = (*document)->revision;
   }
@@ -103,19 +87,21 @@ std::optional<SearchRun> search_pages(Engine& engine, SearchRun run) {
       auto hits = find_in_page(**text, page, *run.query);
       if (!hits.empty()) {
         run.total_hits += hits.size();
-        send(run, hits_event(page, hits));
+        send(run, search_hits_event(page, hits));
       }
     } else if (text.error().code == "DOCUMENT_NOT_FOUND") {
-      send(run, failed_event(text.error().code));
+      send(run, search_failed_event(text.error().code));
+      let_go_of(std::move(run.prefetch));
       return std::nullopt;
     }
     // Any other failure skips the page without an event.
     run.pages_done += 1;
     if (run.total_hits >= kSearchHitLimit) break;
   }
-  send(run, progress_event(run.pages_done, count));
+  send(run, search_progress_event(run.pages_done, count));
   if (run.pages_done < count && run.total_hits < kSearchHitLimit) return run;
-  send(run, done_event(run.total_hits));
+  send(run, search_done_event(run.total_hits));
+  let_go_of(std::move(run.prefetch));
   return std::nullopt;
 }
 
@@ -187,14 +173,14 @@ void queue_search_batch(SearchRun run) {
 }
 
 void search_batch(Engine& engine, SearchRun run) {
-  if (run.cancel->load()) return;
+  if (run.cancel->load()) return let_go_of(std::move(run.prefetch));
   ChannelPtr events = run.events;
   std::optional<SearchRun> next;
   try {
     next = search_pages(engine, std::move(run));
   } catch (...) {
     // Nothing may leave the interface waiting for an end that never comes.
-    if (events) send_search_event(*events, failed_event("INTERNAL"));
+    if (events) send_search_event(*events, search_failed_event("INTERNAL"));
     return;
   }
   if (next) queue_search_batch(std::move(*next));

@@ -64,6 +64,11 @@ CompactPageText CompactPageText::from(const PageText& text) {
 
 PageText CompactPageText::expand() const {
   PageText text;
+  expand_into(text);
+  return text;
+}
+
+void CompactPageText::expand_into(PageText& text) const {
   if (wide_chars_.empty()) {
     text.chars.assign(narrow_chars_.begin(), narrow_chars_.end());
   } else {
@@ -75,6 +80,7 @@ PageText CompactPageText::expand() const {
   for (Rect& box : text.boxes) {
     switch (*at++) {
       case kZeroBox:
+        box = Rect{};
         break;
       case kSameLine:
         box.x = take_float(at);
@@ -90,7 +96,6 @@ PageText CompactPageText::expand() const {
         break;
     }
   }
-  return text;
 }
 
 size_t CompactPageText::memory_bytes() const {

@@ -23,6 +23,9 @@ class CompactPageText {
 
   // The page text as it was given to from().
   PageText expand() const;
+  // The same into text, reusing its buffers (what a search of many pages
+  // does, sparing an allocation and fresh memory per page).
+  void expand_into(PageText& text) const;
 
   size_t memory_bytes() const;
 

@@ -120,6 +120,20 @@ Result<SharedPageText> keep_page_text_for_search(Engine& engine, DocumentId doc,
   return text;
 }
 
+std::vector<std::shared_ptr<const CompactPageText>> all_kept_for_search(const OpenDocument& document) {
+  const auto& kept = document.text_cache.search_pages;
+  const uint32_t count = document.page_count();
+  std::vector<std::shared_ptr<const CompactPageText>> texts;
+  if (count == 0 || kept.size() < count) return texts;
+  texts.reserve(count);
+  for (uint32_t page = 0; page < count; ++page) {
+    auto found = kept.find(page);
+    if (found == kept.end()) return {};
+    texts.push_back(found->second);
+  }
+  return texts;
+}
+
 void clear_text_cache(OpenDocument& document) {
   document.text_cache.pages.clear();
   document.text_cache.search_pages.clear();

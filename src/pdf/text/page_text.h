@@ -14,6 +14,8 @@
 #include "lib/rect.h"
 #include "pdf/engine/engine.h"
 
+class CompactPageText;
+
 struct PageText {
   // One Unicode scalar value per character; anything else reads as U+FFFD.
   std::u32string chars;
@@ -56,6 +58,10 @@ Result<SharedPageText> page_text_for_search(Engine& engine, DocumentId doc, uint
 // "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE".
 Result<SharedPageText> keep_page_text_for_search(Engine& engine, DocumentId doc, uint32_t page,
                                                  SharedPageText text);
+
+// Every page's text in page order, as the document's search store holds it,
+// when the store holds every page; otherwise empty.
+std::vector<std::shared_ptr<const CompactPageText>> all_kept_for_search(const OpenDocument& document);
 
 // Drops every page text the document holds. Called after every change.
 void clear_text_cache(OpenDocument& document);

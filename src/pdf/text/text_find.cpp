@@ -45,27 +45,53 @@ bool cuts_a_word(const std::u32string& t, size_t h, size_t length) {
 
 NormalizedText normalize_for_search(std::u32string_view chars, bool match_case) {
   NormalizedText out;
-  out.chars.reserve(chars.size());
-  out.sources.reserve(chars.size());
+  normalize_for_search(chars, match_case, out);
+  return out;
+}
+
+void normalize_for_search(std::u32string_view chars, bool match_case, NormalizedText& out) {
+  // Written through indexes into buffers sized for the whole page (the text
+  // never grows), with ASCII decided inline: a repeated search of a large
+  // document spends most of its time here.
+  out.chars.resize(chars.size());
+  out.sources.resize(chars.size());
+  char32_t* to = out.chars.data();
+  uint32_t* from = out.sources.data();
+  size_t n = 0;
   // A line-end hyphen is dropped, with any white space after it, so that the
   // two halves of the broken word read as one word.
   bool joining = false;
   for (size_t i = 0; i < chars.size(); ++i) {
-    if (is_line_end_hyphen(chars[i])) {
-      joining = true;
-      continue;
+    char32_t c = chars[i];
+    bool white;
+    if (c < 0x80) {
+      if (c == 0x0002) {  // the ASCII line-end hyphen marker
+        joining = true;
+        continue;
+      }
+      white = c <= 0x20 || c == 0x7F;  // control characters read as white space
+      if (!white && !match_case && c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    } else {
+      if (is_line_end_hyphen(c)) {
+        joining = true;
+        continue;
+      }
+      c = shown_char(c);
+      white = is_white_space(c);
+      if (!white && !match_case) c = lower_case_first(c);
     }
-    const char32_t c = shown_char(chars[i]);  // control characters read as white space
-    if (is_white_space(c)) {
-      if (joining || out.chars.empty() || out.chars.back() == U' ') continue;
-      out.chars.push_back(U' ');
+    if (white) {
+      if (joining || n == 0 || to[n - 1] == U' ') continue;
+      c = U' ';
     } else {
       joining = false;
-      out.chars.push_back(match_case ? c : lower_case_first(c));
     }
-    out.sources.push_back(static_cast<uint32_t>(i));
+    to[n] = c;
+    from[n] = static_cast<uint32_t>(i);
+    ++n;
   }
-  return out;
+  out.chars.resize(n);
+  out.sources.resize(n);
 }
 
 SearchQuery prepare_search_query(std::u32string_view query, bool match_case, bool whole_word) {
@@ -80,13 +106,19 @@ std::vector<SearchHit> find_in_page(const PageText& text, uint32_t page, std::u3
 }
 
 std::vector<SearchHit> find_in_page(const PageText& text, uint32_t page, const SearchQuery& query) {
+  NormalizedText scratch;
+  return find_in_page(text, page, query, scratch);
+}
+
+std::vector<SearchHit> find_in_page(const PageText& text, uint32_t page, const SearchQuery& query,
+                                    NormalizedText& normalized) {
   const std::u32string& q = query.chars;
   const bool whole_word = query.whole_word;
   std::vector<SearchHit> hits;
   // Normalising never lengthens text, so a shorter page cannot hold the query.
   if (q.empty() || text.chars.size() < q.size()) return hits;
 
-  const NormalizedText normalized = normalize_for_search(text.chars, query.match_case);
+  normalize_for_search(text.chars, query.match_case, normalized);
   const std::u32string& t = normalized.chars;
   const std::u32string_view haystack(t);
   size_t h = 0;

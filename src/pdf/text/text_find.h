@@ -39,6 +39,8 @@ struct NormalizedText {
 // line-end hyphen and the white space after it dropped, and (unless match_case) every character replaced by the first character of
 // its lower-case mapping.
 NormalizedText normalize_for_search(std::u32string_view chars, bool match_case);
+// The same into out, reusing its buffers.
+void normalize_for_search(std::u32string_view chars, bool match_case, NormalizedText& out);
 
 // A query normalised once for every page it is matched against: normalised
 // like page text, with its trailing white space removed.
@@ -54,6 +56,10 @@ SearchQuery prepare_search_query(std::u32string_view query, bool match_case, boo
 // empty or only white space finds nothing; a page with fewer characters than
 // the normalised query is not looked at.
 std::vector<SearchHit> find_in_page(const PageText& text, uint32_t page, const SearchQuery& query);
+// The same with the page's normalised text written into scratch, whose
+// buffers a search of many pages reuses.
+std::vector<SearchHit> find_in_page(const PageText& text, uint32_t page, const SearchQuery& query,
+                                    NormalizedText& scratch);
 std::vector<SearchHit> find_in_page(const PageText& text, uint32_t page, std::u32string_view query,
                                     bool match_case, bool whole_word);
 
