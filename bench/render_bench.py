@@ -119,7 +119,11 @@ def measure_sets(build: Path, data: Path, sets, runs: int, baseline=None):
             times["mutool"].append(time_tool(["mutool", "draw", "-q", "-r", "150", "-F", "pam",
                                               "-o", "/dev/null", str(pdf)], cpu["mutool"]))
             times["pdftoppm"].append(time_tool(["pdftoppm", "-r", "150", str(pdf)], cpu["pdftoppm"]))
-        results[name] = {"pages": pages, "best": {tool: min(t) for tool, t in times.items()},
+        # Each round's own ratio, so that a drift of the machine's speed
+        # between rounds touches both sides of it.
+        pairs = {tool: statistics.median(m / t for m, t in zip(times["mutool"], times[tool]))
+                 for tool in tools if tool != "mutool"}
+        results[name] = {"pages": pages, "pairs": pairs, "best": {tool: min(t) for tool, t in times.items()},
                          "median": {tool: statistics.median(t) for tool, t in times.items()},
                          "cpu": {tool: statistics.median(t) for tool, t in cpu.items()}}
         median = results[name]["median"]
@@ -266,6 +270,11 @@ def main():
             goal = f">= {GOALS[name]:.0f}x mutool: {'met' if ratio_mutool >= GOALS[name] else 'MISSED'}"
         print(f"{name:<10}{result['pages']:>7}{rate['quorvane']:>14.1f}{rate['mutool']:>12.1f}"
               f"{rate['pdftoppm']:>14.1f}{ratio_mutool:>10.2f}x{ratio_pdftoppm:>12.2f}x  {goal} [{best_ratio:.2f}x]")
+    print("median of each round's ratio (mutool's time / ours in the same round):")
+    for name, result in results.items():
+        pairs = result["pairs"]
+        print(f"  {name}: {pairs['quorvane']:.2f}x"
+              + (f" (baseline {pairs['baseline']:.2f}x)" if "baseline" in pairs else ""))
     # On a machine shared with other work the processor time of each process
     # says more than the wall clock: the median seconds of user and system time.
     print("processor time (user + system), median:")

@@ -1,5 +1,6 @@
 // Packing of page pixels for the render cache: every kind of run comes back
-// exactly, images that do not pack are refused, damaged input is caught.
+// exactly, images that do not pack are refused, damaged input is caught, and
+// a page packed in parts on several threads unpacks to the same pixels.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "pdf/render/compact_pixels.h"
+#include "pdf/render/parallel_pack.h"
 
 namespace {
 
@@ -98,4 +100,42 @@ TEST(CompactPixels, DamagedOrMismatchedInputIsRefused) {
   EXPECT_FALSE(unpack_pixels(packed.first(length - 1), right));  // cut inside a run
   const uint8_t endless[] = {0xE0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   EXPECT_FALSE(unpack_pixels(endless, right));  // a count that never ends
+}
+
+TEST(ParallelPacker, PagesPackedInPartsUnpackExactly) {
+  constexpr size_t kPage = 400'000;  // 1.6 MB of pixels, above the split size
+  uint32_t state = 99;
+  auto noise = [&state] { return state = state * 1103515245u + 12345u; };
+  std::vector<uint32_t> text = repeated(kWhite, kPage);
+  for (size_t i = 17; i < text.size(); i += 29) text[i] = gray(static_cast<uint8_t>(i));
+  // Noise in the first part only: the whole page fits in a third of its
+  // size, that part alone does not fit its share.
+  std::vector<uint32_t> top_photo = repeated(kWhite, kPage);
+  for (size_t i = 0; i < kPage / 5; ++i) top_photo[i] = noise();
+  std::vector<uint32_t> photo(kPage);
+  for (auto& word : photo) word = noise();
+  std::vector<uint32_t> small = repeated(kWhite, 1000);
+  small[500] = kBlack;
+
+  struct Case {
+    const char* name;
+    const std::vector<uint32_t>& words;
+    bool fits;
+  } cases[] = {{"text", text, true}, {"photo at the top", top_photo, true}, {"photo", photo, false},
+               {"a page below the split size", small, true}};
+  for (unsigned helpers : {0u, 1u, 3u}) {
+    ParallelPacker packer(helpers);
+    for (int round = 0; round < 2; ++round) {  // helpers serve more than one page
+      for (const Case& c : cases) {
+        const Pixels pixels = pixels_of(c.words);
+        Pixels out(pixels.size() / 3);
+        const auto length = packer.pack(pixels, out);
+        ASSERT_EQ(length.has_value(), c.fits) << c.name << " with " << helpers;
+        if (!length) continue;
+        Pixels back(pixels.size(), 0x5A);
+        EXPECT_TRUE(unpack_pixels(std::span(out).first(*length), back)) << c.name << " with " << helpers;
+        EXPECT_EQ(back, pixels) << c.name << " with " << helpers;
+      }
+    }
+  }
 }

@@ -1,8 +1,10 @@
 #include "pdf/render/render_cache.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "pdf/render/compact_pixels.h"
 
@@ -48,6 +50,13 @@ namespace {
 // few page faults, and packing them would gain little.
 constexpr size_t kFrameMinBytes = 256 * 1024;
 constexpr size_t kHeaderBytes = 8;
+
+// Threads that pack a page beside the engine thread: up to three, leaving
+// a core free.
+unsigned pack_helpers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 2 ? std::min(3u, cores - 2) : 0u;
+}
 
 uint64_t frame_share(const RenderCache& cache) { return cache.budget / RenderCache::kFrameShare; }
 
@@ -181,7 +190,8 @@ void cache_raw_reply(RenderCache& cache, const RenderKey& key, const std::shared
   // Packing pays when it saves two thirds of the memory or more.
   const size_t limit = pixels.size() / 3;
   if (cache.pack_scratch.size() < limit) cache.pack_scratch = ByteBuffer(limit);
-  const auto packed_length = pack_pixels(pixels, cache.pack_scratch.span().first(limit));
+  if (!cache.packer) cache.packer = std::make_shared<ParallelPacker>(pack_helpers());
+  const auto packed_length = cache.packer->pack(pixels, cache.pack_scratch.span().first(limit));
   if (!packed_length) {
     // Kept as it is: the buffer now belongs to the entry.
     drop_frame(cache, static_cast<size_t>(frame - cache.frames.data()));

@@ -14,6 +14,7 @@
 #include "lib/bytes.h"
 #include "pdf/document/open_document.h"
 #include "pdf/render/packed_slabs.h"
+#include "pdf/render/parallel_pack.h"
 #include "pdf/render/warm_buffer.h"
 
 // A rectangle of the full-page image at the requested scale, in pixels, from
@@ -96,6 +97,8 @@ struct RenderCache {
   // Where a reply is packed before the packed bytes are copied to a slab
   // block or a buffer of their exact length.
   ByteBuffer pack_scratch;
+  // Packs large replies with the help of a few threads (made on first use).
+  std::shared_ptr<ParallelPacker> packer;
   // The memory of the packed entries held in slabs, and the sum of their
   // lengths. The budget covers the entries, the slabs' memory no entry
   // uses, the frames and the scratch: held_bytes().
