@@ -137,7 +137,10 @@ class ReaderKeysTest(DisplayTestCase):
         super().tearDownClass()
 
     def close_all(self):
-        self.js(f"for (const t of {STORE}.tabs) {STORE}.closeTab(t.key)")
+        # Closed after the script has answered: closing a 1,000-page book
+        # with its thumbnails is long enough work that WebDriver, on a busy
+        # machine, once failed to read the answer of a script doing it.
+        self.js(f"setTimeout(() => {{ for (const t of {STORE}.tabs) {STORE}.closeTab(t.key) }}, 0)")
         self.app.wait_for(f"{STORE}.tabs.length === 0", timeout=30)
 
     def assert_page_keys_work(self, name):
