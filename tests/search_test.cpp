@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -218,6 +219,21 @@ class SearchWhileRunning : public ::testing::Test {
     }
   }
 
+  // A search for "needle" that its own channel cancels at its first
+  // progress. The engine is held until the search's id is known, so the
+  // cancel cannot come before it.
+  static std::shared_ptr<ActingChannel> search_cancelled_at_first_progress(EngineHandle& engine, DocumentId doc) {
+    auto channel = std::make_shared<ActingChannel>();
+    auto id = std::make_shared<std::atomic<SearchId>>(0);
+    channel->act = [&engine, id] { engine.searches.cancel(id->load()); };
+    std::promise<void> release;
+    engine.queue->submit(kPriorityCommand, std::nullopt,
+                         [wait = release.get_future().share()](Engine&) { wait.wait(); });
+    id->store(start_search(engine, doc, "needle", {}, std::nullopt, channel));
+    release.set_value();
+    return channel;
+  }
+
   static std::string types(const std::vector<Json>& events) {
     std::string out;
     for (const auto& event : events) out += event["type"].get<std::string>() + " ";
@@ -242,15 +258,7 @@ TEST_F(SearchWhileRunning, ClosingTheDocumentEndsTheSearchWithFailed) {
 TEST_F(SearchWhileRunning, ACancelledSearchSendsNothingMore) {
   EngineHandle& engine = test_engine();
   const DocumentId doc = open_test_document(needle_pdf(14));
-  auto channel = std::make_shared<ActingChannel>();
-  SearchId id = 0;
-  channel->act = [&engine, &id] { engine.searches.cancel(id); };
-  // Hold the engine so that the id is known before the first batch runs.
-  std::promise<void> release;
-  engine.queue->submit(kPriorityCommand, std::nullopt,
-                       [wait = release.get_future().share()](Engine&) { wait.wait(); });
-  id = start_search(engine, doc, "needle", {}, std::nullopt, channel);
-  release.set_value();
+  auto channel = search_cancelled_at_first_progress(engine, doc);
   drain_background_jobs();
   EXPECT_EQ(types(channel->events()), "hits hits hits hits progress ");
 
@@ -273,14 +281,7 @@ TEST_F(SearchWhileRunning, ACancelledRepeatedSearchSendsNothingMore) {
 
   // The second search matches the kept texts on its own threads; the cancel
   // comes from the thread that sends, at the first progress.
-  auto channel = std::make_shared<ActingChannel>();
-  SearchId id = 0;
-  channel->act = [&engine, &id] { engine.searches.cancel(id); };
-  std::promise<void> release;
-  engine.queue->submit(kPriorityCommand, std::nullopt,
-                       [wait = release.get_future().share()](Engine&) { wait.wait(); });
-  id = start_search(engine, doc, "needle", {}, std::nullopt, channel);
-  release.set_value();
+  auto channel = search_cancelled_at_first_progress(engine, doc);
   drain_background_jobs();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(types(channel->events()), "hits hits hits hits progress ");
