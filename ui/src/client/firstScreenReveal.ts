@@ -4,13 +4,10 @@
 // tells the shell through the message handler "firstScreen" (absent outside
 // the shell).
 
-interface RevealHandler {
-  postMessage(message: null): void;
-}
+import { shellMessageHandler } from "./shellEnvironment";
 
-function revealHandler(): RevealHandler | undefined {
-  const webkit = (window as unknown as { webkit?: { messageHandlers?: Record<string, RevealHandler> } }).webkit;
-  return webkit?.messageHandlers?.firstScreen;
+function revealHandler() {
+  return shellMessageHandler<null>("firstScreen");
 }
 
 /** Tells the shell once an element matching `selector` is in the document. */

@@ -4,15 +4,12 @@
 // when the first screen was painted. In a normal run the handler does not
 // exist and nothing is sent.
 
-interface TraceHandler {
-  postMessage(mark: [string, number]): void;
-}
+import { shellMessageHandler } from "../client/shellEnvironment";
 
 const scriptRanAt = performance.timeOrigin + performance.now();
 
-function traceHandler(): TraceHandler | undefined {
-  const webkit = (window as unknown as { webkit?: { messageHandlers?: Record<string, TraceHandler> } }).webkit;
-  return webkit?.messageHandlers?.startupTrace;
+function traceHandler() {
+  return shellMessageHandler<[string, number]>("startupTrace");
 }
 
 export function reportFirstScreenPainted(paintedAt: number): void {
