@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "support/fixtures.h"
@@ -37,6 +38,22 @@ bool wait_for_file(const fs::path& path, std::chrono::seconds limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+
+// Every file under root by its path relative to root, with its bytes and
+// whether it may be executed; folders by their path alone.
+std::map<std::string, std::string> tree_of(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().lexically_relative(root).string();
+    if (!entry.is_regular_file()) {
+      tree[name] = "<folder>";
+      continue;
+    }
+    const bool executable = (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+    tree[name] = (executable ? "x:" : "-:") + read_file_bytes(entry.path());
+  }
+  return tree;
 }
 
 class UpdaterInstall : public testing::Test {
@@ -162,6 +179,52 @@ TEST_F(UpdaterInstall, AFailedSecondRenamePutsTheOldBundleBack) {
   expect_old_bundle_in_place();
   EXPECT_EQ(environment.shown.size(), 1u);
   EXPECT_FALSE(fs::exists(marker));
+}
+
+// The nearest ".app" folder above the program is replaced only when it is
+// this program's installation: the release holds a program that can be
+// started at the running program's path inside it. Otherwise no file beside
+// the program changes, nothing is relaunched and the application goes on.
+TEST_F(UpdaterInstall, AFolderThatIsNotThisProgramsInstallationIsLeftAlone) {
+  struct Case {
+    const char* name;
+    fs::path program;  // the running program, inside the Apps folder
+    fs::path release_program;  // inside the release tree
+    fs::perms release_mode;
+    std::string error;
+  };
+  const fs::path apps = dir / "Apps";
+  const Case cases[] = {
+      {"a project folder whose name ends in .app, holding a build of the program",
+       "Projects.app/quorvane/build/quorvane-pdf", "Quorvane.app/bin/quorvane-pdf", fs::perms::owner_all,
+       "UPDATE_INSTALL_FAILED: The folder " + (apps / "Projects.app").string() +
+           " is not this program's installation: the update has no quorvane/build/quorvane-pdf"},
+      {"a release whose program at that path cannot be executed", fs::path(kBundleName) / "bin" / "run.sh",
+       fs::path(kBundleName) / "bin" / "run.sh", fs::perms::owner_read | fs::perms::owner_write,
+       "UPDATE_INSTALL_FAILED: The new program cannot be started: " + (bundle / "bin" / "run.sh").string()},
+  };
+  write_script(apps / "Projects.app" / "quorvane" / "build" / "quorvane-pdf", "echo old");
+  write_fixture(apps / "Projects.app" / "thesis" / "chapter1.txt", "It was a dark and stormy night.");
+  const auto before = tree_of(apps);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path tree = dir / "release";
+    fs::remove_all(tree);
+    write_script(tree / c.release_program, "echo relaunched > '" + marker.string() + "'");
+    fs::permissions(tree / c.release_program, c.release_mode);
+    write_fixture(tree / c.release_program.begin()->string() / "new-only.txt", "new");
+    publish_tree(tree);
+    environment.executable = apps / c.program;
+    environment.shown.clear();
+
+    auto answer = update_install(state, environment);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), c.error);
+    EXPECT_EQ(tree_of(apps), before);
+    EXPECT_TRUE(environment.exit_statuses.empty());
+    EXPECT_EQ(environment.shown.size(), 1u);
+    EXPECT_FALSE(state.installing.load());
+  }
 }
 
 TEST_F(UpdaterInstall, ALinkLeadingOutOfTheArchiveIsRefused) {

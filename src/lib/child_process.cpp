@@ -197,3 +197,8 @@ std::expected<void, int> start_detached(const ChildCommand& command) {
   }
   return {};
 }
+
+bool is_executable_file(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,3 +83,8 @@ ChildOutcome run_child(const ChildCommand& command);
 // this process ends). Captured streams are not read: ask for none. The
 // error is the system's errno.
 std::expected<void, int> start_detached(const ChildCommand& command);
+
+// A regular file (links followed) that this process may execute: false for
+// a folder, a file without the execute permission and one on a file system
+// mounted without execution.
+bool is_executable_file(const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/child_process.h"
 #include "updater/sha512_digest.h"
 #include "updater/update_download.h"
 
@@ -23,6 +24,12 @@ fs::path extraction_dir(const fs::path& archive) {
   fs::path folder = archive;
   folder.replace_extension("mount");
   return folder;
+}
+
+// The path of a running bundle's program (relative to the bundle, "." when
+// the program is the bundle itself) in another bundle.
+fs::path program_in(const fs::path& bundle, const fs::path& program) {
+  return program == "." ? bundle : bundle / program;
 }
 
 bool is_inside(const fs::path& path, const fs::path& root) {
@@ -59,9 +66,11 @@ bool archive_matches(const fs::path& archive, const Manifest& manifest) {
   return digest && digest->size == manifest.size && digest->sha512_base64 == manifest.sha512;
 }
 
-// Steps after the extraction: find the new bundle, copy it beside the
-// running one and swap them. The failure text, or none.
-std::optional<std::string> replace_bundle(const fs::path& extracted, const fs::path& bundle,
+// Steps after the extraction: find the new bundle, check that the running
+// bundle is this program's installation, copy the new one beside it and
+// swap them. program is the running program's path inside the bundle. The
+// failure text, or none.
+std::optional<std::string> replace_bundle(const fs::path& extracted, const fs::path& bundle, const fs::path& program,
                                           UpdateEnvironment& environment) {
   if (auto leaving = link_leaving(extracted)) return leaving;
   std::vector<fs::path> entries;
@@ -75,6 +84,16 @@ std::optional<std::string> replace_bundle(const fs::path& extracted, const fs::p
   if (!new_app) return "The update disk image has no app";
 
   if (bundle.filename().empty()) return "Bad app path";
+  // The nearest ".app" folder above the program may be any folder of the
+  // user's (a project named "Projects.app" holding a build of the program):
+  // it is this program's installation only when the new bundle holds the
+  // program where the running bundle does. Checked before anything beside
+  // the bundle is touched.
+  std::error_code ignored;
+  if (!fs::is_regular_file(program_in(*new_app, program), ignored)) {
+    return "The folder " + bundle.string() + " is not this program's installation: the update has no " +
+           program.string();
+  }
   const std::string name = bundle.filename().string();
   const fs::path staged = bundle.parent_path() / ("." + name + ".update");
   const fs::path old = bundle.parent_path() / ("." + name + ".old");
@@ -86,6 +105,13 @@ std::optional<std::string> replace_bundle(const fs::path& extracted, const fs::p
   if (*copied != 0) {
     remove_ignoring(staged);
     return "Could not copy the new app next to " + bundle.string();
+  }
+  // The relaunch starts the program at its own path, after this one has
+  // ended: a copy that cannot be started there is refused while the
+  // running bundle is still in place.
+  if (!is_executable_file(program_in(staged, program))) {
+    remove_ignoring(staged);
+    return "The new program cannot be started: " + program_in(bundle, program).string();
   }
 
   if (auto failed = environment.rename(bundle, old)) {
@@ -108,6 +134,7 @@ std::optional<std::string> install_archive(const fs::path& archive, UpdateEnviro
   if (!executable) return executable.error();
   auto bundle = enclosing_app_bundle(*executable);
   if (!bundle) return "The app is not running from an .app bundle";
+  const fs::path program = executable->lexically_relative(*bundle);
 
   // A folder left by an earlier attempt would mix its files into this one.
   const fs::path extracted = extraction_dir(archive);
@@ -125,7 +152,7 @@ std::optional<std::string> install_archive(const fs::path& archive, UpdateEnviro
     return "Could not open the update disk image";
   }
 
-  std::optional<std::string> failure = replace_bundle(extracted, *bundle, environment);
+  std::optional<std::string> failure = replace_bundle(extracted, *bundle, program, environment);
   remove_ignoring(extracted);
   if (failure) {
     environment.show_to_user(archive);

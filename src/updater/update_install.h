@@ -4,10 +4,14 @@
 //
 // The bundle is the nearest folder, from the running executable upwards,
 // whose extension is "app". The archive (a tar.gz) holds one such folder at
-// its top. It is extracted with `tar` into a folder beside it, the new
+// its top. It is extracted with `tar` into a folder beside it. The running
+// bundle counts as this program's installation only when the new bundle
+// holds a file at the running program's path inside the bundle; otherwise
+// nothing beside the bundle is touched and the install fails. The new
 // bundle is copied with `cp -a` beside the running one as ".<name>.update",
-// and two renames swap them (".<name>.old" is put back when the second
-// fails). On success the executable is started again at its own path through
+// its program checked to be executable there, and two renames swap them
+// (".<name>.old" is put back when the second fails). On success the
+// executable is started again at its own path through
 // `sh -c 'sleep 1; exec "$0"'`, detached, and the application ends with 0.
 
 #include <filesystem>

@@ -19,11 +19,6 @@ namespace {
 
 constexpr const char* kLibraryVariable = "PDFIUM_DYNAMIC_LIB_PATH";
 
-bool is_executable_file(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
-}
-
 }  // namespace
 
 std::optional<fs::path> find_text_worker() {

@@ -1,15 +1,15 @@
-// Closing the window with changed documents asks about each of them first.
+// Closing the window runs the leaving check first when there is anything to
+// take care of: changed documents or running jobs.
 import { currentWindow } from "../client/shellOps";
 import { inShell } from "../client/shellEnvironment";
-import { useDocumentStore } from "./documentStore";
+import { leavingNeedsCare, readyToLeave } from "./leaving";
 
 export function installCloseGuard(): () => void {
   if (!inShell()) return () => undefined;
   const stop = currentWindow.onCloseRequested(async (event) => {
-    const store = useDocumentStore.getState();
-    if (!store.tabs.some((tab) => tab.doc.dirty)) return;
+    if (!leavingNeedsCare()) return;
     event.preventDefault();
-    if (await store.confirmQuit()) await currentWindow.destroy().catch(() => undefined);
+    if (await readyToLeave()) await currentWindow.destroy().catch(() => undefined);
   });
   return () => void stop.then((unlisten) => unlisten()).catch(() => undefined);
 }

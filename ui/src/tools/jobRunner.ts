@@ -41,6 +41,36 @@ export interface JobRunner {
   useJob(key: string): JobEntry | null;
 }
 
+// Every runner built, so that leaving the program can reach all their jobs.
+const runners: { useStore: JobRunner["useStore"]; cancelAll(): void }[] = [];
+
+/** Whether a job of any runner has not sent its final event yet. */
+export function anyJobRunning(): boolean {
+  return runners.some(({ useStore }) => Object.keys(useStore.getState().jobs).length > 0);
+}
+
+/**
+ * Cancels every job of every runner, also those whose id has not arrived
+ * yet, and settles once each has sent its final event, so that its own
+ * clean-up (an export's cancel removes the files it wrote) is done.
+ */
+export function cancelAllJobs(): Promise<void> {
+  return Promise.all(
+    runners.map(({ useStore, cancelAll }) => {
+      cancelAll();
+      return new Promise<void>((resolve) => {
+        const ended = () => Object.keys(useStore.getState().jobs).length === 0;
+        if (ended()) return resolve();
+        const stop = useStore.subscribe(() => {
+          if (!ended()) return;
+          stop();
+          resolve();
+        });
+      });
+    }),
+  ).then(() => undefined);
+}
+
 /**
  * Builds a job store with its runner. errorKey turns a failure code and the
  * caller's failure key into the text key to show; showError shows it.
@@ -91,6 +121,8 @@ export function createJobRunner(
     }
     const entry = entryOf(key);
     if (running && entry) put(key, { ...entry, id });
+    // Cancelled by cancelAll before its id was known.
+    if (running && entry?.cancelling) void pdfJobCancel(id).catch(() => undefined);
   }
 
   function cancel(key: string): void {
@@ -101,9 +133,18 @@ export function createJobRunner(
     void pdfJobCancel(entry.id).catch(() => undefined);
   }
 
+  function cancelAll(): void {
+    for (const [key, entry] of Object.entries(useStore.getState().jobs)) {
+      // A job without its id yet is asked as soon as the id arrives.
+      if (entry.id === null && !entry.cancelling) put(key, { ...entry, cancelling: true });
+      else cancel(key);
+    }
+  }
+
   function useJob(key: string): JobEntry | null {
     return useStore((s) => (Object.prototype.hasOwnProperty.call(s.jobs, key) ? s.jobs[key] : null));
   }
 
+  runners.push({ useStore, cancelAll });
   return { useStore, run, cancel, useJob };
 }

@@ -9,6 +9,7 @@ vi.mock("../client/commands", () => ({
   updateCheck: vi.fn(),
   updateDownload: vi.fn(async () => null),
   updateInstall: vi.fn(),
+  pdfJobCancel: vi.fn(async () => true),
 }));
 vi.mock("../client/events", () => ({
   onUpdateProgress: vi.fn(async (handler: typeof progressHandler) => {
@@ -20,6 +21,7 @@ vi.mock("../client/events", () => ({
 import * as client from "../client/commands";
 import { useDocumentStore } from "../documents/documentStore";
 import { LocaleProvider } from "../i18n";
+import { runToolJob, ToolJobStore } from "../tools/toolJobs";
 import { UpdateRow } from "./UpdateRow";
 import { check, downloadPercent, install, useUpdateStore } from "./updateStore";
 
@@ -41,7 +43,8 @@ function pending<T>() {
 beforeEach(() => {
   vi.clearAllMocks();
   useUpdateStore.setState({ info: null, phase: "idle", percent: 0 });
-  useDocumentStore.setState({ toast: null });
+  useDocumentStore.setState({ toast: null, tabs: [], active: null, unsaved: null });
+  ToolJobStore.setState({ jobs: {} });
 });
 
 describe("check", () => {
@@ -122,6 +125,65 @@ describe("install", () => {
     await run;
     expect(useUpdateStore.getState().phase).toBe("ready");
     expect(toastKey()).toBe("update.failed");
+  });
+});
+
+describe("install runs the leaving check first", () => {
+  const dirtyTab = (id: number) => ({
+    key: String(id),
+    doc: { id, name: `${id}.pdf`, path: `/tmp/${id}.pdf`, dirty: true, pageCount: 1 } as any,
+    view: {} as any,
+    bookmarks: [],
+    nav: null,
+  });
+
+  it("asks about a changed document: Cancel installs nothing and keeps the update ready, Don't save installs", async () => {
+    useUpdateStore.setState({ info: answer(), phase: "ready" });
+    useDocumentStore.setState({ tabs: [dirtyTab(1), dirtyTab(2)], active: "2" });
+    const kept = install();
+    await vi.waitFor(() => expect(useDocumentStore.getState().unsaved).toBe("1"));
+    useDocumentStore.getState().answerUnsaved("cancel");
+    await kept;
+    expect(client.updateInstall).not.toHaveBeenCalled();
+    expect(useUpdateStore.getState().phase).toBe("ready");
+    expect(toastKey()).toBeNull();
+
+    vi.mocked(client.updateInstall).mockReturnValueOnce(new Promise(() => undefined)); // the program ends
+    void install();
+    for (const key of ["1", "2"]) {
+      await vi.waitFor(() => expect(useDocumentStore.getState().unsaved).toBe(key));
+      expect(client.updateInstall).not.toHaveBeenCalled();
+      useDocumentStore.getState().answerUnsaved("discard");
+    }
+    await vi.waitFor(() => expect(client.updateInstall).toHaveBeenCalledTimes(1));
+  });
+
+  it("cancels the running jobs, also one whose id comes later, and installs once all have ended", async () => {
+    useUpdateStore.setState({ info: answer(), phase: "ready" });
+    const sends: Record<string, (event: any) => void> = {};
+    const starts: Record<string, (id: number) => void> = {};
+    for (const key of ["1:optimize", "2:compare"]) {
+      void runToolJob(
+        key,
+        (onEvent) => new Promise<number>((resolve) => ((sends[key] = onEvent), (starts[key] = resolve))),
+        vi.fn(),
+        "tools.failed",
+      );
+    }
+    starts["1:optimize"](7);
+    await vi.waitFor(() => expect(ToolJobStore.getState().jobs["1:optimize"].id).toBe(7));
+
+    vi.mocked(client.updateInstall).mockReturnValueOnce(new Promise(() => undefined));
+    void install();
+    await vi.waitFor(() => expect(client.pdfJobCancel).toHaveBeenCalledWith(7));
+    starts["2:compare"](8);
+    await vi.waitFor(() => expect(client.pdfJobCancel).toHaveBeenCalledWith(8));
+    sends["1:optimize"]({ type: "cancelled" });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(client.updateInstall).not.toHaveBeenCalled();
+    sends["2:compare"]({ type: "cancelled" });
+    await vi.waitFor(() => expect(client.updateInstall).toHaveBeenCalledTimes(1));
+    expect(client.pdfJobCancel).toHaveBeenCalledTimes(2);
   });
 });
 

@@ -1,13 +1,14 @@
 // The update's progress through the interface: a silent check 5 s after the
 // window chrome first shows and every 6 h after that, the download of an
 // available update at once in the background, and the install the window
-// chrome's restart control asks for. The phase gate keeps checks, downloads
-// and installs from overlapping.
+// chrome's restart control asks for, after the leaving check. The phase
+// gate keeps checks, downloads and installs from overlapping.
 import { create } from "zustand";
 import { updateCheck, updateDownload, updateInstall } from "../client/commands";
 import { onUpdateProgress } from "../client/events";
 import type { UpdateInfo } from "../client/types";
 import { showToast } from "../documents/documentStore";
+import { readyToLeave } from "../documents/leaving";
 
 export type UpdatePhase = "idle" | "checking" | "downloading" | "ready" | "installing";
 
@@ -84,9 +85,12 @@ export async function check({ silent = false }: { silent?: boolean } = {}): Prom
 }
 
 /**
- * Installs the available update. On success the application exits and the
- * new version starts, so this settles only when the install failed or was
- * not attempted.
+ * Installs the available update. Installing ends the application, so it
+ * first runs the leaving check that closing the window runs: when the person
+ * keeps a changed document open (Cancel), nothing is installed and the
+ * update stays as it was. On success the application exits and the new
+ * version starts, so this settles only when the install failed or was not
+ * attempted.
  */
 export async function install(): Promise<void> {
   const { info, phase } = useUpdateStore.getState();
@@ -94,6 +98,10 @@ export async function install(): Promise<void> {
   if (info.automatic && phase !== "ready") return;
   if (!info.automatic && phase !== "idle") return;
   if (info.automatic) set({ phase: "installing" });
+  if (!(await readyToLeave())) {
+    set({ phase });
+    return;
+  }
   try {
     await updateInstall();
   } catch {

@@ -107,9 +107,10 @@ call.then(async (value) => {
 class App:
     """One run of the application, started and driven by WebKitWebDriver."""
 
-    def __init__(self, display, home, args=(), cwd=None, env=None):
+    def __init__(self, display, home, args=(), cwd=None, env=None, program=APP):
         self.display = display
         self.home = Path(home)
+        self.program = Path(program)
         self.args = list(args)
         self.cwd = cwd
         self.extra_env = dict(env or {})
@@ -135,7 +136,7 @@ class App:
             if self.cwd:
                 os.chdir(previous)
         options = webdriver.WebKitGTKOptions()
-        options.binary_location = str(APP)
+        options.binary_location = str(self.program)
         options.add_argument("--automation")
         for arg in self.args:
             options.add_argument(arg)
@@ -188,6 +189,15 @@ class App:
 
 def sha256(data):
     return hashlib.sha256(data).hexdigest()
+
+
+def name_has_owner(env, name):
+    """Whether a process of the D-Bus session holds the name (the application holds its identifier while it runs)."""
+    answer = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                             "--object-path", "/org/freedesktop/DBus",
+                             "--method", "org.freedesktop.DBus.NameHasOwner", name],
+                            env=env, stdout=subprocess.PIPE, check=True, timeout=30)
+    return b"true" in answer.stdout
 
 
 def wait_until(predicate, timeout=15.0, message="condition"):

@@ -2,10 +2,9 @@
 the window's size) and how closing the window asks the page first."""
 
 import json
-import subprocess
 import unittest
 
-from harness import App, DisplayTestCase, fresh_dir, wait_until
+from harness import App, DisplayTestCase, fresh_dir, name_has_owner, wait_until
 
 
 class RestartTest(DisplayTestCase):
@@ -89,14 +88,6 @@ class RestartTest(DisplayTestCase):
                 app.quit()
             except Exception:
                 pass  # the application has already ended
-
-
-def name_has_owner(env, name):
-    answer = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-                             "--object-path", "/org/freedesktop/DBus",
-                             "--method", "org.freedesktop.DBus.NameHasOwner", name],
-                            env=env, stdout=subprocess.PIPE, check=True, timeout=30)
-    return b"true" in answer.stdout
 
 
 if __name__ == "__main__":
