@@ -10,6 +10,7 @@ files to file inputs).
 Screenshots of the forms panel and the signature dialog in light and dark."""
 
 import json
+import subprocess
 import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -183,6 +184,15 @@ class FormsTest(DisplayTestCase):
                 app.wait_for(f"{city_input}.value === ''", timeout=30)
                 self.assertEqual(stored(), "")
                 fill(text)
+
+        # The saved file holds the text typed again, as qpdf reads the form.
+        saved = self.home / "files" / "Form-retyped.pdf"
+        answer = app.call("pdf_save_as", {"doc": doc, "path": str(saved)})
+        self.assertIn("ok", answer, answer)
+        app.js(f"{STORE}.applyState(arguments[0])", answer["ok"])
+        form = json.loads(subprocess.run(["qpdf", "--json", "--json-key=acroform", str(saved)],
+                                         stdout=subprocess.PIPE, check=True, timeout=60).stdout)
+        self.assertEqual({f["fullname"]: f["value"] for f in form["acroform"]["fields"]}["city"], "u:T0")
 
 
 class SignatureDialogTest(DisplayTestCase):
