@@ -7,7 +7,7 @@ import { useDocumentStore } from "../documents/documentStore";
 import { useI18n } from "../i18n";
 import { ToolPanelRegistry } from "../registries";
 import { STAMP_NAMES, TOOLS, toolStyle } from "./annotateStyles";
-import { chooseTool, setToolStyle, useAnnotateStore, useAnnotations } from "./annotateStore";
+import { chooseTool, dropOtherTabsSelection, selectedOn, setToolStyle, useAnnotateStore, useAnnotations } from "./annotateStore";
 import { useAnnotateKeys } from "./annotateKeys";
 import { AnnotationDetails } from "./AnnotationDetails";
 import { AnnotationList } from "./AnnotationList";
@@ -20,10 +20,12 @@ export function AnnotatePanel({ tabKey }: { tabKey: string }) {
   const tool = useAnnotateStore((s) => s.tool);
   const styles = useAnnotateStore((s) => s.styles);
   const stamp = useAnnotateStore((s) => s.stamp);
-  const selectedId = useAnnotateStore((s) => (s.selected?.tabKey === tabKey ? s.selected.id : null));
+  const selectedId = useAnnotateStore((s) => selectedOn(s, tabKey));
   const items = useAnnotations(tab?.doc.id ?? null, tab?.doc.revision ?? 0, tab !== null);
   const selected = selectedId === null ? null : items.find((a) => a.id === selectedId) ?? null;
-  useAnnotateKeys();
+  useAnnotateKeys(tabKey);
+  // Turned to another tab, the panel shows that tab's selection only, so one made elsewhere goes.
+  useEffect(() => dropOtherTabsSelection(tabKey), [tabKey]);
   // Closing the panel returns to the select tool and drops an open free-text box.
   useEffect(() => () => useAnnotateStore.setState({ tool: "select", draft: null }), []);
 

@@ -52,7 +52,7 @@ export function AnnotationDetails({ tabKey, info }: { tabKey: string; info: Anno
         </p>
       )}
       <div className="tool-form-actions">
-        <Button variant="danger" disabled={!info.id || busy} onClick={() => void deleteSelectedAnnotation()}>
+        <Button variant="danger" disabled={!info.id || busy} onClick={() => void deleteSelectedAnnotation(tabKey)}>
           {t("annotate.delete")}
         </Button>
       </div>

@@ -25,7 +25,7 @@ import {
 import { selectionCharRanges } from "../tools/selectionRanges";
 import { pageSegments } from "../viewer/pageCaches";
 import { isMarkupTool, toolStyle, type Tool } from "./annotateStyles";
-import { addAnnotation, updateAnnotation, useAnnotateStore, useAnnotations } from "./annotateStore";
+import { addAnnotation, selectedOn, updateAnnotation, useAnnotateStore, useAnnotations } from "./annotateStore";
 import { FreeTextEditor } from "./FreeTextEditor";
 import {
   bandResult,
@@ -70,7 +70,7 @@ function LiveAnnotationLayer({ tabKey, doc, revision, page, size, cssScale }: Pa
   const rotation = useDocumentStore((s) => s.tabs.find((tab) => tab.key === tabKey)?.view.rotation ?? 0);
   const tool = useAnnotateStore((s) => s.tool);
   const styles = useAnnotateStore((s) => s.styles);
-  const selected = useAnnotateStore((s) => (s.selected?.tabKey === tabKey ? s.selected.id : null));
+  const selected = useAnnotateStore((s) => selectedOn(s, tabKey));
   const draft = useAnnotateStore((s) => (s.draft?.tabKey === tabKey && s.draft.page === page ? s.draft : null));
   const placing = useAnnotateStore((s) => s.placing);
   const mode = layerMode(panel, tool, placing !== null);

@@ -5,7 +5,7 @@ import { EmptyState } from "../controls/EmptyState";
 import { useDocumentStore } from "../documents/documentStore";
 import { useI18n } from "../i18n";
 import { annotationLabel } from "./annotateStyles";
-import { useAnnotateStore } from "./annotateStore";
+import { selectedOn, useAnnotateStore } from "./annotateStore";
 import { KIND_ICONS } from "./icons";
 
 /** The annotations in groups of one page each, pages in the order the list first names them. */
@@ -21,7 +21,7 @@ export function groupByPage(items: AnnotationInfo[]): { page: number; items: Ann
 
 export function AnnotationList({ tabKey, items }: { tabKey: string; items: AnnotationInfo[] }) {
   const { t } = useI18n();
-  const selected = useAnnotateStore((s) => (s.selected?.tabKey === tabKey ? s.selected.id : null));
+  const selected = useAnnotateStore((s) => selectedOn(s, tabKey));
   const show = (info: AnnotationInfo) => {
     useDocumentStore.getState().goToPage(tabKey, info.page, info.rect.y);
     useAnnotateStore.setState({ tool: "select", draft: null, selected: info.id ? { tabKey, id: info.id } : null });

@@ -15,6 +15,7 @@ import { handleAnnotateKey } from "./annotateKeys";
 import {
   addAnnotation,
   deleteSelectedAnnotation,
+  dropOtherTabsSelection,
   loadAnnotationList,
   resetAnnotateStore,
   updateAnnotation,
@@ -86,7 +87,7 @@ describe("annotation commands", () => {
     const answer = deferred<DocumentState>();
     vi.mocked(client.pdfAnnotateDelete).mockReturnValue(answer.promise);
     useAnnotateStore.setState({ selected: { tabKey: "t3", id: "9 0" } });
-    const deleting = deleteSelectedAnnotation();
+    const deleting = deleteSelectedAnnotation("t3");
     expect(useAnnotateStore.getState().selected).toBeNull();
     expect(client.pdfAnnotateDelete).toHaveBeenCalledWith(3, ["9 0"]);
     answer.resolve(state(2));
@@ -125,7 +126,8 @@ describe("list loading", () => {
 });
 
 describe("panel keys", () => {
-  const key = (k: string, target: EventTarget | null = document.body) => handleAnnotateKey({ key: k, target });
+  const key = (k: string, target: EventTarget | null = document.body, tabKey = "t3") =>
+    handleAnnotateKey({ key: k, target }, tabKey);
   const signature = { id: "s", kind: "signature" as const, width: 3, height: 1, createdAt: 0, dataUrl: "" };
 
   it("stops placing first with Escape, keeping the selection and the tool", () => {
@@ -156,5 +158,19 @@ describe("panel keys", () => {
     expect(key("Delete")).toBe(true);
     expect(client.pdfAnnotateDelete).toHaveBeenCalledWith(3, ["1 0"]);
     expect(key("Backspace")).toBe(false);
+  });
+
+  it("leaves a selection made on another tab to that tab, and drops it when the panel turns away", () => {
+    const other = state(1);
+    useDocumentStore.setState((s) => ({ tabs: [...s.tabs, { ...s.tabs[0], key: "t4", doc: { ...other, id: 4 } }] }));
+    useAnnotateStore.setState({ selected: { tabKey: "t3", id: "1 0" } });
+    for (const k of ["Delete", "Backspace", "Escape"]) expect(key(k, document.body, "t4")).toBe(false);
+    void deleteSelectedAnnotation("t4");
+    expect(client.pdfAnnotateDelete).not.toHaveBeenCalled();
+    expect(useAnnotateStore.getState().selected).toEqual({ tabKey: "t3", id: "1 0" });
+    dropOtherTabsSelection("t3");
+    expect(useAnnotateStore.getState().selected).toEqual({ tabKey: "t3", id: "1 0" });
+    dropOtherTabsSelection("t4");
+    expect(useAnnotateStore.getState().selected).toBeNull();
   });
 });

@@ -116,14 +116,28 @@ export async function updateAnnotation(tabKey: string, id: string, spec: Annotat
   return (await runAnnotationCommand(() => pdfAnnotateUpdate(doc, id, spec))) !== null;
 }
 
-/** Deletes the selected annotation; the selection goes before the command answers. */
-export async function deleteSelectedAnnotation(): Promise<void> {
-  const selected = useAnnotateStore.getState().selected;
-  if (!selected) return;
+/** The tab's selected annotation id, or null (a selection made on another tab is not this tab's). */
+export function selectedOn(state: AnnotateState, tabKey: string): string | null {
+  return state.selected?.tabKey === tabKey ? state.selected.id : null;
+}
+
+/**
+ * Deletes the tab's selected annotation; the selection goes before the command answers. A
+ * selection made on another tab is left alone.
+ */
+export async function deleteSelectedAnnotation(tabKey: string): Promise<void> {
+  const id = selectedOn(useAnnotateStore.getState(), tabKey);
+  if (id === null) return;
   useAnnotateStore.setState({ selected: null });
-  const doc = docOf(selected.tabKey);
+  const doc = docOf(tabKey);
   if (doc === null) return;
-  await runAnnotationCommand(() => pdfAnnotateDelete(doc, [selected.id]));
+  await runAnnotationCommand(() => pdfAnnotateDelete(doc, [id]));
+}
+
+/** A selection belongs to its tab: one made on another tab goes when a panel turns to this one. */
+export function dropOtherTabsSelection(tabKey: string): void {
+  const { selected } = useAnnotateStore.getState();
+  if (selected && selected.tabKey !== tabKey) useAnnotateStore.setState({ selected: null });
 }
 
 const pendingLists = new Map<string, Promise<void>>();

@@ -30,6 +30,39 @@ const fields = [
   field("locked", "text", [widget("w-locked", 0, [50, 200, 200, 20])], { readOnly: true }),
 ];
 
+/**
+ * A back end holding the name field's text, where every change makes a new revision; the tests'
+ * list and fill commands answer from it.
+ */
+function fakeBackEnd() {
+  let text = "Ada";
+  let revision = doc.revision;
+  let hold: Promise<void> | null = null;
+  vi.mocked(client.pdfFormsList).mockImplementation(async () =>
+    fields.map((f) => (f.id === "name" ? { ...f, value: text } : f)),
+  );
+  vi.mocked(client.pdfFormsSet).mockImplementation(async (_doc, _field, input) => {
+    if (hold) await hold;
+    text = (input as { value: string }).value;
+    return { ...doc, revision: ++revision };
+  });
+  return {
+    text: () => text,
+    /** The next fill answers only once released. */
+    holdNextAnswer() {
+      let release!: () => void;
+      hold = new Promise((resolve) => (release = resolve));
+      return { release: () => ((hold = null), release()) };
+    },
+    /** What a reset or an undo does: the old text back at a new revision. */
+    putBack: (value: string) =>
+      act(async () => {
+        text = value;
+        useDocumentStore.getState().applyState({ ...doc, revision: ++revision });
+      }),
+  };
+}
+
 let host: HTMLElement;
 let root: Root;
 
@@ -87,17 +120,34 @@ describe("form layer", () => {
   });
 
   it("commits a changed text once on Enter and blur, and nothing for an unchanged one", async () => {
+    const backEnd = fakeBackEnd();
     const name = at("w-name") as HTMLInputElement;
     await act(async () => name.focus());
     await act(async () => name.blur());
     expect(client.pdfFormsSet).not.toHaveBeenCalled();
 
+    // Leaving the field while the Enter's change is still on its way sends nothing more.
+    const answer = backEnd.holdNextAnswer();
     await act(async () => name.focus());
     await typeInto(name, "Grace");
     await key(name, "Enter");
     await act(async () => name.blur());
+    await act(async () => answer.release());
     expect(client.pdfFormsSet).toHaveBeenCalledTimes(1);
     expect(client.pdfFormsSet).toHaveBeenCalledWith(3, "name", { value: "Grace" });
+  });
+
+  it("stores a text again once a reset or an undo has put the field's old value back", async () => {
+    const backEnd = fakeBackEnd();
+    const name = at("w-name") as HTMLInputElement;
+    for (const round of [1, 2]) {
+      await act(async () => name.focus());
+      await typeInto(name, "Grace");
+      await act(async () => name.blur());
+      expect(client.pdfFormsSet).toHaveBeenCalledTimes(round);
+      expect(backEnd.text()).toBe("Grace");
+      await backEnd.putBack("Ada");
+    }
   });
 
   it("puts the stored text back on Escape and sends nothing", async () => {

@@ -1,7 +1,8 @@
 import { useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from "react";
 import { pdfFormsSet } from "../client/commands";
 import type { DocumentId, FormField, FormWidget } from "../client/types";
-import { runFormCommand } from "./formStore";
+import { useDocumentStore } from "../documents/documentStore";
+import { runFormCommand, storedFieldValue } from "./formStore";
 import { fieldLabel, widgetFontPoints } from "./formValues";
 import { guardWidgetKeys } from "./widgetKeys";
 
@@ -19,7 +20,8 @@ interface Props {
 /**
  * A text field's input: see-through while it has no focus, so the page shows
  * the stored appearance; it commits on losing the focus (and on Enter in a
- * single line) when the text differs, Escape puts the stored text back.
+ * single line) when the text differs from the value the back end holds at that
+ * moment (after a reset or an undo too), Escape puts the stored text back.
  * The input is uncontrolled: its text lives in the element's value property
  * only, never in its value attribute, so a typed password stays out of the
  * page source.
@@ -28,20 +30,23 @@ export function TextWidget({ doc, field, widget, cssScale, box, onTab }: Props) 
   const input = useRef<HTMLInputElement & HTMLTextAreaElement>(null);
   const [focused, setFocused] = useState(false);
   const discard = useRef(false);
-  // The text last sent for the stored value it replaced: Enter and then
-  // leaving the field send it once.
-  const sent = useRef<{ from: string; text: string } | null>(null);
+  // Commits run one after another: Enter and then leaving the field compare
+  // the second time with what the first one stored.
+  const commits = useRef<Promise<void>>(Promise.resolve());
   useLayoutEffect(() => {
     if (!focused && input.current) input.current.value = field.value;
   }, [field.value, focused]);
 
+  // Stores the text unless the field holds it already at the document's
+  // current revision (read from that revision's field list).
+  const storeIfChanged = async (value: string) => {
+    const tab = useDocumentStore.getState().tabs.find((t) => t.doc.id === doc);
+    if (!tab) return;
+    if (value === (await storedFieldValue(doc, tab.doc.revision, field.id))) return;
+    await runFormCommand(() => pdfFormsSet(doc, field.id, { value }));
+  };
   const commit = (value: string) => {
-    if (value === field.value) return;
-    if (sent.current && sent.current.from === field.value && sent.current.text === value) return;
-    sent.current = { from: field.value, text: value };
-    void runFormCommand(() => pdfFormsSet(doc, field.id, { value })).then((state) => {
-      if (!state) sent.current = null;
-    });
+    commits.current = commits.current.then(() => storeIfChanged(value));
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement | HTMLTextAreaElement>) => {

@@ -54,6 +54,16 @@ export function loadFormList(doc: DocumentId, revision: number): Promise<void> {
   return request;
 }
 
+/**
+ * The field's value as the back end holds it at `revision`, from that revision's field list (read
+ * first when another revision's list is held); the held list's value when it cannot be read, and
+ * undefined when no list has the field.
+ */
+export async function storedFieldValue(doc: DocumentId, revision: number, field: string): Promise<string | undefined> {
+  await loadFormList(doc, revision);
+  return useFormStore.getState().lists[doc]?.fields.find((f) => f.id === field)?.value;
+}
+
 /** Forgets the list of a closed document. */
 export function dropFormList(doc: DocumentId): void {
   const lists = { ...useFormStore.getState().lists };

@@ -25,7 +25,7 @@ async function open() {
   await act(async () =>
     root.render(
       <LocaleProvider initial="en">
-        <SignPanel />
+        <SignPanel tabKey="t1" />
       </LocaleProvider>,
     ),
   );

@@ -6,7 +6,7 @@ import { useEffect, useState } from "react";
 import { SignatureDialog } from "./SignatureDialog";
 import { signaturesList, signaturesRemove } from "../client/commands";
 import { useAnnotateKeys } from "../annotate/annotateKeys";
-import { useAnnotateStore } from "../annotate/annotateStore";
+import { dropOtherTabsSelection, useAnnotateStore } from "../annotate/annotateStore";
 import { Button } from "../controls/Button";
 import { Spinner } from "../controls/Spinner";
 import { useI18n } from "../i18n";
@@ -45,12 +45,13 @@ export async function removeSignature(id: string): Promise<void> {
   }
 }
 
-export function SignPanel() {
+export function SignPanel({ tabKey }: { tabKey: string }) {
   const { t } = useI18n();
   const signatures = useAnnotateStore((s) => s.signatures);
   const placing = useAnnotateStore((s) => s.placing);
   const [dialog, setDialog] = useState<SignatureKind | null>(null);
-  useAnnotateKeys();
+  useAnnotateKeys(tabKey);
+  useEffect(() => dropOtherTabsSelection(tabKey), [tabKey]);
   useEffect(() => {
     void loadSignatures();
     // Leaving the panel stops placing.

@@ -1,9 +1,11 @@
 """Annotations on the real window: a highlight over a selection that runs
 across two pages, a rectangle by a click, a line snapped with Shift, a free
 text typed and retyped in place, a comment typed without touching the
-document's keys, and a saved signature placed at the page's right edge. The
-back end's list, `pdftotext -bbox` and the saved file are read back; each
-tool is shown in light and dark."""
+document's keys, a saved signature placed at the page's right edge, and
+Delete pressed on a second tab, which leaves the first tab's selected
+annotation alone in the annotation and the signing panel. The back end's
+list, `pdftotext -bbox` and the saved file are read back; each tool is shown
+in light and dark."""
 
 import base64
 import math
@@ -22,6 +24,8 @@ ANNOTATE = "window.annotateStore.getState()"
 PAGE_W, PAGE_H = 612, 792
 LINES = [["Alpha bravo", "charlie delta"], ["echo foxtrot", "golf hotel"]]
 
+# The position of a tab in the tab strip.
+TAB_INDEX = f"return {STORE}.tabs.findIndex((t) => t.key === arguments[0])"
 # The viewport point of a page point (x, y) of page p: the layer spans the page at the css scale.
 VIEWPORT_POINT = """
 const [page, x, y] = arguments;
@@ -334,3 +338,60 @@ class AnnotationsTest(DisplayTestCase):
                 self.tool(name)
                 self.ui.shoot(f"annotations-tool-{name}-{'dark' if dark else 'light'}")
         self.ui.set_dark(False)
+
+    def test_7_delete_on_another_tab_leaves_this_tab_s_selection_alone(self):
+        other = make_text_pdf(self.home / "files" / "Other.pdf", [["Another document"]])
+        notes_tab = self.js(f"return {STORE}.active")
+        other_tab = None
+
+        def show(tab):
+            self.ui.element(f".tab-list [role=tab]:nth-child({self.js(TAB_INDEX, tab) + 1})").click()
+            self.app.wait_for(f"{STORE}.active === {tab!r}")
+            self.settle()
+
+        def press_delete():
+            # The focus is on the tab just clicked or the row just chosen, not in a text field.
+            ActionChains(self.app.driver).send_keys(Keys.DELETE).perform()
+
+        # The same keys serve the annotation and the signing panel.
+        for panel in ("annotate", "sign"):
+            with self.subTest(panel=panel):
+                if other_tab is not None:
+                    show(notes_tab)
+                self.ui.open_panel("annotate")
+                self.tool("select")
+                target = self.annotations()[0]["id"]
+                self.ui.element(f"[data-annot-row='{target}']").click()
+                self.app.wait_for(f"{ANNOTATE}.selected?.id === {target!r}")
+                self.ui.open_panel(panel)
+                notes = self.js(f"return {ACTIVE}.doc")
+
+                if other_tab is None:
+                    self.ui.open_document(other)
+                    other_tab = self.js(f"return {STORE}.active")
+                else:
+                    show(other_tab)
+                self.assertEqual(self.js(f"return {STORE}.panel"), panel)
+                other_doc = self.js(f"return {ACTIVE}.doc")
+                press_delete()
+                # An annotation command the key started is busy from the key on until it answers.
+                self.settle()
+                self.app.wait_for(f"{ANNOTATE}.busy === false", timeout=20)
+                self.assertIn(target, [a["id"] for a in self.annotations()])
+                by_id = {d["id"]: d for d in self.js(f"return {STORE}.tabs.map((t) => t.doc)")}
+                self.assertEqual((by_id[notes["id"]]["revision"], by_id[notes["id"]]["dirty"]),
+                                 (notes["revision"], notes["dirty"]))
+                self.assertEqual(by_id[other_doc["id"]]["revision"], other_doc["revision"])
+                # The other tab shows nothing selected, and nothing is.
+                self.assertIsNone(self.js(f"return {ANNOTATE}.selected"))
+                self.assertIsNone(self.js("return document.querySelector('[data-annot-row][aria-current=true]')"))
+
+                # On its own tab the selection chosen again is deleted by the key.
+                show(notes_tab)
+                self.ui.open_panel("annotate")
+                self.ui.element(f"[data-annot-row='{target}']").click()
+                self.app.wait_for(f"{ANNOTATE}.selected?.id === {target!r}")
+                self.ui.open_panel(panel)
+                count = len(self.annotations())
+                press_delete()
+                self.assertNotIn(target, [a["id"] for a in self.wait_count(count - 1)])

@@ -1,14 +1,16 @@
 """Filling forms and making signatures on the real window: a text field
 commits when it loses the focus, the page image shows the value and the saved
 file holds it (read back through the back end's field list); Tab from the
-last widget wraps to the first; flattening a document without a form says
-so. The signature dialog stores a drawn dot as a small PNG in a private
+last widget wraps to the first; the same text typed again after an undo or
+a reset is stored again; flattening a document without a form says so. The signature dialog stores a drawn dot as a small PNG in a private
 signature store (XDG_DATA_HOME of the test's own home) and refuses a file
 that is not an image, or one above the size limit, storing nothing (the
 file reaches the page's file picker from the driver, as WebDriver hands
 files to file inputs).
 Screenshots of the forms panel and the signature dialog in light and dark."""
 
+import json
+import subprocess
 import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -139,6 +141,58 @@ class FormsTest(DisplayTestCase):
         self.panels.wait_toast(EN["forms.nothingToFlatten"])
         self.assertFalse(app.js(f"return {ACTIVE}.doc.dirty"))
         self.ui.screenshot("forms-panel-nothing-to-flatten")
+
+
+    def test_3_the_same_text_typed_again_after_an_undo_or_a_reset_is_stored(self):
+        app = self.app
+        self.panels.open_document(self.form)
+        self.panels.open_panel("forms")
+        app.wait_for(f"{WIDGETS}.length === 3", timeout=30)
+        doc = app.js(f"return {ACTIVE}.doc.id")
+        city = app.js(f"return {WIDGETS}[1].dataset.widget")
+        city_input = "document.querySelector(%s)" % json.dumps(f'[data-widget="{city}"]')
+
+        def stored():
+            answer = app.call("pdf_forms_list", {"doc": doc})
+            self.assertIn("ok", answer, answer)
+            return next(f["value"] for f in answer["ok"] if f["name"] == "city")
+
+        def fill(text):
+            """Types the text over the field's own and leaves it with Tab; the text is stored."""
+            revision = app.js(f"return {ACTIVE}.doc.revision")
+            self.widget(1).click()
+            ActionChains(app.driver).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL) \
+                .send_keys(text, Keys.TAB).perform()
+            app.wait_for(f"{ACTIVE}.doc.revision > {revision}", timeout=30)
+            self.assertEqual(stored(), text)
+            app.wait_for(f"{city_input}.value === {text!r}", timeout=30)
+
+        def undo():
+            # The focus is on the check box that Tab reached: Ctrl+Z is the document's undo.
+            ActionChains(app.driver).key_down(Keys.CONTROL).send_keys("z").key_up(Keys.CONTROL).perform()
+
+        def reset():
+            self.ui.button(EN["forms.reset"]).click()
+
+        for name, text, put_back in (("undo", "U1", undo), ("reset", "T0", reset)):
+            with self.subTest(name):
+                fill(text)
+                revision = app.js(f"return {ACTIVE}.doc.revision")
+                put_back()
+                app.wait_for(f"{ACTIVE}.doc.revision > {revision}", timeout=30)
+                # The field shows the stored value again: empty.
+                app.wait_for(f"{city_input}.value === ''", timeout=30)
+                self.assertEqual(stored(), "")
+                fill(text)
+
+        # The saved file holds the text typed again, as qpdf reads the form.
+        saved = self.home / "files" / "Form-retyped.pdf"
+        answer = app.call("pdf_save_as", {"doc": doc, "path": str(saved)})
+        self.assertIn("ok", answer, answer)
+        app.js(f"{STORE}.applyState(arguments[0])", answer["ok"])
+        form = json.loads(subprocess.run(["qpdf", "--json", "--json-key=acroform", str(saved)],
+                                         stdout=subprocess.PIPE, check=True, timeout=60).stdout)
+        self.assertEqual({f["fullname"]: f["value"] for f in form["acroform"]["fields"]}["city"], "u:T0")
 
 
 class SignatureDialogTest(DisplayTestCase):
