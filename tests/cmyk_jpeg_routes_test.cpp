@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -71,11 +72,9 @@ std::vector<Route> routes() {
   return {
       {"stamp",
        [=](const fs::path& source, const fs::path& jpeg, const fs::path& out) {
+         const DriverJson spec = {{"kind", "stamp"}, {"rect", square}, {"image", {{"path", jpeg.string()}}}};
          return edit_and_save(source, out,
-                              request("edit", "pdf_annotate_add",
-                                      {{"doc", 1},
-                                       {"page", 0},
-                                       {"spec", {{"kind", "stamp"}, {"rect", square}, {"image", {{"path", jpeg.string()}}}}}}));
+                              request("edit", "pdf_annotate_add", {{"doc", 1}, {"page", 0}, {"spec", spec}}));
        }},
       {"watermark",
        [](const fs::path& source, const fs::path& jpeg, const fs::path& out) {
@@ -124,11 +123,10 @@ TEST(CmykJpegRoutes, EveryRouteShowsTheColoursLibjpegDecodesWithAndWithoutTheAdo
     // libjpeg writes the segment right after the start of the image.
     ASSERT_EQ(jpeg_bytes.substr(2, 2) == "\xFF\xEE", adobe);
     const fs::path jpeg = write_fixture(dir / (marker + ".jpg"), jpeg_bytes);
-    const std::vector<Route> all = routes();
-    for (size_t r = 0; r < all.size(); ++r) {
-      const Route& route = all[r];
+    for (const Route& route : routes()) {
       SCOPED_TRACE(route.name + ", " + marker);
-      const std::string name = marker + "-" + std::to_string(r);
+      std::string name = marker + "-" + route.name;
+      std::replace(name.begin(), name.end(), ' ', '-');
       const fs::path out = dir / (name + ".pdf");
       std::vector<DriverJson> requests = route.requests(source, jpeg, out);
       requests.push_back(request("reopen", "pdf_open", {{"path", out.string()}}));
