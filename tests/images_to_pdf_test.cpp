@@ -215,8 +215,9 @@ TEST(ImagesToPdfRules, JpegColourModels) {
   const std::vector<Case> cases = {
       {1, false, "/ColorSpace /DeviceGray", false},
       {3, false, "/ColorSpace /DeviceRGB", false},
+      // CMYK samples are inverted whether or not an Adobe segment says so.
       {4, true, "/ColorSpace /DeviceCMYK", true},
-      {4, false, "/ColorSpace /DeviceCMYK", false},
+      {4, false, "/ColorSpace /DeviceCMYK", true},
   };
   for (const Case& c : cases) {
     std::string jpeg = jpeg_frame_only(0xC0, 30, 20, c.components);

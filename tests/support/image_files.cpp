@@ -94,7 +94,7 @@ std::string png_claiming_size(uint32_t width, uint32_t height) {
 }
 
 std::string encode_standard_jpeg(const std::vector<uint8_t>& samples, uint32_t width, uint32_t height, int components,
-                                 int quality) {
+                                 int quality, bool adobe_marker) {
   const J_COLOR_SPACE space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_compress_struct compress{};
   jpeg_error_mgr errors{};
@@ -109,6 +109,7 @@ std::string encode_standard_jpeg(const std::vector<uint8_t>& samples, uint32_t w
   compress.in_color_space = space;
   jpeg_set_defaults(&compress);
   jpeg_set_quality(&compress, quality, TRUE);
+  compress.write_Adobe_marker = adobe_marker && components == 4 ? TRUE : FALSE;
   jpeg_start_compress(&compress, TRUE);
   const size_t row_bytes = size_t{width} * static_cast<size_t>(components);
   while (compress.next_scanline < height) {
@@ -125,11 +126,12 @@ std::string encode_standard_jpeg(const std::vector<uint8_t>& samples, uint32_t w
 namespace {
 
 // A JPEG (quality 95) whose every pixel holds the given samples.
-std::string encode_plain_jpeg(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixel) {
+std::string encode_plain_jpeg(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixel,
+                              bool adobe_marker = true) {
   std::vector<uint8_t> samples;
   samples.reserve(size_t{width} * height * pixel.size());
   for (size_t n = 0; n < size_t{width} * height; ++n) samples.insert(samples.end(), pixel.begin(), pixel.end());
-  return encode_standard_jpeg(samples, width, height, static_cast<int>(pixel.size()), 95);
+  return encode_standard_jpeg(samples, width, height, static_cast<int>(pixel.size()), 95, adobe_marker);
 }
 
 }  // namespace
@@ -138,8 +140,9 @@ std::string encode_test_jpeg(uint32_t width, uint32_t height, uint8_t red, uint8
   return encode_plain_jpeg(width, height, {red, green, blue});
 }
 
-std::string encode_cmyk_jpeg(uint32_t width, uint32_t height, uint8_t c, uint8_t m, uint8_t y, uint8_t k) {
-  return encode_plain_jpeg(width, height, {c, m, y, k});
+std::string encode_cmyk_jpeg(uint32_t width, uint32_t height, uint8_t c, uint8_t m, uint8_t y, uint8_t k,
+                             bool adobe_marker) {
+  return encode_plain_jpeg(width, height, {c, m, y, k}, adobe_marker);
 }
 
 std::string jpeg_frame_only(uint8_t marker, uint16_t width, uint16_t height, uint8_t components) {

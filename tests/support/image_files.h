@@ -32,15 +32,19 @@ std::string encode_rgb_png(uint32_t width, uint32_t height, const std::vector<ui
 std::string png_claiming_size(uint32_t width, uint32_t height);
 
 // libjpeg's output with its default (standard) Huffman tables for rows of
-// samples from the top: components 1 (gray), 3 (RGB) or 4 (CMYK).
+// samples from the top: components 1 (gray), 3 (RGB) or 4 (CMYK). A CMYK
+// file carries the Adobe APP14 segment libjpeg writes by default unless
+// adobe_marker is false.
 std::string encode_standard_jpeg(const std::vector<uint8_t>& samples, uint32_t width, uint32_t height, int components,
-                                 int quality);
+                                 int quality, bool adobe_marker = true);
 
 // A JPEG file (quality 95) of width x height pixels of one colour.
 std::string encode_test_jpeg(uint32_t width, uint32_t height, uint8_t red, uint8_t green, uint8_t blue);
 
-// A four-component (CMYK) JPEG of one colour, samples as libjpeg takes them.
-std::string encode_cmyk_jpeg(uint32_t width, uint32_t height, uint8_t c, uint8_t m, uint8_t y, uint8_t k);
+// A four-component (CMYK) JPEG of one colour, samples as libjpeg takes them,
+// with or without the Adobe APP14 segment.
+std::string encode_cmyk_jpeg(uint32_t width, uint32_t height, uint8_t c, uint8_t m, uint8_t y, uint8_t k,
+                             bool adobe_marker = true);
 // FF D8, an APP0 and a Huffman-table segment, then a frame header with the
 // given marker, size and component count, then FF D9. No picture data.
 std::string jpeg_frame_only(uint8_t marker, uint16_t width, uint16_t height, uint8_t components = 3);

@@ -89,9 +89,8 @@ Result<QPDFObjectHandle> add_image_xobject(QPDF& qpdf, std::span<const uint8_t> 
   if (starts_with(data, {0xFF, 0xD8})) {
     auto info = jpeg_info(data);
     if (!info) return fail(std::move(info.error()));
-    // Stored byte for byte; the writer never compresses streams. A CMYK
-    // stamp is read as Adobe stores it, inverted.
-    return new_jpeg_xobject(qpdf, data, *info, /*inverted_cmyk=*/true);
+    // Stored byte for byte; the writer never compresses streams.
+    return new_jpeg_xobject(qpdf, data, *info);
   }
   return fail(command_error("IMAGE_UNSUPPORTED"));
 }

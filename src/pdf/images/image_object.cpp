@@ -21,7 +21,10 @@ int read_block(void* param, unsigned long position, unsigned char* out, unsigned
 }
 
 Status load_jpeg(const PdfiumApi& api, FPDF_PAGEOBJECT object, const JpegFile& jpeg) {
-  // PDFium reads the whole file during the call (inline), from our copy.
+  // PDFium reads the whole file during the call (inline), from our copy. It
+  // writes the colour space and /Decode that jpeg_color.h gives (a
+  // four-component JPEG inverted, with or without an Adobe segment), so
+  // pictures placed this way show the colours of every other route.
   const std::vector<uint8_t> copy = jpeg.bytes;
   if (copy.size() > ULONG_MAX) return fail(error_from_pdfium("PDFIUM_ERROR", "JPEG file too large"));
   MemoryReader reader{&copy};

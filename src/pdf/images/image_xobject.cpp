@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <qpdf/Buffer.hh>
+
+#include "pdf/images/jpeg_color.h"
 
 QPDFObjectHandle image_xobject_dict(uint32_t width, uint32_t height, const char* color_space) {
   QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
@@ -24,21 +27,19 @@ QPDFObjectHandle new_image_xobject(QPDF& document, uint32_t width, uint32_t heig
   return stream;
 }
 
-QPDFObjectHandle new_jpeg_xobject(QPDF& document, std::span<const uint8_t> jpeg, const JpegFrame& frame,
-                                  bool inverted_cmyk) {
-  const char* space = frame.components == 1 ? "/DeviceGray" : frame.components == 4 ? "/DeviceCMYK" : "/DeviceRGB";
-  QPDFObjectHandle stream = new_image_xobject(document, frame.width, frame.height, space);
+QPDFObjectHandle new_jpeg_xobject(QPDF& document, std::span<const uint8_t> jpeg, const JpegFrame& frame) {
+  const std::string space = "/" + std::string(jpeg_color_space(frame));
+  QPDFObjectHandle stream = new_image_xobject(document, frame.width, frame.height, space.c_str());
   auto buffer = std::make_shared<Buffer>(jpeg.size());
   if (!jpeg.empty()) std::memcpy(buffer->getBuffer(), jpeg.data(), jpeg.size());
   stream.replaceStreamData(buffer, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
-  QPDFObjectHandle dict = stream.getDict();
-  if (frame.components == 4 && inverted_cmyk) {
+  if (jpeg_samples_inverted(frame)) {
     QPDFObjectHandle decode = QPDFObjectHandle::newArray();
     for (int i = 0; i < 4; ++i) {
       decode.appendItem(QPDFObjectHandle::newInteger(1));
       decode.appendItem(QPDFObjectHandle::newInteger(0));
     }
-    dict.replaceKey("/Decode", decode);
+    stream.getDict().replaceKey("/Decode", decode);
   }
   return stream;
 }

@@ -21,10 +21,7 @@ QPDFObjectHandle new_image_xobject(QPDF& document, uint32_t width, uint32_t heig
 
 // A new stream object of document, referenced by nothing yet: /Type
 // /XObject, /Subtype /Image, the frame's /Width and /Height,
-// /BitsPerComponent 8 and the colour space of its component count (1
-// /DeviceGray, 4 /DeviceCMYK, any other /DeviceRGB). Four components get
-// /Decode [1 0 1 0 1 0 1 0] when inverted_cmyk (Adobe's JPEGs store CMYK
-// inverted). The bytes are copied; the frame is the caller's reading of
-// them (find_jpeg_frame).
-QPDFObjectHandle new_jpeg_xobject(QPDF& document, std::span<const uint8_t> jpeg, const JpegFrame& frame,
-                                  bool inverted_cmyk = false);
+// /BitsPerComponent 8, and the colour space and /Decode that jpeg_color
+// gives the frame. The bytes are copied; the frame is the caller's reading
+// of them (find_jpeg_frame).
+QPDFObjectHandle new_jpeg_xobject(QPDF& document, std::span<const uint8_t> jpeg, const JpegFrame& frame);

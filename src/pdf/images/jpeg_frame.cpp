@@ -104,8 +104,6 @@ Result<JpegHeader> read_jpeg_header(std::span<const uint8_t> file) {
     const auto data = file.subspan(offset + 4, length - 2);
     if (marker == 0xE1 && starts_with(data, std::string_view("Exif\0\0", 6))) {
       if (uint8_t orientation = exif_orientation(data.subspan(6))) header.orientation = orientation;
-    } else if (marker == 0xEE && data.size() >= 5 && starts_with(data, "Adobe")) {
-      header.adobe = true;
     } else if (is_frame_marker(marker)) {
       if (data.size() < 6) return fail(command_error("UNSUPPORTED_IMAGE"));
       header.frame.height = big_endian_16(data, 1);

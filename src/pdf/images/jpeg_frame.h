@@ -19,14 +19,12 @@ struct JpegFrame {
 // width or height of 0.
 Result<JpegFrame> find_jpeg_frame(std::span<const uint8_t> file);
 
-// What a JPEG file placed as a whole page needs: its frame, its EXIF
-// orientation and whether it carries an Adobe APP14 segment (which tells how
-// its four-component colours are stored).
+// What a JPEG file placed as a whole page needs: its frame and its EXIF
+// orientation.
 struct JpegHeader {
   JpegFrame frame;
   // EXIF orientation 1 to 8; 1 without a usable Orientation tag.
   uint8_t orientation = 1;
-  bool adobe = false;
 };
 
 // A strict walk of the segments from offset 2 up to the first frame header:

@@ -4,6 +4,7 @@
 
 #include "files/output_path.h"
 #include "pdf/images/decoded_pixels.h"
+#include "pdf/images/jpeg_color.h"
 #include "pdf/images/jpeg_frame.h"
 #include "pdf/images/loaded_image.h"
 
@@ -23,11 +24,8 @@ Result<PreparedImage> prepare_jpeg(std::vector<uint8_t> file) {
   auto header = read_jpeg_header(file);
   if (!header) return fail(std::move(header.error()));
   const JpegFrame& frame = header->frame;
-  std::string_view color_space = frame.components == 1 ? "DeviceGray" : frame.components == 3 ? "DeviceRGB"
-                                                                                                 : "DeviceCMYK";
-  std::string entries = size_entries(frame.width, frame.height, color_space) + " /Filter /DCTDecode";
-  // Adobe's four-component JPEGs store inverted colours.
-  if (frame.components == 4 && header->adobe) entries += " /Decode [1 0 1 0 1 0 1 0]";
+  std::string entries = size_entries(frame.width, frame.height, jpeg_color_space(frame)) + " /Filter /DCTDecode";
+  if (jpeg_samples_inverted(frame)) entries += " /Decode [1 0 1 0 1 0 1 0]";
   PreparedImage image;
   image.image = ImageStream{std::move(entries), std::make_shared<const Bytes>(std::move(file))};
   image.width = frame.width;
