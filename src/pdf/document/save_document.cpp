@@ -1,9 +1,13 @@
 #include "pdf/document/save_document.h"
 
+#include "files/output_path.h"
 #include "files/pdf_file.h"
 #include "pdf/document/documents.h"
 
 Result<Json> save_document(Engine& engine, DocumentId id, std::optional<std::string> path) {
+  if (path) {
+    if (auto named = require_output_path(*path); !named) return fail(std::move(named.error()));
+  }
   auto found = get_document(engine, id);
   if (!found) return fail(std::move(found.error()));
   OpenDocument& document = **found;

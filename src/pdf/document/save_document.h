@@ -14,7 +14,8 @@
 // and makes the target the document's file (path, name, file size); the
 // revision and the history lists are not touched. Answers the DocumentState.
 // Errors, each leaving the document and the target file as they were:
-// "DOCUMENT_NOT_FOUND"; "SAVE_AS_REQUIRED" (no path given and the document
-// has none); "NOT_A_PDF" (the target's extension is not "pdf"); "PDFIUM_ERROR"
-// (PDFium cannot produce the bytes); "SAVE_FAILED" with the system's text.
+// "EMPTY_PATH" (an empty path given, checked first); "DOCUMENT_NOT_FOUND";
+// "SAVE_AS_REQUIRED" (no path given and the document has none); "NOT_A_PDF"
+// (the target's extension is not "pdf"); "PDFIUM_ERROR" (PDFium cannot
+// produce the bytes); "SAVE_FAILED" with the system's text.
 Result<Json> save_document(Engine& engine, DocumentId id, std::optional<std::string> path);
