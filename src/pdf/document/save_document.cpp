@@ -18,6 +18,7 @@ Result<Json> save_document(Engine& engine, DocumentId id, std::optional<std::str
 
   auto bytes = document_bytes(document.pdf);
   if (!bytes) return fail(std::move(bytes.error()));
+  remove_leftover_temporaries(*path);
   if (auto written = write_file_atomic(*path, (*bytes)->span()); !written) {
     return fail(std::move(written.error()));
   }
