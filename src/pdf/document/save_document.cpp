@@ -16,7 +16,7 @@ Result<Json> save_document(Engine& engine, DocumentId id, std::optional<std::str
   if (!path) return fail(command_error("SAVE_AS_REQUIRED"));
   if (!is_pdf_path(*path)) return fail(command_error("NOT_A_PDF"));
 
-  auto bytes = document_bytes(document.pdf);
+  auto bytes = file_bytes(document);
   if (!bytes) return fail(std::move(bytes.error()));
   remove_leftover_temporaries(*path);
   if (auto written = write_file_atomic(*path, (*bytes)->span()); !written) {
