@@ -268,11 +268,14 @@ TEST(AnnotationAdd, ImageStampsEmbedSoftMasksAndCmykDecodeAndRefuseOtherImages) 
 
 TEST(AnnotationAdd, IdsListedBeforeAnAddNameTheSameAnnotationsAfterwards) {
   // Pages 40 and 7 (in that order); annotations numbered 90, 15 and 12,
-  // with free numbers between.
+  // with free numbers between. In the second file the document information
+  // sits far above every other number: the save renumbers it and the new
+  // annotation that comes after it, and the id the add answers is the one
+  // the written file gives it.
   auto annot = [](const std::string& rect, const std::string& name) {
     return "<< /Type /Annot /Subtype /Square /Rect [" + rect + "] /NM (" + name + ") /Contents (" + name + ") >>";
   };
-  const std::string pdf = assemble_pdf({
+  const std::vector<AssembledObject> objects = {
       {1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
       {2, 0, "<< /Type /Pages /Kids [40 0 R 7 0 R] /Count 2 /MediaBox [0 0 612 792] >>"},
       {40, 0, "<< /Type /Page /Parent 2 0 R /Annots [90 0 R 15 0 R] >>"},
@@ -280,35 +283,51 @@ TEST(AnnotationAdd, IdsListedBeforeAnAddNameTheSameAnnotationsAfterwards) {
       {90, 0, annot("10 10 50 50", "first")},
       {15, 0, annot("60 60 90 90", "second")},
       {12, 0, annot("100 100 150 150", "third")},
-  });
-  const fs::path dir = fresh_test_dir("annotate-add-gapped");
-  const fs::path source = write_fixture(dir / "gapped.pdf", pdf);
-  const fs::path saved = dir / "saved.pdf";
-  const auto run = run_driver({request("open", "pdf_open", {{"path", source.string()}}),
-                               request("before", "pdf_annotate_list", {{"doc", 1}}),
-                               add("add", 0, {{"kind", "circle"}, {"rect", {200, 200, 40, 40}}, {"contents", "new"}}),
-                               request("after", "pdf_annotate_list", {{"doc", 1}}),
-                               request("save", "pdf_save_as", {{"doc", 1}, {"path", saved.string()}})});
-  const DriverJson& before = run.reply("before")["ok"];
-  const DriverJson& after = run.reply("after")["ok"];
-  EXPECT_EQ(run_qpdf_tool("--check " + saved.string()).exit_code, 0);
-  ASSERT_EQ(before.size(), 3u);
-  ASSERT_EQ(after.size(), 4u);
-  QPDF qpdf;
-  qpdf.processFile(saved.string().c_str());
-  for (const auto& item : before) {
-    const DriverJson* again = listed(after, item["id"]);
-    ASSERT_TRUE(again) << item["id"];
-    EXPECT_EQ((*again)["contents"], item["contents"]);
-    EXPECT_EQ(qpdf.getObjectByID(object_number(item["id"]), 0).getKey("/NM").getUTF8Value(), item["contents"]);
+  };
+  std::vector<AssembledObject> with_far_info = objects;
+  with_far_info.push_back({500000, 0, "<< /Title (far) >>"});
+  const struct {
+    std::string name;
+    std::string pdf;
+  } cases[] = {
+      {"gapped", assemble_pdf(objects)},
+      {"far", assemble_pdf(with_far_info, {.trailer = "/Root 1 0 R /Info 500000 0 R"})},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const fs::path dir = fresh_test_dir("annotate-add-" + test.name);
+    const fs::path source = write_fixture(dir / "source.pdf", test.pdf);
+    const fs::path saved = dir / "saved.pdf";
+    const auto run = run_driver({request("open", "pdf_open", {{"path", source.string()}}),
+                                 request("before", "pdf_annotate_list", {{"doc", 1}}),
+                                 add("add", 0, {{"kind", "circle"}, {"rect", {200, 200, 40, 40}}, {"contents", "new"}}),
+                                 request("after", "pdf_annotate_list", {{"doc", 1}}),
+                                 request("save", "pdf_save_as", {{"doc", 1}, {"path", saved.string()}})});
+    ASSERT_TRUE(run.reply("add").contains("ok")) << run.reply("add").dump();
+    const DriverJson& before = run.reply("before")["ok"];
+    const DriverJson& after = run.reply("after")["ok"];
+    EXPECT_EQ(run_qpdf_tool("--check " + saved.string()).exit_code, 0);
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(after.size(), 4u);
+    QPDF qpdf;
+    qpdf.processFile(saved.string().c_str());
+    for (const auto& item : before) {
+      const DriverJson* again = listed(after, item["id"]);
+      ASSERT_TRUE(again) << item["id"];
+      EXPECT_EQ((*again)["contents"], item["contents"]);
+      EXPECT_EQ(qpdf.getObjectByID(object_number(item["id"]), 0).getKey("/NM").getUTF8Value(), item["contents"]);
+    }
+    const std::string id = run.reply("add")["ok"]["id"];
+    const DriverJson* added = listed(after, id);
+    ASSERT_TRUE(added) << id << " is not among " << after.dump();
+    EXPECT_EQ((*added)["contents"], "new");
+    EXPECT_EQ((*added)["page"], 0);
+    EXPECT_EQ(after[2]["id"], id);  // the last of its page
+    EXPECT_TRUE(qpdf.getObjectByID(object_number(id), 0).getKey("/NM").getUTF8Value().starts_with("qv-"));
+    // Numbered after the far object, the new annotation was moved down
+    // with it: the answer had to follow.
+    if (test.name == "far") EXPECT_LT(object_number(id), 500000);
   }
-  const std::string id = run.reply("add")["ok"]["id"];
-  const DriverJson* added = listed(after, id);
-  ASSERT_TRUE(added);
-  EXPECT_EQ((*added)["contents"], "new");
-  EXPECT_EQ((*added)["page"], 0);
-  EXPECT_EQ(after[2]["id"], id);  // the last of its page
-  EXPECT_TRUE(qpdf.getObjectByID(object_number(id), 0).getKey("/NM").getUTF8Value().starts_with("qv-"));
 }
 
 TEST(AnnotationAdd, RefusedSpecsChangeNothing) {

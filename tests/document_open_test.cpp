@@ -4,6 +4,7 @@
 
 #include "support/driver.h"
 #include "support/fixtures.h"
+#include "support/qpdf_inspect.h"
 
 namespace fs = std::filesystem;
 
@@ -278,4 +279,39 @@ TEST(DocumentOpen, DamagedFilesAreRepairedOrReportedAsDamaged) {
   // The repaired half draws and reads its first page.
   EXPECT_EQ(run.reply("text")["ok"], "Page 1");
   EXPECT_TRUE(run.reply("render").contains("bytes")) << run.reply("render").dump();
+}
+
+// A file without a cross-reference table whose last object is numbered
+// 2147483647 is rebuilt through the object level, which must not give every
+// unused number below it an object of its own: the document opens, draws,
+// takes an edit that goes through the object level and saves as a small,
+// sound file.
+TEST(DocumentOpen, AFileWithAHugeObjectNumberOpensDrawsAndSaves) {
+  const fs::path dir = fresh_test_dir("open-huge-number");
+  const std::string bytes =
+      "%PDF-1.4\n1 0 obj\n<</Type /Catalog /Pages 2 0 R>>\nendobj\n"
+      "2 0 obj\n<</Type /Pages /Kids [3 0 R] /Count 1>>\nendobj\n"
+      "3 0 obj\n<</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]>>\nendobj\n"
+      "2147483647 0 obj\n<</Root 1 0 R>>\nendobj";
+  const fs::path file = write_fixture(dir / "huge.pdf", bytes);
+  const fs::path saved = dir / "saved.pdf";
+  const auto run = run_driver({
+      request("open", "pdf_open", {{"path", file.string()}}),
+      request("render", "pdf_render", {{"doc", 1}, {"page", 0}, {"scale", 0.25}, {"format", "png"}}),
+      request("note", "pdf_annotate_add",
+              {{"doc", 1}, {"page", 0}, {"spec", {{"kind", "note"}, {"rect", {10, 10, 24, 24}}}}}),
+      request("save", "pdf_save_as", {{"doc", 1}, {"path", saved.string()}}),
+      request("reopen", "pdf_open", {{"path", saved.string()}}),
+  });
+  ASSERT_EQ(run.exit_code, 0);
+  ASSERT_TRUE(run.reply("open").contains("ok")) << run.reply("open").dump();
+  EXPECT_EQ(run.reply("open")["ok"]["pageCount"], 1);
+  EXPECT_TRUE(run.reply("render").contains("bytes")) << run.reply("render").dump();
+  EXPECT_TRUE(run.reply("note").contains("ok")) << run.reply("note").dump();
+  ASSERT_TRUE(run.reply("save").contains("ok")) << run.reply("save").dump();
+  EXPECT_EQ(run.reply("reopen")["ok"]["pageCount"], 1);
+  EXPECT_LT(fs::file_size(saved), 20'000u);
+  const auto check = run_qpdf_tool("--check '" + saved.string() + "'");
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+  EXPECT_EQ(read_file_bytes(file), bytes);
 }

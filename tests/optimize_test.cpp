@@ -195,6 +195,47 @@ TEST(Optimize, MergesDuplicateStreamsInPlaceAsOneUndoStep) {
   ASSERT_TRUE(run.reply("undo").contains("ok")) << run.reply("undo").dump();
 }
 
+// In place, the size the job reports is the size a save writes: saving the
+// reduced document writes the bytes the reduction made, object streams
+// included, for as long as the document is in that state (also after an
+// undo and redo back to it); a later change is saved as PDFium writes it.
+TEST(Optimize, SavingAfterAnInPlaceReductionWritesTheReportedSizeWithItsObjectStreams) {
+  const fs::path dir = fresh_test_dir("optimize-then-save");
+  const fs::path source = write_fixture(dir / "font.pdf", full_font_pdf(kDejaVuSans, U"Hallo"));
+  const fs::path back = dir / "back.pdf";
+  const fs::path turned = dir / "turned.pdf";
+  const auto run = run_driver({
+      request("open", "pdf_open", {{"path", source.string()}}),
+      optimize("start", 1, DriverJson::object(), 1),
+      wait_for(1),
+      request("save", "pdf_save", {{"doc", 1}}),
+      request("rotate", "pdf_pages_rotate", {{"doc", 1}, {"pages", {0}}, {"degrees", 90}}),
+      request("undo", "pdf_undo", {{"doc", 1}}),
+      request("back", "pdf_save_as", {{"doc", 1}, {"path", back.string()}}),
+      request("redo", "pdf_redo", {{"doc", 1}}),
+      request("turned", "pdf_save_as", {{"doc", 1}, {"path", turned.string()}}),
+  });
+  const DriverJson done = final_event(run, 1);
+  ASSERT_EQ(done.value("type", ""), "done") << done.dump();
+  const uint64_t after = done["result"]["after"];
+  EXPECT_LT(after, done["result"]["before"].get<uint64_t>());
+
+  ASSERT_TRUE(run.reply("save").contains("ok")) << run.reply("save").dump();
+  EXPECT_EQ(run.reply("save")["ok"]["fileSize"], after);
+  EXPECT_EQ(fs::file_size(source), after);
+  EXPECT_EQ(run_qpdf_tool("--check " + source.string()).exit_code, 0);
+  EXPECT_NE(run_qpdf_tool("--show-xref " + source.string()).output.find("compressed"), std::string::npos);
+  EXPECT_NE(tool_output("pdftotext " + shell_quote(source) + " -").find("Hallo"), std::string::npos);
+
+  ASSERT_TRUE(run.reply("back").contains("ok")) << run.reply("back").dump();
+  EXPECT_EQ(read_file_bytes(back), read_file_bytes(source));
+
+  ASSERT_TRUE(run.reply("turned").contains("ok")) << run.reply("turned").dump();
+  const auto pages = inspect_pages(turned);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].rotate, 90);
+}
+
 // An encrypted document stays encrypted with the same passwords, in the
 // plain form, both in place and in a new file.
 TEST(Optimize, EncryptedDocumentsStayEncryptedWithTheirPasswords) {

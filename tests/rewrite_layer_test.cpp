@@ -13,6 +13,7 @@
 
 #include "pdf/objects/stream_data.h"
 #include "pdf/rewrite/object_document.h"
+#include "pdf/rewrite/object_writer.h"
 #include "support/fixtures.h"
 #include "support/object_documents.h"
 #include "support/pdf_assembler.h"
@@ -368,4 +369,133 @@ TEST(RewriteLayer, StreamsPassThroughAsStoredAndNewOnesAreCompressedOnlyWhenSmal
   EXPECT_FALSE(plain.getDict().hasKey("/Filter"));
   auto raw = plain.getRawStreamData();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()), noise);
+}
+
+TEST(RewriteLayer, NumbersFarAboveTheObjectCountAreRenumberedInsteadOfFilledWithNulls) {
+  // The document information sits under a high number; the edit adds one
+  // more object, which takes the number after it. Filling every unused
+  // number below would write a null object under each.
+  const std::vector<AssembledObject> pages = {
+      {1, 0, "<< /Type /Catalog /Pages 2 0 R >>", std::nullopt, 0},
+      {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", std::nullopt, 0},
+      {3, 0, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>", std::nullopt, 0}};
+  auto with_info = [&](int number, int object_stream) {
+    std::vector<AssembledObject> objects = pages;
+    for (auto& object : objects) object.object_stream = object_stream;
+    objects.push_back({number, 0, "<< /Title (HIGH) >>"});
+    return objects;
+  };
+  AssembleOptions table;
+  table.trailer = "/Root 1 0 R /Info 100000 0 R";
+  AssembleOptions streams = table;
+  streams.xref_stream = true;
+  AssembleOptions near = table;
+  near.trailer = "/Root 1 0 R /Info 900 0 R";
+  struct Case {
+    std::string name;
+    std::string pdf;
+    int info_before, info_after;
+  } cases[] = {
+      {"a cross-reference table", assemble_pdf(with_info(100000, 0), table), 100000, 4},
+      // The object stream takes number 4, so the information becomes 5.
+      {"object streams and a cross-reference stream", assemble_pdf(with_info(100000, 4), streams), 100000, 5},
+      {"unused numbers fewer than the allowance are kept", assemble_pdf(with_info(900, 0), near), 900, 900},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    auto document = load_for_rewrite(shared_bytes(test.pdf), std::nullopt);
+    ASSERT_TRUE(document) << document.error().message;
+    const std::string probe_text = "PROBE";
+    QPDFObjectHandle probe = new_stream(
+        document->qpdf(), std::span(reinterpret_cast<const uint8_t*>(probe_text.data()), probe_text.size()));
+    document->qpdf().getRoot().replaceKey("/QvProbe", probe);
+    const QPDFObjGen probe_id = probe.getObjGen();
+    EXPECT_GT(probe_id.getObj(), test.info_before);
+
+    auto saved = save_after_rewrite(*document);
+    ASSERT_TRUE(saved) << saved.error().message;
+    const WrittenNumbers moved = *document->written_numbers();
+    auto reread = load_for_edit(*saved, std::nullopt);
+    ASSERT_TRUE(reread) << reread.error().message;
+    QPDF& after = reread->qpdf();
+
+    // The catalog now names the probe; the page tree is as it was.
+    for (int number : {2, 3}) {
+      EXPECT_EQ(comparable(after.getObject(number, 0)), comparable(document->qpdf().getObject(number, 0)));
+    }
+    EXPECT_TRUE(after.getObject(1, 0).isDictionaryOfType("/Catalog"));
+    QPDFObjectHandle info = after.getTrailer().getKey("/Info");
+    EXPECT_EQ(info.getObjectID(), test.info_after);
+    EXPECT_EQ(info.getKey("/Title").getUTF8Value(), "HIGH");
+    EXPECT_EQ(written_id(moved, QPDFObjGen(test.info_before, 0)).getObj(), test.info_after);
+    EXPECT_EQ(written_id(moved, probe_id), after.getRoot().getKey("/QvProbe").getObjGen());
+    if (test.info_after != test.info_before) {
+      EXPECT_LT((*saved)->size(), 4096u) << "unused numbers were written out";
+      EXPECT_LT(highest_number(after), test.info_after + 8);
+    } else {
+      EXPECT_TRUE(moved.empty());
+    }
+
+    // A second save keeps every number: nothing is far apart any more.
+    auto again = load_for_rewrite(*saved, std::nullopt);
+    ASSERT_TRUE(again);
+    auto saved_again = save_after_rewrite(*again);
+    ASSERT_TRUE(saved_again) << saved_again.error().message;
+    EXPECT_TRUE(again->written_numbers()->empty());
+    auto reread_again = load_for_edit(*saved_again, std::nullopt);
+    ASSERT_TRUE(reread_again);
+    expect_same_objects(after, reread_again->qpdf(), {});
+  }
+}
+
+TEST(RewriteLayer, TheKeptRangeEndsWhereUnusedNumbersOutgrowTheObjectsAndNeverReusesAnOldNumber) {
+  auto numbers = [](int from, int to) {
+    std::vector<int> run;
+    for (int n = from; n <= to; ++n) run.push_back(n);
+    return run;
+  };
+  auto join = [](std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  auto crowded = [] {
+    std::vector<int> used = {1, 1025};
+    for (int left = 60; left > 0; --left) used.push_back(used.back() + left);
+    return used;
+  };
+  struct Case {
+    std::string name;
+    std::vector<int> used;
+    int limit;
+  } cases[] = {
+      {"no objects", {}, 0},
+      {"no gaps", numbers(1, 50), 50},
+      {"a number above two billion", {1, 2, 3, 2147483647}, 3},
+      {"gaps as many as the allowance", {1, 2, 1027}, 1027},
+      {"gaps one beyond the allowance", {1, 2, 1028}, 2},
+      {"gaps as many as the objects", join(numbers(1, 2000), {4000}), 4000},
+      {"a lone low object before high ones", {1, 5000, 5001, 5002}, 1},
+      // The run would stop at 1027; the two objects after it are close, so
+      // they are kept too rather than moved onto each other's numbers.
+      {"close objects after the run are kept", {1, 1024, 1027, 1029, 1030}, 1030},
+      // Sixty objects after 1025, each closer to the next than the objects
+      // left: moving them from the end of any longer run would put one on
+      // another's old number, and keeping them all costs more than twice
+      // the allowance. They move behind 1.
+      {"objects too close to move and too many to keep", crowded(), 1},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const int limit = kept_number_limit(test.used);
+    EXPECT_EQ(limit, test.limit);
+    // Whatever the limit, the objects above it move to numbers that no
+    // other object had.
+    const std::set<int> old(test.used.begin(), test.used.end());
+    int next = limit;
+    for (const int number : test.used) {
+      if (number <= limit) continue;
+      ++next;
+      EXPECT_TRUE(next == number || !old.contains(next)) << number << " moves onto " << next;
+    }
+  }
 }

@@ -5,11 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <sys/wait.h>
 
+#include <fstream>
+#include <functional>
+
+#include "pdf/document/save_document.h"
 #include "support/driver.h"
 #include "support/fixtures.h"
 #include "support/qpdf_inspect.h"
+#include "support/test_engine.h"
 
 namespace fs = std::filesystem;
 
@@ -189,4 +194,81 @@ TEST(Save, Aes256DocumentStaysEncryptedThroughEditsAndSaves) {
     EXPECT_NE(shown.output.find("AESv3"), std::string::npos) << saved << ": " << shown.output;
   }
   EXPECT_EQ(page_texts(copy, "user"), (std::vector<std::string>{"A", "B", "B", "C"}));
+}
+
+namespace {
+
+// The id of a process that has ended: a child that exits at once, waited for.
+pid_t ended_process_id() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+}  // namespace
+
+// A save killed while writing leaves ".name.pdf.<pid>-<ns>.tmp" beside the
+// file. The next open or save of that file removes such files of processes
+// that have ended, and nothing else: not those of a running process (this
+// test's own stands for one), not those of other files, not look-alikes.
+TEST(Save, TemporaryFilesOfEndedSavesGoAtTheNextOpenOrSave) {
+  const std::string ended = std::to_string(ended_process_id());
+  const std::string running = std::to_string(::getpid());
+  const std::vector<std::string> leftovers = {".doc.pdf." + ended + "-1712345678901234567.tmp",
+                                              ".doc.pdf." + ended + "-0.tmp"};
+  const std::vector<std::string> kept = {
+      ".doc.pdf." + running + "-1712345678901234567.tmp",  // a save still under way
+      ".other.pdf." + ended + "-1712345678901234567.tmp",  // another file's
+      ".doc.pdf." + ended + "-.tmp",                         // not names a save makes
+      ".doc.pdf.0" + ended + "-17.tmp",
+      "doc.pdf." + ended + "-17.tmp",
+      ".doc.pdf." + ended + "-17.tmp.bak",
+  };
+  const std::string original = make_lettered_pdf(2);
+  // Each trigger runs once the leftovers are in place; the open goes
+  // through the command, the saves through the engine in this process, so
+  // that the leftovers can appear between the open and the save.
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& dir)> trigger;
+  } cases[] = {
+      {"open",
+       [](const fs::path& dir) {
+         const auto run = run_driver({request("open", "pdf_open", {{"path", (dir / "doc.pdf").string()}})});
+         ASSERT_TRUE(run.reply("open").contains("ok")) << run.reply("open").dump();
+       }},
+      {"save",
+       [&](const fs::path& dir) {
+         const DocumentId id = open_test_document(original, "doc.pdf");
+         auto saved = on_test_engine([&](Engine& engine) -> Result<Json> {
+           if (auto placed = save_document(engine, id, (dir / "doc.pdf").string()); !placed) return placed;
+           for (const auto& name : leftovers) write_fixture(dir / name, "partial");
+           return save_document(engine, id, std::nullopt);
+         });
+         ASSERT_TRUE(saved) << saved.error().message;
+       }},
+      {"save as",
+       [&](const fs::path& dir) {
+         const DocumentId id = open_test_document(original, "source.pdf");
+         auto saved = on_test_engine(
+             [&](Engine& engine) { return save_document(engine, id, (dir / "doc.pdf").string()); });
+         ASSERT_TRUE(saved) << saved.error().message;
+       }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const fs::path dir = fresh_test_dir("save-leftovers-" + std::to_string(&test - cases));
+    write_fixture(dir / "doc.pdf", original);
+    write_fixture(dir / "other.pdf", original);
+    for (const auto& name : leftovers) write_fixture(dir / name, "partial");
+    for (const auto& name : kept) write_fixture(dir / name, "partial");
+
+    test.trigger(dir);
+
+    for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const auto& name : kept) EXPECT_EQ(read_file(dir / name), "partial") << name;
+    EXPECT_EQ(inspect_pages(dir / "doc.pdf").size(), 2u);
+  }
 }

@@ -2,6 +2,11 @@
 
 #include "lib/unicode_text.h"
 
+Status require_output_path(std::string_view path) {
+  if (path.empty()) return fail(error_with_message("EMPTY_PATH", "no output path was given"));
+  return {};
+}
+
 std::string lower_extension(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
   if (extension.size() < 2) return {};  // none, or a bare dot

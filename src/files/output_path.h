@@ -5,6 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "lib/command_error.h"
+
+// Every command that writes a file or folder the user names checks the path
+// with this first: an empty path is refused with "EMPTY_PATH" (it would
+// otherwise become a hidden file such as ".txt" in the working folder). A
+// relative path is taken against the working folder, as the system does.
+Status require_output_path(std::string_view path);
+
 // The path unchanged when its file name's extension (after the last dot)
 // equals wanted with ASCII letters compared without case ("jpeg" also counts
 // when "jpg" is wanted); otherwise the path with "." and wanted appended,

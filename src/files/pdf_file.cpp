@@ -1,13 +1,19 @@
 #include "files/pdf_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -56,6 +62,34 @@ std::string temporary_name(const fs::path& target, long limit) {
 }
 
 bool has_zero_byte(const fs::path& path) { return path.native().find('\0') != std::string::npos; }
+
+// The process id in a temporary file name of target ("." + name + "." + pid
+// + "-" + digits + ".tmp", as temporary_name makes it when the name is not
+// cut short), or none when entry is no such name.
+std::optional<pid_t> temporary_owner(std::string_view entry, std::string_view target_name) {
+  const std::string_view suffix = ".tmp";
+  if (entry.size() <= target_name.size() + 2 + suffix.size() || entry[0] != '.' ||
+      entry.substr(1, target_name.size()) != target_name || entry[1 + target_name.size()] != '.' ||
+      !entry.ends_with(suffix)) {
+    return std::nullopt;
+  }
+  const size_t stamp_at = 2 + target_name.size();
+  const std::string_view stamp = entry.substr(stamp_at, entry.size() - stamp_at - suffix.size());
+  const size_t dash = stamp.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == stamp.size() || stamp[0] == '0') {
+    return std::nullopt;
+  }
+  const std::string_view nanos = stamp.substr(dash + 1);
+  if (nanos.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(stamp.data(), stamp.data() + dash, pid);
+  if (error != std::errc() || end != stamp.data() + dash || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+// True only when the system says no process has this id; a process of
+// another user (EPERM) still runs.
+bool process_ended(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 // The file a save replaces: the target, or when the target is a symbolic
 // link the file at the end of its chain (a relative link read against the
@@ -239,6 +273,28 @@ Status write_file_atomic(const fs::path& requested, std::span<const uint8_t> byt
   auto destination = save_destination(requested);
   if (!destination) return fail(std::move(destination.error()));
   return write_atomic(*destination, bytes, true);
+}
+
+void remove_leftover_temporaries(const fs::path& requested) {
+  if (has_zero_byte(requested)) return;
+  auto target = save_destination(requested);
+  if (!target) return;
+  const std::string name = target->filename().string();
+  if (name.empty()) return;
+  fs::path folder = target->parent_path();
+  if (folder.empty()) folder = ".";
+  std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+  if (!listing) return;
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const auto owner = temporary_owner(entry->d_name, name);
+    if (owner && process_ended(*owner)) leftovers.emplace_back(entry->d_name);
+  }
+  for (const std::string& leftover : leftovers) {
+    const fs::path path = folder / leftover;
+    struct stat info{};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+  }
 }
 
 Status write_private_file_atomic(const fs::path& target, std::span<const uint8_t> bytes) {

@@ -35,6 +35,16 @@ Result<SharedBytes> read_pdf_file(const std::filesystem::path& path);
 // it was, and the error is "SAVE_FAILED" with the system's text.
 Status write_file_atomic(const std::filesystem::path& target, std::span<const uint8_t> bytes);
 
+// Removes the temporary files that atomic writes of target left in its
+// folder when their process ended mid-write (killed, or the machine went
+// down): every regular file named exactly "." + target's file name + "." +
+// process id + "-" + digits + ".tmp" whose process no longer runs. Files of
+// a process that still runs (this one included), of other targets, and
+// anything else are left alone; a target that is a symbolic link is looked
+// at where write_file_atomic writes, beside the file the link leads to.
+// Best effort: nothing is reported, and a file that cannot be removed stays.
+void remove_leftover_temporaries(const std::filesystem::path& target);
+
 // write_file_atomic for personal data the program keeps for the user alone:
 // the new file is readable and writable by its owner only (0600), whatever
 // the file it replaces allowed. A link at the target is replaced, not followed.

@@ -7,6 +7,17 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+void add_pdfs_under(const fs::path& root, std::vector<fs::path>& files) {
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
+    if (entry.is_regular_file() && is_pdf_path(entry.path().string())) files.push_back(entry.path());
+  }
+}
+
+}  // namespace
+
 std::vector<fs::path> corpus_pdfs() {
   std::vector<fs::path> files;
   std::error_code error;
@@ -15,9 +26,8 @@ std::vector<fs::path> corpus_pdfs() {
   const char* from_environment = std::getenv("QV_CORPUS_DIR");
   const fs::path root(from_environment && *from_environment ? from_environment : QV_CORPUS_DIR);
   if (!fs::is_directory(root, error)) return files;
-  for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
-    if (entry.is_regular_file() && is_pdf_path(entry.path().string())) files.push_back(entry.path());
-  }
+  add_pdfs_under(root, files);
+  add_pdfs_under(QV_OWN_CORPUS_DIR, files);
   std::sort(files.begin(), files.end());
   return files;
 }

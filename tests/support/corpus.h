@@ -7,8 +7,10 @@
 #include "support/driver.h"
 
 // Every .pdf file under the corpus folder (the environment's QV_CORPUS_DIR
-// when set, else the one beside the checkout), sorted; empty when there is
-// none.
+// when set, else the one beside the checkout) and under this project's own
+// robustness files (tests/corpus, files no outside corpus has, such as one
+// with an object numbered 2147483647), sorted; empty when the corpus folder
+// is not there.
 std::vector<std::filesystem::path> corpus_pdfs();
 
 // The corpus files the driver opens, found by one run that opens them all,

@@ -209,8 +209,10 @@ Result<std::string> add_annotation(Engine& engine, DocumentId doc, uint32_t page
   const std::string label = "add_" + std::string(annotation_kind_name(info.kind));
   if (auto api = require_pdfium(engine); !api) return fail(std::move(api.error()));
 
-  std::string id;
+  QPDFObjGen added;
+  std::shared_ptr<WrittenNumbers> moved;
   auto edited = apply_annotation_edit(engine, doc, label, [&](ObjectDocument& object_document) -> Status {
+    moved = object_document.written_numbers();
     QPDF& qpdf = object_document.qpdf();
     const std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
     if (page >= pages.size()) return fail(command_error("PAGE_OUT_OF_RANGE"));
@@ -226,12 +228,13 @@ Result<std::string> add_annotation(Engine& engine, DocumentId doc, uint32_t page
     std::vector<QPDFObjectHandle> annots = page_annots(page_object);
     annots.push_back(annotation);
     if (auto set = set_page_annots(page_object, annots); !set) return set;
-    const QPDFObjGen og = annotation.getObjGen();
-    id = object_id_text({static_cast<uint32_t>(og.getObj()), static_cast<uint16_t>(og.getGen())});
+    added = annotation.getObjGen();
     return {};
   });
   if (!edited) return fail(std::move(edited.error()));
-  return id;
+  // The save may have renumbered the new object (see object_writer.h).
+  const QPDFObjGen written = written_id(*moved, added);
+  return object_id_text({static_cast<uint32_t>(written.getObj()), static_cast<uint16_t>(written.getGen())});
 }
 
 Result<Json> add_annotation_job(Engine& engine, DocumentId doc, uint32_t page, const Spec& spec) {

@@ -1,6 +1,7 @@
 #include "pdf/compare/compare_commands.h"
 
 #include "commands/engine_command.h"
+#include "files/output_path.h"
 #include "pdf/compare/compare_documents.h"
 #include "pdf/compare/page_reads.h"
 #include "pdf/compare/report/compare_report.h"
@@ -76,6 +77,7 @@ void cmd_pdf_compare_report_start(CommandContext&, ArgReader& args, ReplyHandle 
   request.path = args.required<std::string>("path");
   auto channel = args.channel("onEvent");
   if (!args.ok()) return args.reject(std::move(reply));
+  if (auto named = require_output_path(request.path); !named) return reply.error(std::move(named.error()));
   answer_job(start_background_job("pdf-compare-report", engine->queue, std::move(channel),
                                   [request = std::move(request)](JobContext& job) {
                                     return compare_report_job(job, request);

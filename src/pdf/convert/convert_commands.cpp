@@ -25,6 +25,7 @@ void cmd_pdf_export_start(CommandContext&, ArgReader& args, ReplyHandle reply) {
   request.path = args.required<std::string>("path");
   auto channel = args.channel("onEvent");
   if (!args.ok()) return args.reject(std::move(reply));
+  if (auto named = require_output_path(request.path.native()); !named) return reply.error(std::move(named.error()));
   answer_job(start_background_job("pdf-export", engine->queue, std::move(channel),
                                   [request = std::move(request)](JobContext& job) {
                                     return export_job(job, request);
@@ -43,6 +44,7 @@ void cmd_pdf_images_to_pdf_start(CommandContext&, ArgReader& args, ReplyHandle r
   }
   auto channel = args.channel("onEvent");
   if (!args.ok()) return args.reject(std::move(reply));
+  if (auto named = require_output_path(path); !named) return reply.error(std::move(named.error()));
   if (images.empty()) return reply.error(command_error("NO_IMAGES"));
   const auto output = ensure_extension(path, "pdf");
   answer_job(start_background_job("pdf-images", nullptr, std::move(channel),

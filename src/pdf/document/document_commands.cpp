@@ -22,6 +22,8 @@ void cmd_pdf_open(CommandContext& context, ArgReader& args, ReplyHandle reply) {
       bytes = fail(error_with_message("READ_FAILED", error.what()));
     }
     if (!bytes) return reply.error(std::move(bytes.error()));
+    // What an earlier save of this file, killed while writing, left beside it.
+    remove_leftover_temporaries(path);
     std::string name = document_display_name(path);
     reply_from_engine(*engine, std::move(reply), kPriorityCommand,
                       [bytes = std::move(*bytes), path = std::move(path), name = std::move(name),

@@ -117,6 +117,11 @@ Result<SharedBytes> document_bytes(const PdfiumDocument& pdf) {
   return SharedBytes(std::make_shared<ByteBuffer>(ByteBuffer::copy_of(writer.bytes)));
 }
 
+Result<SharedBytes> file_bytes(const OpenDocument& document) {
+  if (document.kept_bytes && document.kept_bytes->state == document.history.current) return document.kept_bytes->bytes;
+  return document_bytes(document.pdf);
+}
+
 std::string document_display_name(const std::string& path) {
   std::string name = std::filesystem::path(path).filename().string();
   return name.empty() ? "document.pdf" : name;

@@ -41,6 +41,11 @@ std::vector<PageSize> read_page_sizes(const PdfiumDocument& pdf);
 // "PDFIUM_ERROR".
 Result<SharedBytes> document_bytes(const PdfiumDocument& pdf);
 
+// The bytes a save of the document writes: the kept bytes of its current
+// history state when it has them (open_document.h), otherwise
+// document_bytes.
+Result<SharedBytes> file_bytes(const OpenDocument& document);
+
 // The last path component, or "document.pdf" when there is none.
 std::string document_display_name(const std::string& path);
 

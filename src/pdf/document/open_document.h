@@ -18,6 +18,13 @@ struct PageSize {
   float height = 0;
 };
 
+// Bytes that are the document's content at one history state exactly as a
+// save should write them.
+struct KeptBytes {
+  uint64_t state = 0;
+  SharedBytes bytes;
+};
+
 struct OpenDocument {
   PdfiumDocument pdf;
   History history;
@@ -37,6 +44,11 @@ struct OpenDocument {
   PageTextCache text_cache;
   uint64_t file_size = 0;
   uint64_t revision = 1;
+  // What a size reduction committed, as its writer laid it out (object
+  // streams included): while the history is at that state, saving writes
+  // these bytes, where PDFium's own save would write every object out again
+  // uncompressed, larger than the reduction reported.
+  std::optional<KeptBytes> kept_bytes;
 
   uint32_t page_count() const { return static_cast<uint32_t>(page_sizes.size()); }
 };

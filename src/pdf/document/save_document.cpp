@@ -1,9 +1,13 @@
 #include "pdf/document/save_document.h"
 
+#include "files/output_path.h"
 #include "files/pdf_file.h"
 #include "pdf/document/documents.h"
 
 Result<Json> save_document(Engine& engine, DocumentId id, std::optional<std::string> path) {
+  if (path) {
+    if (auto named = require_output_path(*path); !named) return fail(std::move(named.error()));
+  }
   auto found = get_document(engine, id);
   if (!found) return fail(std::move(found.error()));
   OpenDocument& document = **found;
@@ -12,8 +16,9 @@ Result<Json> save_document(Engine& engine, DocumentId id, std::optional<std::str
   if (!path) return fail(command_error("SAVE_AS_REQUIRED"));
   if (!is_pdf_path(*path)) return fail(command_error("NOT_A_PDF"));
 
-  auto bytes = document_bytes(document.pdf);
+  auto bytes = file_bytes(document);
   if (!bytes) return fail(std::move(bytes.error()));
+  remove_leftover_temporaries(*path);
   if (auto written = write_file_atomic(*path, (*bytes)->span()); !written) {
     return fail(std::move(written.error()));
   }

@@ -1,5 +1,6 @@
 #include "pdf/optimize/optimize_commands.h"
 
+#include "files/output_path.h"
 #include "pdf/engine/engine_handle.h"
 #include "pdf/jobs/job_worker.h"
 #include "pdf/optimize/optimize_job.h"
@@ -17,6 +18,9 @@ void cmd_pdf_optimize_start(CommandContext&, ArgReader& args, ReplyHandle reply)
   }
   auto channel = args.channel("onEvent");
   if (!args.ok()) return args.reject(std::move(reply));
+  if (options.path) {
+    if (auto named = require_output_path(*options.path); !named) return reply.error(std::move(named.error()));
+  }
   auto job = start_background_job("pdf-optimize", engine->queue, std::move(channel),
                                   [doc, options = std::move(options)](JobContext& context) {
                                     return optimize_document(context, doc, options);

@@ -53,7 +53,8 @@ Result<OptimizeSnapshot> optimize_snapshot(Engine& engine, DocumentId id) {
   auto document = get_document(engine, id);
   if (!document) return fail(std::move(document.error()));
   OpenDocument& open = **document;
-  auto bytes = document_bytes(open.pdf);
+  // What a save would write now: after an earlier reduction, its own bytes.
+  auto bytes = file_bytes(open);
   if (!bytes) return fail(std::move(bytes.error()));
   OptimizeSnapshot snapshot{*bytes, open.password, open.revision, std::nullopt, open.file_size};
   if (open.path && !open.history.dirty()) snapshot.unchanged_file = open.path;
@@ -72,12 +73,21 @@ Result<Json> commit_optimized(Engine& engine, const OptimizeCommitRequest& reque
   auto document = get_document(engine, request.document);
   if (!document) return fail(std::move(document.error()));
   if ((*document)->revision != request.revision) return fail(command_error("DOCUMENT_CHANGED"));
-  if (!request.changed) return document_state(engine, request.document);
+  // A save writes the job's final bytes, so the size it reports is the size
+  // of the saved file, and the object streams of a rewrite stay in it.
+  if (!request.changed) {
+    (*document)->kept_bytes = KeptBytes{(*document)->history.current, request.bytes};
+    return document_state(engine, request.document);
+  }
   if (auto pdfium = require_pdfium(engine); !pdfium) return fail(std::move(pdfium.error()));
   auto state = commit_bytes_edit(engine, request.document, "optimize", request.snapshot, request.bytes);
   if (!state && state.error().code != "DOCUMENT_NOT_FOUND" && state.error().code != "INTERNAL") {
     return fail(error_with_message("OPTIMIZE_FAILED", state.error().message));
   }
+  if (!state) return state;
+  auto committed = get_document(engine, request.document);
+  if (!committed) return fail(std::move(committed.error()));
+  (*committed)->kept_bytes = KeptBytes{(*committed)->history.current, request.bytes};
   return state;
 }
 

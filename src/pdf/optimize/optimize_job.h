@@ -7,9 +7,14 @@
 //
 // What it replaces: while the document is unchanged since it was opened or
 // saved, its file as it is on disk (PDFium's re-save of an unchanged
-// document is often larger than the file); otherwise the snapshot. When
-// the rewrite does not beat it, the result is that baseline: the open
-// document stays as it is, and a "path" receives those bytes.
+// document is often larger than the file); otherwise the snapshot, which is
+// what a save would write (file_bytes). When the rewrite does not beat it,
+// the result is that baseline: the open document stays as it is, and a
+// "path" receives those bytes.
+//
+// A commit keeps the rewritten bytes with the document (kept_bytes), so that
+// saving it writes them as they are: "after" is the size of the saved file,
+// and the object streams the rewrite made stay in it.
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,5 @@
 #include "pdf/document/documents.h"
+#include "files/output_path.h"
 #include "files/pdf_file.h"
 #include "pdf/pages/foreign_pages.h"
 #include "pdf/pages/new_documents.h"
@@ -46,6 +47,7 @@ Result<SharedBytes> export_pages(Engine& engine, DocumentId id, std::span<const 
 
 Result<Json> extract_pages(Engine& engine, DocumentId id, std::span<const uint32_t> pages,
                            const std::string& path) {
+  if (auto named = require_output_path(path); !named) return fail(std::move(named.error()));
   if (!is_pdf_path(path)) return fail(command_error("NOT_A_PDF"));
   auto bytes = export_pages(engine, id, pages);
   if (!bytes) return fail(std::move(bytes.error()));

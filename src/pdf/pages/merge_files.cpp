@@ -1,3 +1,4 @@
+#include "files/output_path.h"
 #include "files/pdf_file.h"
 #include "pdf/document/documents.h"
 #include "pdf/pages/new_documents.h"
@@ -40,6 +41,7 @@ Result<MergeInput> load_merge_input(const Engine& engine, const std::string& pat
 
 Result<Json> merge_files(Engine& engine, const std::vector<std::string>& inputs, const std::string& output) {
   if (inputs.size() < 2) return fail(command_error("NO_FILES"));
+  if (auto named = require_output_path(output); !named) return fail(std::move(named.error()));
   if (!is_pdf_path(output)) return fail(command_error("NOT_A_PDF"));
   auto api = require_pdfium(engine);
   if (!api) return fail(std::move(api.error()));

@@ -28,7 +28,8 @@ std::string page_range_text(std::span<const uint32_t> sorted_pages);
 Result<SharedBytes> export_pages(Engine& engine, DocumentId id, std::span<const uint32_t> pages);
 
 // Writes export_pages to path (an existing file is replaced). Errors:
-// "NOT_A_PDF" for a path not ending in ".pdf" (checked first), those of
+// "EMPTY_PATH" (require_output_path) and "NOT_A_PDF" for a path not ending
+// in ".pdf" (checked first), those of
 // export_pages, "SAVE_FAILED". Answers null.
 Result<Json> extract_pages(Engine& engine, DocumentId id, std::span<const uint32_t> pages,
                            const std::string& path);
@@ -37,7 +38,7 @@ Result<Json> extract_pages(Engine& engine, DocumentId id, std::span<const uint32
 // a name that is taken gets " (2)", " (3)", ... before ".pdf", and no
 // existing file is ever replaced, not even one created while the part was
 // being written. Answers the written paths in part order. Errors:
-// "FOLDER_NOT_FOUND" (checked first), "DOCUMENT_NOT_FOUND",
+// "EMPTY_PATH" and "FOLDER_NOT_FOUND" (checked first), "DOCUMENT_NOT_FOUND",
 // "INVALID_RANGES", "NO_BOOKMARKS" (nothing written), then the errors of
 // export_pages and "SAVE_FAILED" for a part (the files of earlier parts stay).
 Result<Json> split_document(Engine& engine, DocumentId id, const SplitMode& mode, const std::string& folder);
@@ -45,8 +46,8 @@ Result<Json> split_document(Engine& engine, DocumentId id, const SplitMode& mode
 // Joins the PDF files (at least two, no passwords) in order into output and
 // opens it as a new document; answers its DocumentState. Every input is read
 // before the output is written, so the output may be one of them. Errors:
-// "NO_FILES", "NOT_A_PDF" (output), "PDFIUM_UNAVAILABLE", the reading and
-// opening errors of an input, "PDFIUM_ERROR" (an input without pages),
+// "NO_FILES", "EMPTY_PATH" and "NOT_A_PDF" (output), "PDFIUM_UNAVAILABLE",
+// the reading and opening errors of an input, "PDFIUM_ERROR" (an input without pages),
 // "PDF_REWRITE_FAILED" (the object level cannot read or copy an input, or
 // reads another number of its pages than PDFium shows),
 // "SAVE_FAILED" (nothing written on any of these), then the errors of

@@ -89,6 +89,11 @@ std::string empty_document_bytes() {
 
 }  // namespace
 
+QPDFObjGen written_id(const WrittenNumbers& moved, QPDFObjGen id) {
+  const auto found = moved.find(id);
+  return found == moved.end() ? QPDFObjGen(id.getObj(), 0) : QPDFObjGen(found->second, 0);
+}
+
 ObjectDocument::ObjectDocument(SharedBytes bytes, std::unique_ptr<QPDF> qpdf)
     : bytes_(std::move(bytes)), qpdf_(std::move(qpdf)) {}
 

@@ -14,11 +14,15 @@
 //   permissions, key and passwords (qpdf 11.3 writes a revision-4 document
 //   that used RC4 back with AES-128, same key and passwords);
 // - object numbers are kept, and new objects have numbers above the old
-//   highest; every written object has generation 0;
+//   highest; every written object has generation 0. Where keeping them
+//   would cost far more than the objects themselves (numbers far above the
+//   object count), the objects beyond the kept range are renumbered and
+//   listed in written_numbers();
 // - objects no longer reachable from the trailer are written as null, so
 //   their content is gone while their numbers stay taken;
 // - stream data is written as stored, never decoded or recompressed.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +32,13 @@
 
 #include "lib/bytes.h"
 #include "lib/command_error.h"
+
+// Objects a save wrote under another number than their own: old id to the
+// object number in the written file (generation 0).
+using WrittenNumbers = std::map<QPDFObjGen, int>;
+
+// The id an object has in the written file.
+QPDFObjGen written_id(const WrittenNumbers& moved, QPDFObjGen id);
 
 class ObjectDocument {
  public:
@@ -41,9 +52,14 @@ class ObjectDocument {
   // read-only by contract: callers read through it and never change it.
   QPDF& qpdf() const { return *qpdf_; }
 
+  // Filled by each save; shared, so that a caller can keep it past a save
+  // that consumes the document.
+  const std::shared_ptr<WrittenNumbers>& written_numbers() const { return written_numbers_; }
+
  private:
   SharedBytes bytes_;  // declared first: outlives qpdf_
   std::unique_ptr<QPDF> qpdf_;
+  std::shared_ptr<WrittenNumbers> written_numbers_ = std::make_shared<WrittenNumbers>();
 };
 
 // Parses PDF bytes, decrypting with the password when one is given (a

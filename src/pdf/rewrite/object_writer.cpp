@@ -1,5 +1,6 @@
 #include "pdf/rewrite/object_writer.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_set>
 #include <vector>
@@ -12,21 +13,49 @@
 
 namespace {
 
-// Step 1: a null object under every unused number up to the highest.
-void fill_number_gaps(QPDF& qpdf) {
-  std::vector<bool> used;
+// Every object number in use, ascending.
+std::vector<int> used_numbers(QPDF& qpdf) {
+  std::vector<int> numbers;
   for (QPDFObjectHandle& object : qpdf.getAllObjects()) {
-    const int number = object.getObjectID();
-    if (number <= 0) continue;
-    if (static_cast<size_t>(number) >= used.size()) used.resize(static_cast<size_t>(number) + 1, false);
-    used[static_cast<size_t>(number)] = true;
+    if (object.getObjectID() > 0) numbers.push_back(object.getObjectID());
   }
-  for (size_t number = 1; number < used.size(); ++number) {
-    if (!used[number]) qpdf.replaceObject(QPDFObjGen(static_cast<int>(number), 0), QPDFObjectHandle::newNull());
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
+// Step 1: a null object under every unused number up to limit.
+void fill_number_gaps(QPDF& qpdf, const std::vector<int>& used, int limit) {
+  int expected = 1;
+  for (const int number : used) {
+    if (number > limit) break;
+    for (; expected < number; ++expected) qpdf.replaceObject(QPDFObjGen(expected, 0), QPDFObjectHandle::newNull());
+    expected = number + 1;
   }
 }
 
 }  // namespace
+
+int kept_number_limit(const std::vector<int>& used) {
+  const long count = static_cast<long>(used.size());
+  const long budget = std::max(count, kFreeNumberAllowance);
+  const auto at = [&](long index) { return static_cast<long>(used[static_cast<size_t>(index)]); };
+  // Unused numbers below the (kept + 1)-th used number.
+  const auto gaps_before = [&](long kept) { return at(kept) - (kept + 1); };
+  // The objects after the first kept ones are written as limit + 1, limit + 2
+  // ...: one of those is the old number of another of them when the next
+  // object's number is not above the last new number.
+  const auto collides = [&](long kept) {
+    return kept > 0 && kept < count && at(kept) <= at(kept - 1) + (count - kept);
+  };
+  long kept = 0;
+  while (kept < count && gaps_before(kept) <= budget) ++kept;
+  // A collision means the next objects lie close: keeping them too costs
+  // fewer nulls than there are objects, up to twice the budget in all.
+  while (collides(kept) && gaps_before(kept) <= 2 * budget) ++kept;
+  while (collides(kept)) --kept;
+  return kept == 0 ? 0 : used[static_cast<size_t>(kept - 1)];
+}
 
 std::set<QPDFObjGen> reachable_object_ids(QPDF& qpdf) {
   std::set<QPDFObjGen> reachable;
@@ -92,6 +121,8 @@ std::set<QPDFObjGen> null_unreachable_and_keep_streams(QPDF& qpdf) {
 struct Written {
   SharedBytes bytes;
   bool numbers_kept = false;
+  // Reachable objects written under another number: old id to new number.
+  WrittenNumbers moved;
 };
 
 // Step 4 and the check of step 5.
@@ -110,7 +141,8 @@ void apply_encryption(QPDFWriter& writer, const WriteEncryption& encryption) {
                                    /*encrypt_metadata=*/true);
 }
 
-Written write(QPDF& qpdf, qpdf_object_stream_e object_streams, const std::set<QPDFObjGen>& reachable,
+// Step 4 and the check of step 5: numbers up to limit must survive.
+Written write(QPDF& qpdf, qpdf_object_stream_e object_streams, const std::set<QPDFObjGen>& reachable, int limit,
               const WriteEncryption& encryption) {
   QPDFWriter writer(qpdf);
   writer.setOutputMemory();
@@ -123,10 +155,10 @@ Written write(QPDF& qpdf, qpdf_object_stream_e object_streams, const std::set<QP
   Written written;
   written.numbers_kept = true;
   for (const QPDFObjGen& id : reachable) {
-    if (writer.getRenumberedObjGen(id).getObj() != id.getObj() && !qpdf.getObject(id).isNull()) {
-      written.numbers_kept = false;
-      break;
-    }
+    const int number = writer.getRenumberedObjGen(id).getObj();
+    if (number == id.getObj() || qpdf.getObject(id).isNull()) continue;
+    written.moved.emplace(id, number);
+    if (id.getObj() <= limit) written.numbers_kept = false;
   }
   auto buffer = writer.getBufferSharedPointer();
   written.bytes = std::make_shared<ByteBuffer>(ByteBuffer::copy_of({buffer->getBuffer(), buffer->getSize()}));
@@ -140,11 +172,14 @@ Result<SharedBytes> write_keeping_numbers(ObjectDocument& document, std::string_
   const DecodeLimitWatch watch;
   auto written = object_layer_call(error_code, [&]() -> Result<SharedBytes> {
     QPDF& qpdf = document.qpdf();
-    fill_number_gaps(qpdf);
+    const std::vector<int> used = used_numbers(qpdf);
+    const int limit = kept_number_limit(used);
+    fill_number_gaps(qpdf, used, limit);
     const std::set<QPDFObjGen> reachable = null_unreachable_and_keep_streams(qpdf);
-    Written first = write(qpdf, qpdf_o_preserve, reachable, encryption);
-    if (first.numbers_kept) return first.bytes;
-    return write(qpdf, qpdf_o_disable, reachable, encryption).bytes;
+    Written kept = write(qpdf, qpdf_o_preserve, reachable, limit, encryption);
+    if (!kept.numbers_kept) kept = write(qpdf, qpdf_o_disable, reachable, limit, encryption);
+    *document.written_numbers() = std::move(kept.moved);
+    return kept.bytes;
   });
   if (written && watch.exceeded()) return fail(error_from_object_layer(error_code, kDecodeLimitText));
   return written;

@@ -5,7 +5,13 @@
 // objects preserved every object is queued first in number order; numbers
 // therefore survive exactly when 1..max has no gap and no number carries two
 // generations. So the writer
-// 1. fills every missing number in 1..max with a null object;
+// 1. fills every unused number up to a limit with a null object. The limit
+//    is the highest number when the unused numbers below it are few (at
+//    most as many as the objects, or kFreeNumberAllowance); otherwise it is
+//    where they stop being few (see kept_number_limit), so that a file with
+//    one object numbered 2147483647 costs what its objects cost, not two
+//    billion nulls. Objects above the limit are written under the numbers
+//    that follow it;
 // 2. replaces every object that is not reachable from the trailer (the
 //    /Encrypt dictionary counts as reachable) with null, which removes its
 //    content but keeps its number taken;
@@ -15,16 +21,19 @@
 //    they are, encryption preserved (never setting a decode level or a
 //    stream data mode: in qpdf 11.3 either silently writes the document
 //    decrypted);
-// 5. checks that every reachable object kept its number; when object
-//    streams of a layout qpdf does not reproduce moved numbers, it writes
-//    again without object streams, which keeps them.
+// 5. checks that every reachable object up to the limit kept its number;
+//    when object streams of a layout qpdf does not reproduce moved numbers,
+//    it writes again without object streams, which keeps them.
 // A document with one object number under two generations (a number
 // reused after deletion) cannot keep every number in qpdf 11.3; it is
-// written all the same, renumbered.
+// written all the same, renumbered. Every object written under another
+// number is listed in the document's written_numbers(), so that a caller
+// can answer the id the object has in the written file.
 
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/bytes.h"
 #include "lib/command_error.h"
@@ -48,6 +57,18 @@ struct WriteEncryption {
 // writing needed a decode that reached the limit.
 Result<SharedBytes> write_keeping_numbers(ObjectDocument& document, std::string_view error_code,
                                           const WriteEncryption& encryption = {});
+
+// Unused numbers below the limit that step 1 always fills, however few
+// objects the document has.
+inline constexpr long kFreeNumberAllowance = 1024;
+
+// The highest object number that step 1 keeps, given every number in use
+// (ascending, each once): the end of the longest run from the lowest number
+// whose unused numbers stay within max(used.size(), kFreeNumberAllowance),
+// shortened until the numbers the objects after it receive (limit + 1,
+// limit + 2 ...) are none of theirs, so an old id never names another
+// object after the save. 0 when every object is renumbered.
+int kept_number_limit(const std::vector<int>& used);
 
 // Every indirect object reachable from the trailer, through dictionaries,
 // arrays and stream dictionaries.

@@ -2,12 +2,15 @@
 proposes "<name>-compressed.pdf", adds ".pdf" to a name typed without it
 before the replace question, and shows before and after sizes equal to the
 sizes of the two files on disk; a file that cannot be written shows its
-message in the interface language."""
+message in the interface language; a reduction of the document itself shows
+as its after size the size that saving it then writes, object streams
+included."""
 
+import subprocess
 import unittest
 
 from harness import App, DisplayTestCase, fresh_dir, wait_until, write_pdf
-from tool_panels import ACTIVE, PanelDriver, Panels
+from tool_panels import ACTIVE, STORE, PanelDriver, Panels
 
 PANEL = "[data-optimize-panel]"
 RESULT = "document.querySelector('[data-optimize-result]')"
@@ -114,6 +117,26 @@ class OptimizePanelTest(DisplayTestCase):
                 finally:
                     if page_lang != "en":
                         ui.language("English", "en")
+
+    def test_c_a_reduction_of_this_document_shows_the_size_its_save_writes(self):
+        ui, app = self.ui, self.app
+        ui.open_panel("Reduce size", PANEL)
+        target = f"document.querySelector('{PANEL} [data-target=document]')"
+        app.js(f"{target}.click()")
+        app.wait_for(f"{target}.getAttribute('aria-checked') === 'true'")
+        before_file = self.report.stat().st_size
+        ui.button("Compress").click()
+        app.wait_for(f"{RESULT} !== null && {ACTIVE}.doc.dirty === true", timeout=60)
+        shown = dict((kind, value) for kind, value, _ in self.sizes())
+        self.assertLess(shown["after"], before_file)
+
+        app.js(f"{STORE}.save({STORE}.active)")
+        app.wait_for(f"{ACTIVE}.doc.dirty === false", timeout=30)
+        self.assertEqual(self.report.stat().st_size, shown["after"])
+        self.assertEqual(app.js(f"return {ACTIVE}.doc.fileSize"), shown["after"])
+        xref = subprocess.run(["qpdf", "--show-xref", str(self.report)], capture_output=True, text=True)
+        self.assertIn("compressed", xref.stdout)
+        self.assertEqual(subprocess.run(["qpdf", "--check", str(self.report)], capture_output=True).returncode, 0)
 
 
 if __name__ == "__main__":
