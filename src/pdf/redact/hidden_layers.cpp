@@ -245,6 +245,40 @@ class LayerCleaner {
   std::set<std::pair<QPDFObjGen, const void*>> visited_;
 };
 
+// Whether an optional-content value names one of the groups: the group
+// itself, or a membership dictionary that lists it among its groups or in
+// its visibility expression.
+bool names_group(QPDFObjectHandle value, const OffSet& groups, int depth) {
+  if (depth > kMaxFormDepth) return false;
+  if (value.isIndirect() && groups.contains(value.getObjGen())) return true;
+  if (value.isArray()) {
+    for (auto& item : value.aitems()) {
+      if (names_group(item, groups, depth + 1)) return true;
+    }
+    return false;
+  }
+  if (!value.isDictionary() || !value.getKey("/Type").isNameAndEquals("/OCMD")) return false;
+  return names_group(value.getKey("/OCGs"), groups, depth + 1) || names_group(value.getKey("/VE"), groups, depth + 1);
+}
+
+// Takes every name of the groups out of the "/Properties" of every resources
+// dictionary, so that the groups' dictionaries (and the layers' names in
+// them) leave the file with their content.
+void drop_group_properties(QPDF& qpdf, const OffSet& groups) {
+  if (groups.empty()) return;
+  for (QPDFObjectHandle& object : qpdf.getAllObjects()) {
+    QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
+    if (!dict.isDictionary()) continue;
+    QPDFObjectHandle resources = dict.getKey("/Resources");
+    if (!resources.isDictionary()) continue;
+    QPDFObjectHandle properties = resources.getKey("/Properties");
+    if (!properties.isDictionary()) continue;
+    for (const std::string& name : properties.getKeys()) {
+      if (names_group(properties.getKey(name), groups, 0)) properties.removeKey(name);
+    }
+  }
+}
+
 }  // namespace
 
 FilteredContent filter_hidden_content(const std::vector<ContentOperation>& operations, QPDFObjectHandle resources,
@@ -314,6 +348,7 @@ bool remove_hidden_layers(QPDF& qpdf, const OffSet& off) {
     return false;
   }
   if (root.isIndirect()) root.removeKey("/OCProperties");
+  drop_group_properties(qpdf, off);
   for (QPDFObjectHandle& object : qpdf.getAllObjects()) {
     QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
     if (dict.isDictionary()) dict.removeKey("/OC");
