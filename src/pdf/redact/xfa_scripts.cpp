@@ -130,7 +130,9 @@ ScriptElements find_script_elements(std::string_view xml) {
 
 uint32_t count_xfa_scripts(QPDF& qpdf) {
   uint32_t count = 0;
-  for (QPDFObjectHandle& stream : xfa_streams(qpdf)) count += find_script_elements(as_text(decoded_stream_content(stream))).count;
+  for (QPDFObjectHandle& stream : xfa_streams(qpdf)) {
+    count += find_script_elements(as_text(decoded_stream_content(stream))).count;
+  }
   return count;
 }
 
