@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/redact/xfa_scripts.h"
 #include "pdf/rewrite/content_operations.h"
 #include "support/driver.h"
 #include "support/fixtures.h"
@@ -100,7 +101,7 @@ TEST(Sanitize, ReportsAndRemovesEveryCategoryKeepingFieldsAndVisibleContent) {
   EXPECT_TRUE(contains(run_qpdf_tool("--list-attachments " + cleaned.string()).output, "no embedded files"));
   const std::string qdf = run_qpdf_tool("--qdf --object-streams=disable " + cleaned.string() + " -").output;
   for (const char* gone : {"/JavaScript", "/AA", "/Launch", "/Info", "/Metadata", "/PieceInfo", "/NM", "(Alice)",
-                           "Secret", "attached secret", "/OCProperties"}) {
+                           "Secret", "attached secret", "/OCProperties", "(Hidden)"}) {
     EXPECT_FALSE(contains(qdf, gone)) << gone;
   }
   for (const char* kept : {"Shown", "(fieldname)", "(value)", "/FT /Tx"}) EXPECT_TRUE(contains(qdf, kept)) << kept;
@@ -233,10 +234,15 @@ TEST(Sanitize, HiddenLayersLeaveNothingHiddenBehind) {
     int off_layers;
     std::vector<std::string> hidden;
     std::vector<std::string> shown;
+    // In the saved file or not: the layers' dictionaries.
+    std::vector<std::string> layers_gone;
+    std::vector<std::string> layers_kept;
   } cases[] = {
       {"layers-constructs", hidden_layer_constructs_pdf(), 1,
-       {"VeSecret", "BareSecret", "InnerSecret", "MarkedSecret"}, {"Shown", "FormShown"}},
-      {"layers-none-off", hidden_without_off_layers_pdf(), 0, {"NotSecret", "AnyOffSecret"}, {"Shown"}},
+       {"VeSecret", "BareSecret", "InnerSecret", "MarkedSecret"}, {"Shown", "FormShown"}, {"/Name (Off)"},
+       {"/Name (On)"}},
+      {"layers-none-off", hidden_without_off_layers_pdf(), 0, {"NotSecret", "AnyOffSecret"}, {"Shown"}, {},
+       {"/Name (On)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -250,6 +256,8 @@ TEST(Sanitize, HiddenLayersLeaveNothingHiddenBehind) {
       EXPECT_FALSE(contains(result.text, word)) << word;
     }
     for (const std::string& word : c.shown) EXPECT_TRUE(contains(result.text, word)) << word << "\n" << result.text;
+    for (const std::string& layer : c.layers_gone) EXPECT_FALSE(contains(result.qdf, layer)) << layer;
+    for (const std::string& layer : c.layers_kept) EXPECT_TRUE(contains(result.qdf, layer)) << layer;
     EXPECT_TRUE(result.renders_as_before);
   }
 }
@@ -294,6 +302,61 @@ TEST(Sanitize, FindsScriptsFilesAndAuthorsWhereverAnnotationsKeepThem) {
   for (const char* kept : {"/RichMedia", "/Popup", "(note)", "video/mp4"}) EXPECT_TRUE(contains(result.qdf, kept)) << kept;
   EXPECT_TRUE(contains(result.text, "Shown"));
   EXPECT_TRUE(result.renders_as_before);
+}
+
+// Scripts that do not look like actions: those in a form's XFA, and link
+// addresses with the "javascript:" scheme (however a browser would still
+// read it). They are counted and removed with the scripts; the rest of the
+// XFA and every other link stay.
+TEST(Sanitize, XfaScriptsAndJavascriptAddressesAreScripts) {
+  const std::string pdf = pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /XFA [(template) 5 0 R (datasets) 6 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Resources << /Font << /F1 10 0 R >> >> "
+      "/Annots [7 0 R 8 0 R 9 0 R] >>",
+      stream_object("", "BT /F1 20 Tf 20 260 Td (Shown) Tj ET"),
+      stream_object("", "<template><subform name=\"form1\"><field name=\"Name\"><event activity=\"click\">"
+                        "<script contentType=\"application/x-javascript\">app.alert('XfaScriptOne')</script>"
+                        "</event><xfa:script>app.alert('XfaScriptTwo')</xfa:script></field></subform></template>"),
+      stream_object("", "<xfa:datasets><data><Name>KeptValue</Name></data></xfa:datasets>"),
+      "<< /Type /Annot /Subtype /Link /Rect [10 10 50 30] /A << /S /URI /URI (\t JavaScript:alert\('LinkScript'\)) >> >>",
+      "<< /Type /Annot /Subtype /Link /Rect [60 10 100 30] /A << /S /URI /URI (java\nscript:alert\('SplitScript'\)) >> >>",
+      "<< /Type /Annot /Subtype /Link /Rect [110 10 150 30] /A << /S /URI /URI (https://example.com/kept) >> >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  });
+  const SanitizedFile result = sanitize_and_read("sanitize-xfa-links", pdf);
+  EXPECT_EQ(result.report["scripts"], 4) << result.report.dump();
+  EXPECT_EQ(result.removed, result.report);
+  EXPECT_EQ(result.after, kNothingLeft);
+  for (const char* gone : {"XfaScript", "LinkScript", "SplitScript", "<script", "<xfa:script"}) {
+    EXPECT_FALSE(contains(result.qdf, gone)) << gone;
+  }
+  for (const char* kept : {"https://example.com/kept", "<field name=\"Name\">", "KeptValue", "/XFA"}) {
+    EXPECT_TRUE(contains(result.qdf, kept)) << kept;
+  }
+  EXPECT_TRUE(result.renders_as_before);
+}
+
+// Script elements are found by the XML's structure, not by their text.
+TEST(Sanitize, ScriptElementsOfXmlTextEndWhereTheirElementEnds) {
+  const struct {
+    const char* xml;
+    uint32_t count;
+    const char* without;
+  } cases[] = {
+      {"<a><script>x</script><b/></a>", 1, "<a><b/></a>"},
+      {"<a><script src='s'/>t</a>", 1, "<a>t</a>"},
+      {"<a><xfa:script a=\"1>2\">x</xfa:script></a>", 1, "<a></a>"},
+      {"<a><script><![CDATA[ </script> ]]>y</script>z</a>", 1, "<a>z</a>"},
+      {"<a><!-- <script>x</script> --><scripts/></a>", 0, "<a><!-- <script>x</script> --><scripts/></a>"},
+      {"<a><script>never closed", 1, "<a>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    const ScriptElements found = find_script_elements(c.xml);
+    EXPECT_EQ(found.count, c.count);
+    EXPECT_EQ(found.without, c.without);
+  }
 }
 
 TEST(ContentOperations, KeepsEachOperationsTextInlineImagesWhole) {

@@ -5,8 +5,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/objects/text_string.h"
 #include "pdf/redact/embedded_files.h"
 #include "pdf/redact/hidden_layers.h"
+#include "pdf/redact/xfa_scripts.h"
 
 namespace {
 
@@ -74,13 +76,31 @@ std::vector<QPDFObjectHandle> page_annotations(QPDF& qpdf) {
   return found;
 }
 
-// JavaScript and Launch actions, and Rendition actions that carry a script
-// ("/JS", run in place of the rendition).
+// An address a browser runs as a script: "javascript:" in any letter case,
+// after leading blanks and control characters, with the tabs and line ends
+// a browser drops from anywhere in an address dropped too.
+bool is_javascript_address(QPDFObjectHandle uri) {
+  if (!uri.isString()) return false;
+  const std::string text = decode_text_string(uri.getStringValue());
+  std::string scheme;
+  for (char c : text) {
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    if (scheme.empty() && static_cast<unsigned char>(c) <= 0x20) continue;
+    scheme.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    if (scheme.size() == 11) break;
+  }
+  return scheme == "javascript:";
+}
+
+// JavaScript and Launch actions, Rendition actions that carry a script
+// ("/JS", run in place of the rendition), and URI actions whose address is
+// a script.
 bool is_script_action(QPDFObjectHandle value) {
   if (!value.isDictionary()) return false;
   QPDFObjectHandle kind = value.getKey("/S");
   return kind.isNameAndEquals("/JavaScript") || kind.isNameAndEquals("/Launch") ||
-         (kind.isNameAndEquals("/Rendition") && value.hasKey("/JS"));
+         (kind.isNameAndEquals("/Rendition") && value.hasKey("/JS")) ||
+         (kind.isNameAndEquals("/URI") && is_javascript_address(value.getKey("/URI")));
 }
 
 // Every action is counted once, however many dictionaries or chains
@@ -213,7 +233,7 @@ std::vector<QPDFObjectHandle> script_carriers(QPDF& qpdf) {
 }
 
 uint32_t count_scripts(QPDF& qpdf) {
-  uint32_t count = count_names_entry(qpdf, "/JavaScript");
+  uint32_t count = count_names_entry(qpdf, "/JavaScript") + count_xfa_scripts(qpdf);
   SeenActions seen;
   for (QPDFObjectHandle& dict : script_carriers(qpdf)) count += count_scripts_in(dict, seen);
   return count;
@@ -242,6 +262,7 @@ QPDFObjectHandle without_scripts(QPDFObjectHandle next, int depth) {
 
 void remove_scripts(QPDF& qpdf) {
   remove_names_entry(qpdf, "/JavaScript");
+  remove_xfa_scripts(qpdf);
   for (QPDFObjectHandle& dict : script_carriers(qpdf)) {
     dict.removeKey("/AA");
     for (const char* key : {"/A", "/OpenAction", "/Next"}) {

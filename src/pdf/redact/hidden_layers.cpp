@@ -41,16 +41,17 @@ QPDFObjectHandle page_resources(QPDFObjectHandle page) {
   return QPDFObjectHandle::newNull();
 }
 
-std::optional<std::vector<ContentOperation>> parse_bytes(const Bytes& content, bool decode_failed) {
+std::optional<std::vector<ContentOperation>> parse_bytes(const Bytes& content, bool decode_failed,
+                                                         QPDFObjectHandle resources) {
   if (decode_failed) return std::nullopt;
-  auto operations = parse_content_operations(content);
+  auto operations = parse_content_operations(content, resources);
   if (!operations) return std::nullopt;
   return std::move(*operations);
 }
 
-std::optional<std::vector<ContentOperation>> read_operations(QPDFObjectHandle stream) {
+std::optional<std::vector<ContentOperation>> read_operations(QPDFObjectHandle stream, QPDFObjectHandle resources) {
   Bytes content = decoded_stream_content(stream);
-  return parse_bytes(content, content.empty() && stream.getRawStreamData()->getSize() != 0);
+  return parse_bytes(content, content.empty() && stream.getRawStreamData()->getSize() != 0, resources);
 }
 
 std::span<const uint8_t> text_bytes(const std::string& text) {
@@ -114,7 +115,7 @@ class LayerCleaner {
       joined.insert(joined.end(), part.begin(), part.end());
       joined.push_back('\n');
     }
-    auto operations = parse_bytes(joined, failed);
+    auto operations = parse_bytes(joined, failed, resources);
     if (!operations) return unreadable(resources);
     auto kept = clean_operations(*operations, resources, 0);
     if (!kept) return;
@@ -124,7 +125,7 @@ class LayerCleaner {
 
   // A form or tiling pattern read with its own resources.
   void clean_stream(QPDFObjectHandle stream, QPDFObjectHandle resources) {
-    auto operations = read_operations(stream);
+    auto operations = read_operations(stream, resources);
     if (!operations) return unreadable(resources);
     if (auto kept = clean_operations(*operations, resources, 0)) {
       set_stream_data(stream, text_bytes(encode_content_operations(*kept)));
@@ -166,7 +167,7 @@ class LayerCleaner {
     if (!visited_.insert({form.getObjGen(), resources_identity}).second) return;
     auto found = inheriting_.find(form.getObjGen());
     if (found == inheriting_.end()) {
-      auto operations = read_operations(form);
+      auto operations = read_operations(form, resources);
       if (!operations) {
         inheriting_.emplace(form.getObjGen(), InheritingForm{});
         return unreadable(resources);
@@ -244,6 +245,40 @@ class LayerCleaner {
   std::set<std::pair<QPDFObjGen, const void*>> visited_;
 };
 
+// Whether an optional-content value names one of the groups: the group
+// itself, or a membership dictionary that lists it among its groups or in
+// its visibility expression.
+bool names_group(QPDFObjectHandle value, const OffSet& groups, int depth) {
+  if (depth > kMaxFormDepth) return false;
+  if (value.isIndirect() && groups.contains(value.getObjGen())) return true;
+  if (value.isArray()) {
+    for (auto& item : value.aitems()) {
+      if (names_group(item, groups, depth + 1)) return true;
+    }
+    return false;
+  }
+  if (!value.isDictionary() || !value.getKey("/Type").isNameAndEquals("/OCMD")) return false;
+  return names_group(value.getKey("/OCGs"), groups, depth + 1) || names_group(value.getKey("/VE"), groups, depth + 1);
+}
+
+// Takes every name of the groups out of the "/Properties" of every resources
+// dictionary, so that the groups' dictionaries (and the layers' names in
+// them) leave the file with their content.
+void drop_group_properties(QPDF& qpdf, const OffSet& groups) {
+  if (groups.empty()) return;
+  for (QPDFObjectHandle& object : qpdf.getAllObjects()) {
+    QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
+    if (!dict.isDictionary()) continue;
+    QPDFObjectHandle resources = dict.getKey("/Resources");
+    if (!resources.isDictionary()) continue;
+    QPDFObjectHandle properties = resources.getKey("/Properties");
+    if (!properties.isDictionary()) continue;
+    for (const std::string& name : properties.getKeys()) {
+      if (names_group(properties.getKey(name), groups, 0)) properties.removeKey(name);
+    }
+  }
+}
+
 }  // namespace
 
 FilteredContent filter_hidden_content(const std::vector<ContentOperation>& operations, QPDFObjectHandle resources,
@@ -313,6 +348,7 @@ bool remove_hidden_layers(QPDF& qpdf, const OffSet& off) {
     return false;
   }
   if (root.isIndirect()) root.removeKey("/OCProperties");
+  drop_group_properties(qpdf, off);
   for (QPDFObjectHandle& object : qpdf.getAllObjects()) {
     QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
     if (dict.isDictionary()) dict.removeKey("/OC");

@@ -37,7 +37,9 @@ FilteredContent filter_hidden_content(const std::vector<ContentOperation>& opera
 // resources of what draws it, as viewers do. An XObject name that only
 // hidden content used leaves its resources, and an XObject hidden by its own
 // "/OC" leaves every resources that names it, so the saved file no longer
-// holds them. Content that cannot be decoded, parsed or read consistently
+// holds them. The hidden groups' names leave every resources' "/Properties"
+// as well, so the layers' dictionaries (and their names) leave the file.
+// Content that cannot be decoded, parsed or read consistently
 // is left as it was; then the optional-content entries stay too, so that
 // its hidden parts stay hidden. Returns whether every piece was cleaned.
 // Does nothing without a catalog "/OCProperties" dictionary.

@@ -335,12 +335,16 @@ export interface SanitizeOptions {
   hiddenLayers: boolean;
 }
 
+/** Where the redacted text still occurs outside page content after a redaction. */
+export type RemainingPlace = "bookmarks" | "info" | "metadata" | "links" | "fields" | "annotations";
+
 export interface RedactResult {
   state: DocumentState;
   stats: Record<string, number>;
   annotations: number;
   rasterized: number[];
   forced: number[];
+  remaining?: RemainingPlace[];
 }
 
 // --- Optimisation and security -------------------------------------------------

@@ -84,7 +84,7 @@ const referenceKeys: [string, string][] = [
   ],
   [
     'redact',
-    'title area textSelect term patterns regex find findFailed found_one found_other foundNone marks clear remove page source.area source.text source.search source.email source.phone source.card source.url source.pattern preset.email preset.phone preset.card preset.url fill overlay touchedPaths rasterTitle reason.text reason.image reason.content apply done doneRaster failed invalidPattern noMarks unappliedTitle unappliedBody saveAnyway truncated',
+    'title area textSelect term patterns regex find findFailed found_one found_other foundNone marks clear remove page source.area source.text source.search source.email source.phone source.card source.url source.pattern preset.email preset.phone preset.card preset.url fill overlay touchedPaths rasterTitle reason.text reason.image reason.content apply done doneRaster doneRemaining remaining openHidden place.bookmarks place.info place.metadata place.links place.fields place.annotations failed invalidPattern noMarks unappliedTitle unappliedBody saveAnyway truncated',
   ],
   ['sanitize', 'title metadata attachments scripts annotationAuthors hiddenLayers remove none done failed'],
   [
@@ -125,13 +125,13 @@ const english = leaves(en) as Map<string, string>;
 describe('English text table', () => {
   it('holds exactly the reference keys, namespace by namespace in order', () => {
     const expected = referenceKeys.flatMap(([ns, keys]) => keys.split(' ').map((k) => `${ns}.${k}`));
-    expect(expected).toHaveLength(472);
+    expect(expected).toHaveLength(481);
     expect(Object.keys(en)).toEqual(referenceKeys.map(([ns]) => ns));
     expect([...english.keys()].sort()).toEqual([...expected].sort());
   });
 
   it('pairs every counted text and uses only the known placeholder names', () => {
-    const known = new Set(['count', 'current', 'done', 'name', 'page', 'pages', 'percent', 'total', 'version']);
+    const known = new Set(['count', 'current', 'done', 'name', 'page', 'pages', 'percent', 'places', 'total', 'version']);
     const counted = [...english.keys()].filter((key) => /_(one|other)$/.test(key));
     const partner = (key: string) =>
       key.endsWith('_one') ? key.replace(/_one$/, '_other') : key.replace(/_other$/, '_one');

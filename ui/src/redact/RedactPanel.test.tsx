@@ -190,6 +190,23 @@ describe("applying", () => {
     expect(toast()).toEqual(["redact.done", null]);
   });
 
+  it("names where the redacted text remains instead of a plain success, and leads to the hidden-information panel", async () => {
+    await act(async () => void mark());
+    vi.mocked(client.pdfRedactAnalyze).mockResolvedValue([]);
+    const send = jobStart(vi.mocked(client.pdfRedactApplyStart), 23);
+    await click(button("Apply redaction")[0]);
+    await send({ type: "done", result: { ...done, rasterized: [], forced: [], remaining: ["bookmarks", "metadata", "fields"] } });
+    expect(toast()).toEqual(["redact.doneRemaining", null]);
+    const notice = host.querySelector("[data-redact-remaining]");
+    expect(notice?.getAttribute("role")).toBe("status");
+    expect(notice?.textContent).toContain("The redacted text is still in: table of contents, metadata, form fields.");
+    await click(button("Open Hidden information")[0]);
+    expect(useDocumentStore.getState().panel).toBe("sanitize");
+    // Once the document changes (an undo, say), the notice no longer holds.
+    await act(async () => useDocumentStore.getState().applyState({ ...doc, revision: 3 }));
+    expect(host.querySelector("[data-redact-remaining]")).toBeNull();
+  });
+
   it("keeps the marks and starts nothing when the analysis fails", async () => {
     await act(async () => void mark());
     vi.mocked(client.pdfRedactAnalyze).mockRejectedValue({ code: "PDF_REWRITE_FAILED", message: "broken" });

@@ -2,7 +2,7 @@
 // of the marked pages and the apply job. Success is reported only from the
 // apply job's own done event; a failure leaves every mark where it was.
 import { pdfRedactAnalyze, pdfRedactApplyStart, pdfRedactFindStart } from "../client/commands";
-import type { Mark, RedactResult } from "../client/types";
+import type { Mark, RedactResult, RemainingPlace } from "../client/types";
 import { showToast, useDocumentStore } from "../documents/documentStore";
 import { errorCodeOf, runToolJob, toolErrorKey, toolJobKey } from "../tools";
 import {
@@ -70,9 +70,16 @@ export async function analyseMarks(tabKey: string): Promise<PageAnalysis[] | nul
 /**
  * Applies every mark of the tab, rasterising the chosen pages. On success the
  * document's new state is applied and the marks that were sent are removed;
- * pages the back end replaced with images on its own are named.
+ * pages the back end replaced with images on its own are named. Where the
+ * redacted text still occurs outside page content goes to `onRemaining` (an
+ * empty list when nowhere), and then the redaction is no plain success.
  */
-export function startApply(tabKey: string, cover: CoverSettings, rasterize: readonly number[]): Promise<void> {
+export function startApply(
+  tabKey: string,
+  cover: CoverSettings,
+  rasterize: readonly number[],
+  onRemaining: (places: RemainingPlace[]) => void = () => {},
+): Promise<void> {
   const doc = docOf(tabKey);
   if (!doc) return Promise.resolve();
   const marks = marksOf(tabKey);
@@ -85,8 +92,11 @@ export function startApply(tabKey: string, cover: CoverSettings, rasterize: read
       useDocumentStore.getState().applyState(result.state);
       removeMarks(tabKey, sent);
       const pages = unchosenRasterPages(result, options.rasterize ?? []);
-      if (pages === null) showToast("redact.done");
-      else showToast("redact.doneRaster", { pages });
+      const remaining = result.remaining ?? [];
+      onRemaining(remaining);
+      if (pages !== null) showToast("redact.doneRaster", { pages });
+      else if (remaining.length > 0) showToast("redact.doneRemaining");
+      else showToast("redact.done");
     },
     "redact.failed",
   );

@@ -113,7 +113,8 @@ void delete_objects(QPDF& document, const std::set<QPDFObjGen>& ids) {
 
 }  // namespace
 
-uint32_t remove_marked_annotations(QPDF& document, QPDFObjectHandle page, std::span<const MarkRect> marks) {
+uint32_t remove_marked_annotations(QPDF& document, QPDFObjectHandle page, std::span<const MarkRect> marks,
+                                   std::set<QPDFObjGen>* reached_fields) {
   QPDFObjectHandle annots = resolved(page.getKey("/Annots"));
   if (!annots.isArray()) return 0;
   std::vector<QPDFObjectHandle> kept;
@@ -130,6 +131,10 @@ uint32_t remove_marked_annotations(QPDF& document, QPDFObjectHandle page, std::s
       removed.insert(item.getObjGen());
       QPDFObjectHandle popup = annotation.getKey("/Popup");
       if (popup.isIndirect()) removed.insert(popup.getObjGen());
+      QPDFObjectHandle field = annotation.getKey("/Parent");
+      if (reached_fields && annotation.getKey("/Subtype").isNameAndEquals("/Widget") && field.isIndirect()) {
+        reached_fields->insert(field.getObjGen());
+      }
     }
   }
   std::erase_if(kept, [&](const QPDFObjectHandle& item) {

@@ -5,6 +5,7 @@
 // Object-level; callers run these inside object_layer_call.
 
 #include <cstdint>
+#include <set>
 #include <span>
 
 #include <qpdf/QPDF.hh>
@@ -17,8 +18,12 @@
 // "/Annots", deletes them and their pop-ups, and takes them out of the
 // form's "/Fields" and every "/Kids" array. A field left without any kid is
 // taken out the same way and deleted, so its value does not stay in the
-// file. Answers the number of annotations and pop-ups deleted.
-uint32_t remove_marked_annotations(QPDF& document, QPDFObjectHandle page, std::span<const MarkRect> marks);
+// file. Answers the number of annotations and pop-ups deleted. The fields
+// that removed widgets belonged to (their "/Parent") join reached_fields
+// when it is given: fields with widgets elsewhere survive, and still hold
+// what the redaction took away here.
+uint32_t remove_marked_annotations(QPDF& document, QPDFObjectHandle page, std::span<const MarkRect> marks,
+                                   std::set<QPDFObjGen>* reached_fields = nullptr);
 
 // Drops the page's "/Thumb": a thumbnail drawn before the redaction would
 // still show what the marks covered.

@@ -6,7 +6,9 @@
 #include "pdf/engine/engine_call.h"
 #include "pdf/engine/engine_queue.h"
 #include "pdf/redact/apply/annotation_removal.h"
+#include "pdf/redact/apply/redacted_fields.h"
 #include "pdf/redact/apply/redaction_commit.h"
+#include "pdf/redact/apply/remaining_terms.h"
 #include "pdf/redact/apply/structure_texts.h"
 #include "pdf/redact/scrub/scrub_page.h"
 #include "pdf/rewrite/object_document.h"
@@ -29,6 +31,15 @@ Result<RedactionSnapshot> redaction_snapshot(Engine& engine, DocumentId doc) {
   auto bytes = document_bytes(document.pdf);
   if (!bytes) return fail(std::move(bytes.error()));
   return RedactionSnapshot{std::move(*bytes), document.password, document.revision, document.page_count()};
+}
+
+// The marks' texts, of every page and of each page.
+std::vector<std::string> mark_texts(const std::vector<Mark>& marks, std::optional<uint32_t> page = std::nullopt) {
+  std::vector<std::string> texts;
+  for (const Mark& mark : marks) {
+    if (mark.text && (!page || mark.page == *page)) texts.push_back(*mark.text);
+  }
+  return texts;
 }
 
 }  // namespace
@@ -62,6 +73,8 @@ Result<Json> apply_redactions(JobContext& context, DocumentId doc, const std::ve
     const std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
     ScrubTrace trace;
     const ScrubOptions scrub_options{*fill, options.touched_paths};
+    const RedactedTerms terms(mark_texts(marks));
+    std::set<QPDFObjGen> reached_fields;
     uint32_t done = 0;
     for (const auto& [page, areas] : *by_page) {
       if (auto cancelled = context.check_cancelled(); !cancelled) return cancelled;
@@ -71,7 +84,8 @@ Result<Json> apply_redactions(JobContext& context, DocumentId doc, const std::ve
           scrub_page(qpdf, pages[page], rects, scrub_options, request.stats, false, &trace)) {
         request.raster.insert(page);
       }
-      request.annotations += remove_marked_annotations(qpdf, pages[page], rects);
+      request.annotations += remove_marked_annotations(qpdf, pages[page], rects, &reached_fields);
+      add_fields_labelled_with(pages[page], RedactedTerms(mark_texts(marks, page)), reached_fields);
       remove_page_thumbnail(pages[page]);
       context.progress(++done, total);
     }
@@ -81,6 +95,10 @@ Result<Json> apply_redactions(JobContext& context, DocumentId doc, const std::ve
     for (uint32_t page : request.raster) removed[pages[page].getObjGen()].whole_page = true;
     for (const MarksByPage::value_type& marked : *by_page) removed[pages[marked.first].getObjGen()];
     clear_structure_texts(qpdf, removed, trace.replaced_originals);
+    clear_redacted_field_texts(*document, reached_fields, terms);
+    // The form's XFA describes the pages as they were, with their texts.
+    drop_xfa(qpdf);
+    request.remaining = remaining_places(qpdf, terms);
     return {};
   });
   if (!scrubbed) return fail(std::move(scrubbed.error()));

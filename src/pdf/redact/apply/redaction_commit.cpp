@@ -130,6 +130,7 @@ Json apply_result_json(const ApplyResult& result) {
   out["annotations"] = result.annotations;
   out["rasterized"] = result.rasterized;
   out["forced"] = result.forced;
+  out["remaining"] = result.remaining;
   return out;
 }
 
@@ -162,5 +163,5 @@ Result<ApplyResult> redact(Engine& engine, const RedactCommitRequest& request) {
     return fail(std::move(error));
   }
   return ApplyResult{std::move(*state), request.stats, request.annotations,
-                     std::vector<uint32_t>(raster.begin(), raster.end()), std::move(*forced)};
+                     std::vector<uint32_t>(raster.begin(), raster.end()), std::move(*forced), request.remaining};
 }

@@ -30,6 +30,9 @@ struct RedactCommitRequest {
   std::set<uint32_t> raster;
   RedactStats stats;
   uint32_t annotations = 0;
+  // Where the marks' texts still occur outside page content
+  // (remaining_terms.h).
+  std::vector<std::string> remaining;
 };
 
 struct ApplyResult {
@@ -38,10 +41,11 @@ struct ApplyResult {
   uint32_t annotations = 0;
   std::vector<uint32_t> rasterized;
   std::vector<uint32_t> forced;
+  std::vector<std::string> remaining;
 };
 
 // {"state", "stats": {"glyphs", "textOps", "imagesPainted", "imagesRemoved",
-// "paths"}, "annotations", "rasterized", "forced"}
+// "paths"}, "annotations", "rasterized", "forced", "remaining"}
 Json apply_result_json(const ApplyResult& result);
 
 // Errors: "DOCUMENT_NOT_FOUND", "DOCUMENT_CHANGED", "PDFIUM_UNAVAILABLE",

@@ -23,7 +23,9 @@ inline constexpr size_t kFindMarkLimit = 20000;
 // given) are searched in order, the cancel flag checked before each; their
 // texts are read by engine jobs of priority 3 (a few ahead) and, for long
 // selections, by text helper processes too (page_text_reads.h), and matched
-// on the job's thread. Errors: "INVALID_PATTERN", "DOCUMENT_NOT_FOUND",
+// on the job's thread. The values that text fields, combo boxes and list
+// boxes show in their widgets are searched with their pages (read once, by
+// an engine job of priority 3); a value found marks the whole widget. Errors: "INVALID_PATTERN", "DOCUMENT_NOT_FOUND",
 // "PAGE_OUT_OF_RANGE", "NO_PAGES", "PDFIUM_ERROR", "CANCELLED".
 Result<Json> find_redactions(JobContext& context, DocumentId doc, const FindQuery& query);
 

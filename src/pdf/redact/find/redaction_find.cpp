@@ -320,6 +320,14 @@ std::vector<Mark> find_marks_in_page(const PageText& text, uint32_t page, const 
   return marks;
 }
 
+std::vector<Mark> find_marks_in_widget(std::string_view value, const Rect& widget, uint32_t page,
+                                       const FindQuery& query, const std::vector<Matcher>& matchers) {
+  PageText text;
+  text.chars = decode_utf8(value);
+  text.boxes.assign(text.chars.size(), widget);
+  return find_marks_in_page(text, page, query, matchers);
+}
+
 std::vector<Rect> char_range_rects(const std::vector<Rect>& boxes,
                                    const std::vector<std::pair<uint32_t, uint32_t>>& ranges) {
   std::vector<Rect> out;

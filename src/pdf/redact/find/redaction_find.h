@@ -77,6 +77,12 @@ bool luhn_valid(std::string_view digits);
 std::vector<Mark> find_marks_in_page(const PageText& text, uint32_t page, const FindQuery& query,
                                      const std::vector<Matcher>& matchers);
 
+// The marks of the value a form field shows in one widget, found as
+// find_marks_in_page finds them in a page's text; each covers the whole
+// widget (its rectangle in view space), which redaction then removes.
+std::vector<Mark> find_marks_in_widget(std::string_view value, const Rect& widget, uint32_t page,
+                                       const FindQuery& query, const std::vector<Matcher>& matchers);
+
 // The rectangles of each [start, end) range, characters of one line (or of
 // one stacked column) merged, ranges never merged with each other. Ends
 // beyond the text are lowered; empty ranges give nothing.

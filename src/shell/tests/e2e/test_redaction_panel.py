@@ -69,6 +69,23 @@ def make_hidden_info_pdf(path):
     return path
 
 
+def make_properties_pdf(path):
+    """One page written "by Jane Doe", whose document information names
+    Jane Doe as the author."""
+    content = b"BT /F1 12 Tf 72 720 Td (Board memo written by Jane Doe) Tj ET"
+    objects = [
+        b"<</Type/Catalog/Pages 2 0 R>>",
+        b"<</Type/Pages/Kids[5 0 R]/Count 1>>",
+        b"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+        b"<</Length %d>>stream\n" % len(content) + content + b"\nendstream",
+        b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 3 0 R>>>>/Contents 4 0 R>>",
+        b"<</Author(Jane Doe)>>",
+    ]
+    write_pdf(path, objects)
+    path.write_bytes(path.read_bytes().replace(b"/Root 1 0 R>>", b"/Root 1 0 R/Info 6 0 R>>"))
+    return path
+
+
 def tool_output(*command):
     return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=True, timeout=60).stdout.decode()
 
@@ -228,6 +245,22 @@ class RedactionPanelTest(DisplayTestCase):
         self.assertEqual(mark["rects"], expected)
         app.wait_for("getSelection().isCollapsed")
         ui.find(f"{REDACT} button[data-mode=text]").click()  # marking off
+
+    def test_b3_text_left_in_the_document_properties_is_named_and_leads_to_hidden_information(self):
+        app, ui = self.app, self.ui
+        path = make_properties_pdf(self.files / "properties.pdf")
+        self.open(path, EN["redact.title"], REDACT)
+        ui.find(f"{REDACT} input[aria-label='{EN['redact.term']}']").send_keys("Jane Doe", Keys.ENTER)
+        ui.wait_toast(fill(EN["redact.found_one"], count=1))
+        ui.button(EN["redact.apply"]).click()
+        ui.wait_toast(EN["redact.doneRemaining"], timeout=60)
+        notice = "document.querySelector('[data-redact-remaining]')?.textContent ?? ''"
+        app.wait_for(f"({notice}).includes({json.dumps(EN['redact.place.info'])})")
+        ui.screenshots_light_and_dark("redact-panel-text-remains")
+        ui.button(EN["redact.openHidden"]).click()
+        app.wait_for(f"document.querySelector('{SANITIZE} [role=switch]') !== null", timeout=30)
+        self.assertEqual(app.js(f"return [...document.querySelectorAll('{SANITIZE} [role=switch]')]"
+                                ".map((s) => s.getAttribute('aria-label'))"), [EN["sanitize.metadata"]])
 
     def test_c_the_hidden_information_switches_follow_the_report_and_removal_clears_it(self):
         app, ui = self.app, self.ui
