@@ -79,32 +79,39 @@ std::vector<std::string> matches(const std::string& text, const std::string& pat
 TEST(ShapedText, PageTextKeepsEachLineWholeWhateverItsDirection) {
   const fs::path dir = fresh_test_dir("shaped-text");
   const std::vector<ShapedSample> kinds = samples();
-  const fs::path file = write_fixture(dir / "shaped.pdf", make_shaped_text_pdf(every_turn(kinds), kReads));
+  std::vector<ShapedPage> all = every_turn(kinds);
+  // Last, landscape pages: turned by /Rotate 90 or 270 with their content
+  // turned back, they display upright and read as they always did.
+  for (int rotate : {90, 270}) {
+    ShapedPage landscape = kinds[0].page;
+    landscape.rotate = rotate;
+    landscape.landscape = true;
+    all.push_back(landscape);
+  }
+  const fs::path file = write_fixture(dir / "shaped.pdf", make_shaped_text_pdf(all, kReads));
   std::vector<DriverJson> requests = {request("open", "pdf_open", {{"path", file.string()}})};
-  const size_t pages = 4 * kinds.size();
+  const size_t pages = all.size();
   for (size_t page = 0; page < pages; ++page) {
     requests.push_back(request("text" + std::to_string(page), "pdf_page_text", {{"doc", 1}, {"page", page}}));
     requests.push_back(request("plain" + std::to_string(page), "pdf_page_plain_text", {{"doc", 1}, {"page", page}}));
   }
   const auto run = run_driver(requests);
   for (size_t page = 0; page < pages; ++page) {
-    const ShapedSample& kind = kinds[page % kinds.size()];
-    const int rotation = 90 * static_cast<int>(page / kinds.size());
+    const bool upright_landscape = page >= 4 * kinds.size();
+    const size_t unturned = upright_landscape ? 0 : page % kinds.size();
+    const ShapedSample& kind = kinds[unturned];
+    const int rotation = upright_landscape ? 0 : 90 * static_cast<int>(page / kinds.size());
     SCOPED_TRACE(std::string(kind.name) + " turned " + std::to_string(rotation));
     const DriverJson& segments = run.reply("text" + std::to_string(page))["ok"]["segments"];
     std::vector<std::string> texts;
     for (const auto& segment : segments) {
       texts.push_back(segment["text"]);
-      if (rotation == 0) {
-        EXPECT_FALSE(segment.contains("rotation"));
-      } else {
-        EXPECT_EQ(segment["rotation"], rotation);
-      }
+      EXPECT_EQ(segment.contains("rotation"), rotation != 0);
+      EXPECT_EQ(segment.value("rotation", 0), rotation);
     }
     EXPECT_EQ(texts, kind.lines) << segments.dump();
     // A turned page reads exactly as the same page unturned.
-    EXPECT_EQ(run.reply("plain" + std::to_string(page))["ok"],
-              run.reply("plain" + std::to_string(page % kinds.size()))["ok"]);
+    EXPECT_EQ(run.reply("plain" + std::to_string(page))["ok"], run.reply("plain" + std::to_string(unturned))["ok"]);
   }
 }
 

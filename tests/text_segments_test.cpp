@@ -142,11 +142,8 @@ TEST(TextSegments, TurnedSegmentsKeepViewSpaceBoxesAndSayTheirTurn) {
                                           : Rect{turn == 0 ? 100.0f : 70.0f, 100, 30, 10}))
         << int{turn};
     const Json json = page_segments_json(0, segments)["segments"][0];
-    if (turn == 0) {
-      EXPECT_FALSE(json.contains("rotation"));
-    } else {
-      EXPECT_EQ(json["rotation"], 90 * turn);
-    }
+    EXPECT_EQ(json.contains("rotation"), turn != 0);
+    EXPECT_EQ(json.value("rotation", 0), 90 * turn);
   }
 }
 

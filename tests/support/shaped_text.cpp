@@ -105,16 +105,18 @@ std::string make_shaped_text_pdf(const std::vector<ShapedPage>& pages, const std
     dict += " /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(9 + 2 * i) + " 0 R >>";
     objects.push_back(dict);
     std::ostringstream content;
+    const double width = page.landscape ? 792 : 612, height = page.landscape ? 612 : 792;
+    if (page.landscape) content << (page.rotate == 90 ? "0 1 -1 0 612 0 cm\n" : "0 -1 1 0 0 792 cm\n");
     for (size_t l = 0; l < page.lines.size(); ++l) {
       std::string glyphs;
-      int64_t width = 0;
+      int64_t line_width = 0;
       for (char32_t c : page.lines[l]) {
         const GlyphAdvance advance = *glyph_advance(*font, em, c);
         glyphs += hex4(advance.glyph);
-        width += advance.width;
+        line_width += advance.width;
       }
-      const double x = page.align_right ? 612 - 72 - width * page.font_size / 1000.0 : 72;
-      content << "BT /F1 " << page.font_size << " Tf " << x << " " << (792 - 100 - 1.5 * page.font_size * l)
+      const double x = page.align_right ? width - 72 - line_width * page.font_size / 1000.0 : 72;
+      content << "BT /F1 " << page.font_size << " Tf " << x << " " << (height - 100 - 1.5 * page.font_size * l)
               << " Td <" << glyphs << "> Tj ET\n";
     }
     objects.push_back(stream_object("", content.str()));

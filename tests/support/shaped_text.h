@@ -20,6 +20,10 @@ struct ShapedPage {
   // Lines end 72 points from the right instead (right-to-left text).
   bool align_right = false;
   int rotate = 0;
+  // With a rotate of 90 or 270: the content is laid out on the page as
+  // displayed (792 x 612) and turned back a quarter, so that it stands
+  // upright when displayed: a landscape page as typesetters make them.
+  bool landscape = false;
   float font_size = 14;
 };
 

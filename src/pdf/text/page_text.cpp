@@ -5,7 +5,7 @@
 
 #include "pdf/document/documents.h"
 #include "pdf/text/compact_page_text.h"
-#include "pdf/text/unturned_text_page.h"
+#include "pdf/text/upright_text_page.h"
 #include "lib/unicode_text.h"
 #include "pdf/view/page_matrix.h"
 
@@ -66,7 +66,7 @@ std::optional<SharedPageText> kept_for_search(const PageTextCache& cache, uint32
 Result<SharedPageText> build_page_text(const PdfiumApi& api, FPDF_DOCUMENT document, uint32_t index,
                                        FPDF_PAGE page) {
   const PageMatrix matrix = page_view_matrix(api, page);
-  UnturnedTextPage text(api, document, index, page);
+  UprightTextPage text(api, document, index, page, matrix);
   if (!text) return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not read the text of the page"));
 
   const int count = std::max(0, api.FPDFText_CountChars(text.get()));

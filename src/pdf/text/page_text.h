@@ -3,8 +3,8 @@
 // rectangle in view space: the record that selection, search, redaction,
 // export and comparison all start from. Character index i is PDFium's
 // character index i, so indices can be exchanged between commands. A page
-// turned by /Rotate is read as PDFium reads it unturned (see
-// unturned_text_page.h), so its characters come in the same order as on the
+// turned by /Rotate is read as PDFium reads it with its text upright (see
+// upright_text_page.h), so its characters come in the same order as on the
 // same page without the turn.
 
 #include <cstddef>

@@ -12,7 +12,7 @@
 #include "pdf/images/bitmap_rgba.h"
 #include "pdf/images/png_encode.h"
 #include "pdf/render/page_drawing.h"
-#include "pdf/text/unturned_text_page.h"
+#include "pdf/text/upright_text_page.h"
 #include "pdf/view/page_matrix.h"
 
 namespace {
@@ -210,7 +210,7 @@ Result<PageContent> extract_page_content(Engine& engine, DocumentId doc, uint32_
   if (!page) return fail(std::move(page.error()));
   const PageMatrix matrix = page_view_matrix(api, page->get());
   {
-    UnturnedTextPage text(api, document.pdf.get(), page_index, page->get());
+    UprightTextPage text(api, document.pdf.get(), page_index, page->get(), matrix);
     if (!text) return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not read the text of the page"));
     const int count = std::max(0, api.FPDFText_CountChars(text.get()));
     content.glyphs.reserve(static_cast<size_t>(count));
