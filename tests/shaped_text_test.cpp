@@ -79,39 +79,58 @@ std::vector<std::string> matches(const std::string& text, const std::string& pat
 TEST(ShapedText, PageTextKeepsEachLineWholeWhateverItsDirection) {
   const fs::path dir = fresh_test_dir("shaped-text");
   const std::vector<ShapedSample> kinds = samples();
-  std::vector<ShapedPage> all = every_turn(kinds);
-  // Last, landscape pages: turned by /Rotate 90 or 270 with their content
-  // turned back, they display upright and read as they always did.
+  // Each page, with the sample it shows and the turn of its segments.
+  struct Shown {
+    ShapedPage page;
+    size_t sample;
+    int rotation;
+  };
+  std::vector<Shown> shown;
+  for (int rotate : {0, 90, 180, 270}) {
+    for (size_t k = 0; k < kinds.size(); ++k) {
+      ShapedPage page = kinds[k].page;
+      page.rotate = rotate;
+      shown.push_back({page, k, rotate});
+    }
+  }
+  // Landscape pages, turned by /Rotate 90 or 270 with their content turned
+  // back, display upright and read as they always did.
   for (int rotate : {90, 270}) {
     ShapedPage landscape = kinds[0].page;
     landscape.rotate = rotate;
     landscape.landscape = true;
-    all.push_back(landscape);
+    shown.push_back({landscape, 0, 0});
   }
-  const fs::path file = write_fixture(dir / "shaped.pdf", make_shaped_text_pdf(all, kReads));
+  // A page turned a quarter that draws its text through a form XObject.
+  ShapedPage in_form = kinds[0].page;
+  in_form.rotate = 90;
+  in_form.in_form_xobject = true;
+  shown.push_back({in_form, 0, 90});
+
+  std::vector<ShapedPage> pages;
+  for (const Shown& s : shown) pages.push_back(s.page);
+  const fs::path file = write_fixture(dir / "shaped.pdf", make_shaped_text_pdf(pages, kReads));
   std::vector<DriverJson> requests = {request("open", "pdf_open", {{"path", file.string()}})};
-  const size_t pages = all.size();
-  for (size_t page = 0; page < pages; ++page) {
+  for (size_t page = 0; page < pages.size(); ++page) {
     requests.push_back(request("text" + std::to_string(page), "pdf_page_text", {{"doc", 1}, {"page", page}}));
     requests.push_back(request("plain" + std::to_string(page), "pdf_page_plain_text", {{"doc", 1}, {"page", page}}));
   }
   const auto run = run_driver(requests);
-  for (size_t page = 0; page < pages; ++page) {
-    const bool upright_landscape = page >= 4 * kinds.size();
-    const size_t unturned = upright_landscape ? 0 : page % kinds.size();
-    const ShapedSample& kind = kinds[unturned];
-    const int rotation = upright_landscape ? 0 : 90 * static_cast<int>(page / kinds.size());
-    SCOPED_TRACE(std::string(kind.name) + " turned " + std::to_string(rotation));
+  for (size_t page = 0; page < pages.size(); ++page) {
+    const Shown& s = shown[page];
+    SCOPED_TRACE("page " + std::to_string(page) + ": " + kinds[s.sample].name + ", /Rotate " +
+                 std::to_string(s.page.rotate));
     const DriverJson& segments = run.reply("text" + std::to_string(page))["ok"]["segments"];
     std::vector<std::string> texts;
     for (const auto& segment : segments) {
       texts.push_back(segment["text"]);
-      EXPECT_EQ(segment.contains("rotation"), rotation != 0);
-      EXPECT_EQ(segment.value("rotation", 0), rotation);
+      EXPECT_EQ(segment.contains("rotation"), s.rotation != 0);
+      EXPECT_EQ(segment.value("rotation", 0), s.rotation);
     }
-    EXPECT_EQ(texts, kind.lines) << segments.dump();
-    // A turned page reads exactly as the same page unturned.
-    EXPECT_EQ(run.reply("plain" + std::to_string(page))["ok"], run.reply("plain" + std::to_string(unturned))["ok"]);
+    EXPECT_EQ(texts, kinds[s.sample].lines) << segments.dump();
+    // A turned page reads exactly as the same page unturned (the first
+    // pages).
+    EXPECT_EQ(run.reply("plain" + std::to_string(page))["ok"], run.reply("plain" + std::to_string(s.sample))["ok"]);
   }
 }
 

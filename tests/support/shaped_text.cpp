@@ -72,10 +72,11 @@ std::string make_shaped_text_pdf(const std::vector<ShapedPage>& pages, const std
       "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
 
   // 1 catalog, 2 pages, 3 Type0 font, 4 CID font, 5 descriptor, 6 font
-  // file, 7 ToUnicode, then a page and its content per page.
+  // file, 7 ToUnicode, then per page the page, its content and a form
+  // XObject (empty unless the page draws its text through it).
   std::vector<std::string> objects;
   std::string kids;
-  for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(8 + 2 * i) + " 0 R ";
+  for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(8 + 3 * i) + " 0 R ";
   objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
   objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
   objects.push_back(
@@ -100,9 +101,11 @@ std::string make_shaped_text_pdf(const std::vector<ShapedPage>& pages, const std
 
   for (size_t i = 0; i < pages.size(); ++i) {
     const ShapedPage& page = pages[i];
+    const std::string form = std::to_string(10 + 3 * i) + " 0 R";
     std::string dict = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]";
     if (page.rotate) dict += " /Rotate " + std::to_string(page.rotate);
-    dict += " /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(9 + 2 * i) + " 0 R >>";
+    dict += " /Resources << /Font << /F1 3 0 R >> /XObject << /Fm0 " + form + " >> >> /Contents " +
+            std::to_string(9 + 3 * i) + " 0 R >>";
     objects.push_back(dict);
     std::ostringstream content;
     const double width = page.landscape ? 792 : 612, height = page.landscape ? 612 : 792;
@@ -119,7 +122,15 @@ std::string make_shaped_text_pdf(const std::vector<ShapedPage>& pages, const std
       content << "BT /F1 " << page.font_size << " Tf " << x << " " << (height - 100 - 1.5 * page.font_size * l)
               << " Td <" << glyphs << "> Tj ET\n";
     }
-    objects.push_back(stream_object("", content.str()));
+    const std::string form_entries =
+        "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>";
+    if (page.in_form_xobject) {
+      objects.push_back(stream_object("", "/Fm0 Do\n"));
+      objects.push_back(stream_object(form_entries, content.str()));
+    } else {
+      objects.push_back(stream_object("", content.str()));
+      objects.push_back(stream_object(form_entries, ""));
+    }
   }
   return pdf_from_objects(objects);
 }

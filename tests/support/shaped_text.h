@@ -24,6 +24,9 @@ struct ShapedPage {
   // displayed (792 x 612) and turned back a quarter, so that it stands
   // upright when displayed: a landscape page as typesetters make them.
   bool landscape = false;
+  // The page draws its text through a form XObject instead of its own
+  // content, as some imposition and stamping tools leave pages.
+  bool in_form_xobject = false;
   float font_size = 14;
 };
 

@@ -10,8 +10,9 @@
 // out last line first (a quarter turn) and the pieces of one line come out
 // reversed (a half turn); the breaks PDFium generates between lines and
 // words follow the turned page as well. Such a page is therefore read from
-// a copy in a scratch document whose /Rotate makes most of its characters
-// upright: the characters then come in the order and with the breaks of the
+// a copy in a scratch document whose /Rotate stands most of its text
+// objects upright (most of its characters, when all its text sits in form
+// XObjects): the characters then come in the order and with the breaks of the
 // page unturned, and their boxes and matrices are in the same page space as
 // the page's own. A page without a turn, or whose text already stands
 // upright as displayed (a landscape page turned by /Rotate with its content
@@ -42,6 +43,10 @@ class UprightTextPage {
   explicit operator bool() const { return get() != nullptr; }
 
  private:
+  // Reads the text of a copy of the page with the given /Rotate (quarter
+  // turns); false, leaving text_ as it was, when any step fails.
+  bool read_copy(const PdfiumApi& api, FPDF_DOCUMENT document, uint32_t index, int rotation);
+
   // Closed in reverse order: the text page, then the copied page, then the
   // scratch document.
   std::optional<PdfiumDocument> scratch_;
