@@ -70,6 +70,24 @@ TEST(CompareWords, CutAtWhiteSpaceMarkersAndVerticalJumps) {
   EXPECT_EQ(words[0].hash, word_hash("ab"));
 }
 
+TEST(CompareWords, TurnedLinesCutLikeUprightOnes) {
+  // "ab cd" running down a page turned a quarter (boxes 10 across the
+  // baseline, 5 along it), then "ef" in the next line, to its left.
+  std::vector<std::pair<char32_t, Rect>> chars = {{'a', {100, 0, 10, 5}},  {'b', {100, 5, 10, 5}},
+                                                  {' ', {100, 10, 10, 5}}, {'c', {100, 15, 10, 5}},
+                                                  {'d', {100, 20, 10, 5}}, {'\n', {}},
+                                                  {'e', {85, 0, 10, 5}},   {'f', {85, 5, 10, 5}}};
+  PageText text = text_of(chars);
+  text.turns.assign(text.chars.size(), 1);
+  const PageWords words = page_words(text);
+  EXPECT_EQ(texts(words), (std::vector<std::string>{"ab", "cd", "ef"}));
+  EXPECT_EQ(words[1].rect, (Rect{100, 15, 10, 10}));
+
+  // A character whose baseline runs another way starts a word of its own.
+  text.turns.back() = 3;
+  EXPECT_EQ(texts(page_words(text)), (std::vector<std::string>{"ab", "cd", "e", "f"}));
+}
+
 TEST(CompareAlignment, SimilarityAndPairs) {
   EXPECT_EQ(page_similarity({}, {}), 1.0f);
   const std::vector<uint64_t> p = {1, 2, 2, 3}, q = {2, 2, 4};

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "lib/unicode_text.h"
 #include "pdf/convert/layout/build_page_layout.h"
 #include "pdf/convert/layout/font_names.h"
@@ -114,6 +116,138 @@ TEST(LayoutRules, LinesAndParagraphsFromCharacters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(block_texts(build_page_layout(page_of(c.runs))), c.blocks);
+  }
+}
+
+namespace {
+
+// Right-to-left lines as PDFium gives them: characters in reading order,
+// running leftwards from the line's right end, 6 points wide at 12 pt, with
+// generated blanks (no box) between words.
+PageContent right_to_left_page(const std::vector<std::pair<std::u32string, float>>& lines) {
+  PageContent page = page_of({});
+  float y = 100;
+  for (const auto& [text, right] : lines) {
+    float x = right;
+    for (char32_t c : text) {
+      LayoutGlyph glyph{.ch = c, .rect = {}, .size = 12};
+      if (c != U' ') {
+        x -= 6;
+        glyph.rect = Rect{x, y, 6, 12};
+      }
+      page.glyphs.push_back(glyph);
+    }
+    y += 14;
+  }
+  return page;
+}
+
+// Two Hebrew words, repeated.
+std::u32string hebrew(int pairs, std::u32string_view end = U"") {
+  std::u32string text;
+  for (int i = 0; i < pairs; ++i) text += std::u32string(i ? U" " : U"") + U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD";
+  return text + std::u32string(end);
+}
+
+}  // namespace
+
+TEST(LayoutRules, RightToLeftLinesAreWholeAndAlignOnTheirRightEnd) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::u32string, float>> lines;
+    std::vector<std::u32string> blocks;
+  };
+  const std::u32string full = hebrew(4), short_end = hebrew(1, U".");
+  const std::vector<Case> cases = {
+      {"a ragged-left paragraph", {{full, 540}, {full, 540}, {short_end, 540}},
+       {full + U" " + full + U" " + short_end}},
+      {"a line ending far from the right end starts a paragraph", {{full, 540}, {full, 480}}, {full, full}},
+      {"after a short line ending a sentence", {{full, 540}, {short_end, 540}, {full, 540}},
+       {full + U" " + short_end, full}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> blocks;
+    for (const std::u32string& block : c.blocks) blocks.push_back(encode_utf8(block));
+    EXPECT_EQ(block_texts(build_page_layout(right_to_left_page(c.lines))), blocks);
+  }
+}
+
+TEST(LayoutRules, LettersOfOneGlyphStayInTheirWord) {
+  // "office flow" set with an ffi and an fl ligature: the letters of each
+  // share its box, PDFium's way of giving a glyph several characters.
+  PageContent page = page_of({});
+  const std::vector<std::pair<char32_t, Rect>> glyphs = {
+      {U'o', {72, 100, 6, 12}},  {U'f', {78, 100, 14, 12}}, {U'f', {78, 100, 14, 12}}, {U'i', {78, 100, 14, 12}},
+      {U'c', {92, 100, 6, 12}},  {U'e', {98, 100, 6, 12}},  {U' ', {}},                 {U'f', {110, 100, 9, 12}},
+      {U'l', {110, 100, 9, 12}}, {U'o', {119, 100, 6, 12}}, {U'w', {125, 100, 6, 12}}};
+  for (const auto& [c, box] : glyphs) page.glyphs.push_back({.ch = c, .rect = box, .size = 12});
+  EXPECT_EQ(block_texts(build_page_layout(page)), (std::vector<std::string>{"office flow"}));
+}
+
+namespace {
+
+// The page as displayed when turned by turn quarter turns clockwise: every
+// box and picture moves with it and every baseline turns.
+PageContent turned_page(PageContent page, BaselineTurn turn) {
+  const float w = page.width, h = page.height;
+  const auto move = [&](const Rect& r) -> Rect {
+    switch (turn) {
+      case 1:
+        return {h - r.y - r.h, r.x, r.h, r.w};
+      case 2:
+        return {w - r.x - r.w, h - r.y - r.h, r.w, r.h};
+      case 3:
+        return {r.y, w - r.x - r.w, r.h, r.w};
+      default:
+        return r;
+    }
+  };
+  for (LayoutGlyph& glyph : page.glyphs) {
+    if (glyph.rect.w > 0) glyph.rect = move(glyph.rect);
+    glyph.turn = turn;
+  }
+  for (ExtractedImage& image : page.images) image.rect = move(image.rect);
+  if (turn % 2) std::swap(page.width, page.height);
+  return page;
+}
+
+}  // namespace
+
+TEST(LayoutRules, ATurnedPageGivesTheLayoutOfTheUprightPage) {
+  PageContent upright = page_of({{"Centred heading!", 210, 60, 24},
+                                 {kFull, 72, 100},
+                                 {"second line of it.", 72, 114},
+                                 {"A paragraph below the picture", 72, 300}});
+  upright.images = {ExtractedImage{.png = nullptr, .rect = {72, 200, 120, 60}, .width = 1, .height = 1}};
+  const PageLayout expected = build_page_layout(upright);
+  ASSERT_EQ(block_texts(expected), (std::vector<std::string>{"Centred heading!", kFull + " second line of it.",
+                                                              "[picture]", "A paragraph below the picture"}));
+  for (const BaselineTurn turn : std::array<BaselineTurn, 3>{1, 2, 3}) {
+    SCOPED_TRACE(int{turn});
+    const PageLayout layout = build_page_layout(turned_page(upright, turn));
+    EXPECT_EQ(block_texts(layout), block_texts(expected));
+    EXPECT_EQ(layout.width, expected.width);
+    EXPECT_EQ(layout.height, expected.height);
+    ASSERT_EQ(layout.items.size(), expected.items.size());
+    for (size_t i = 0; i < layout.items.size(); ++i) {
+      if (const auto* picture = std::get_if<PagePicture>(&layout.items[i])) {
+        const Rect& want = std::get<PagePicture>(expected.items[i]).rect;
+        EXPECT_NEAR(picture->rect.x, want.x, 0.01);
+        EXPECT_NEAR(picture->rect.y, want.y, 0.01);
+        EXPECT_EQ(picture->rect.w, want.w);
+        EXPECT_EQ(picture->rect.h, want.h);
+        continue;
+      }
+      const TextBlock& block = block_at(layout, i);
+      const TextBlock& want = block_at(expected, i);
+      EXPECT_EQ(block.spans, want.spans);
+      EXPECT_EQ(block.centred, want.centred);
+      EXPECT_EQ(block.line_count, want.line_count);
+      EXPECT_EQ(block.size, want.size);
+      EXPECT_NEAR(block.bbox.x, want.bbox.x, 0.01);
+      EXPECT_NEAR(block.bbox.y, want.bbox.y, 0.01);
+    }
   }
 }
 

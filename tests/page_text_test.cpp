@@ -157,11 +157,14 @@ TEST(CompactPageText, RoundTripsExactly) {
       {U"xyz", {{1, 2, 3, 4}, {5, 2, 3, 9}, {negative_zero, 2, 0, 9}}},
       // characters beyond the Basic Multilingual Plane
       {U"\U0001F600a\uFFFD", {{0, 0, 10, 10}, {10, 0, 5, 10}, {15, 0, 5, 10}}},
+      // a turned page: each character's baseline turn
+      {U"ab\n", {{0, 0, 10, 10}, {0, 10, 10, 5}, {}}, {1, 1, 0}},
   };
   for (const PageText& text : cases) {
     const CompactPageText compact = CompactPageText::from(text);
     const PageText back = compact.expand();
     EXPECT_EQ(back.chars, text.chars);
+    EXPECT_EQ(back.turns, text.turns);
     ASSERT_EQ(back.boxes.size(), text.boxes.size());
     for (size_t i = 0; i < text.boxes.size(); ++i) {
       EXPECT_EQ(std::memcmp(&back.boxes[i], &text.boxes[i], sizeof(Rect)), 0) << "box " << i;

@@ -34,6 +34,7 @@ SharedPageText sample_text() {
   auto text = std::make_shared<PageText>();
   text->chars = U"a\U0001F600\r\n";
   text->boxes = {{1.5f, 2.25f, 3, 4}, {-1, 0.125f, 7, 8}, {}, {}};
+  text->turns = {1, 3, 0, 0};
   return text;
 }
 
@@ -88,7 +89,9 @@ Fetched fetch_all(const PrefetchPlan& plan) {
   return out;
 }
 
-bool same_text(const PageText& a, const PageText& b) { return a.chars == b.chars && a.boxes == b.boxes; }
+bool same_text(const PageText& a, const PageText& b) {
+  return a.chars == b.chars && a.boxes == b.boxes && a.turns == b.turns;
+}
 
 void expect_engine_text(const EngineDocument& document, const Fetched& fetched, const std::string& name) {
   ASSERT_EQ(fetched.pages.size(), document.texts.size()) << name;
@@ -127,10 +130,19 @@ TEST(TextFrames, AnswersTravelWholeAndGarbageIsRefused) {
   ASSERT_TRUE(pages && std::holds_alternative<PagesRequest>(*pages));
   EXPECT_EQ(std::get<PagesRequest>(*pages).pages, (std::vector<uint32_t>{4, 5, 9}));
 
+  auto upright = std::make_shared<PageText>(*text);
+  upright->turns.clear();
+  auto decoded_upright = decode_answer(payload_of(encode_answer(PageTextAnswer{7, upright})));
+  ASSERT_TRUE(decoded_upright && std::holds_alternative<PageTextAnswer>(*decoded_upright));
+  EXPECT_TRUE(same_text(*std::get<PageTextAnswer>(*decoded_upright).text, *upright));
+
   const std::string good = encode_answer(PageTextAnswer{7, text});
+  // Length, kind, page, character count and turn count come first.
   std::string surrogate = good;
   const char32_t bad = 0xD800;
-  std::memcpy(surrogate.data() + 4 + 9, &bad, sizeof bad);
+  std::memcpy(surrogate.data() + 4 + 13, &bad, sizeof bad);
+  std::string turn_of_five = good;
+  turn_of_five.back() = 5;
   struct Case {
     const char* name;
     std::string payload;
@@ -140,6 +152,7 @@ TEST(TextFrames, AnswersTravelWholeAndGarbageIsRefused) {
       {"text cut short", std::string(payload_of(good).begin(), payload_of(good).end() - 1)},
       {"text with a byte too many", std::string(payload_of(good).begin(), payload_of(good).end()) + "x"},
       {"surrogate character", std::string(payload_of(surrogate).begin(), payload_of(surrogate).end())},
+      {"turn above three", std::string(payload_of(turn_of_five).begin(), payload_of(turn_of_five).end())},
       {"character count beyond the frame", std::string("\x02\x07\x00\x00\x00\xff\xff\xff\x0f", 9)},
       {"error without a code", std::string("\x03\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 13)},
   };

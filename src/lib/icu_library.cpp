@@ -30,10 +30,19 @@ int8_t fallback_char_type(UChar32 c) {
 }
 UChar32 fallback_to_lower(UChar32 c) { return ascii_upper(c) ? c + ('a' - 'A') : c; }
 UBool fallback_is_lower(UChar32 c) { return ascii_lower(c); }
+// Hebrew to NKo and their extensions, the presentation forms of Hebrew and
+// Arabic, and the historic right-to-left blocks of the supplementary planes.
+UCharDirection fallback_char_direction(UChar32 c) {
+  const bool right_to_left = (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
+                             (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x10800 && c <= 0x10FFF) ||
+                             (c >= 0x1E800 && c <= 0x1EFFF);
+  if (right_to_left) return U_RIGHT_TO_LEFT;
+  return ascii_upper(c) || ascii_lower(c) ? U_LEFT_TO_RIGHT : U_OTHER_NEUTRAL;
+}
 
 IcuApi load_icu() {
   const IcuApi fallback{fallback_white_space, fallback_binary_property, fallback_char_type, fallback_to_lower,
-                        fallback_is_lower};
+                        fallback_is_lower,    fallback_char_direction};
   void* library = open_shared_library(kIcuLibrary);
   if (!library) return fallback;
   IcuApi api{};
@@ -42,7 +51,8 @@ IcuApi load_icu() {
       resolve_symbol(library, QV_EXPANDED_TEXT_OF(u_hasBinaryProperty), api.has_binary_property) &&
       resolve_symbol(library, QV_EXPANDED_TEXT_OF(u_charType), api.char_type) &&
       resolve_symbol(library, QV_EXPANDED_TEXT_OF(u_tolower), api.to_lower) &&
-      resolve_symbol(library, QV_EXPANDED_TEXT_OF(u_islower), api.is_lower);
+      resolve_symbol(library, QV_EXPANDED_TEXT_OF(u_islower), api.is_lower) &&
+      resolve_symbol(library, QV_EXPANDED_TEXT_OF(u_charDirection), api.char_direction);
   return complete ? api : fallback;
 }
 

@@ -12,6 +12,7 @@ struct IcuApi {
   int8_t (*char_type)(UChar32 c);
   UChar32 (*to_lower)(UChar32 c);
   UBool (*is_lower)(UChar32 c);
+  UCharDirection (*char_direction)(UChar32 c);
 };
 
 // The loaded library's functions. Should ICU not load (a broken

@@ -164,6 +164,23 @@ bool is_lower_case(char32_t c) {
   return icu_api().is_lower(static_cast<UChar32>(c));
 }
 
+StrongDirection strong_direction(char32_t c) {
+  if (c < 0x80) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return letter ? StrongDirection::left_to_right : StrongDirection::none;
+  }
+  if (!is_scalar_value(c)) return StrongDirection::none;
+  switch (icu_api().char_direction(static_cast<UChar32>(c))) {
+    case U_LEFT_TO_RIGHT:
+      return StrongDirection::left_to_right;
+    case U_RIGHT_TO_LEFT:
+    case U_RIGHT_TO_LEFT_ARABIC:
+      return StrongDirection::right_to_left;
+    default:
+      return StrongDirection::none;
+  }
+}
+
 bool is_blank(std::u32string_view text) {
   for (char32_t c : text) {
     if (!is_white_space(c)) return false;

@@ -50,6 +50,12 @@ char32_t lower_case_first(char32_t c);
 // True for a lower-case letter (Unicode's Ll).
 bool is_lower_case(char32_t c);
 
+// The direction a character sets for the text around it (its strong bidi
+// class): left to right for L, right to left for R and AL (Hebrew, Arabic,
+// Syriac...), none for digits, punctuation, white space and marks.
+enum class StrongDirection : uint8_t { none, left_to_right, right_to_left };
+StrongDirection strong_direction(char32_t c);
+
 // True when the text is empty or every character is white space.
 bool is_blank(std::u32string_view text);
 

@@ -59,6 +59,7 @@ CompactPageText CompactPageText::from(const PageText& text) {
     }
   }
   out.shrink_to_fit();
+  compact.turns_ = text.turns;
   return compact;
 }
 
@@ -75,6 +76,7 @@ void CompactPageText::expand_into(PageText& text) const {
     text.chars = wide_chars_;
   }
   text.boxes.resize(count_);
+  text.turns = turns_;
   const uint8_t* at = boxes_.data();
   float line_y = 0, line_h = 0;
   for (Rect& box : text.boxes) {
@@ -100,5 +102,6 @@ void CompactPageText::expand_into(PageText& text) const {
 
 size_t CompactPageText::memory_bytes() const {
   return sizeof(CompactPageText) + narrow_chars_.capacity() * sizeof(char16_t) +
-         wide_chars_.capacity() * sizeof(char32_t) + boxes_.capacity();
+         wide_chars_.capacity() * sizeof(char32_t) + boxes_.capacity() +
+         turns_.capacity() * sizeof(BaselineTurn);
 }

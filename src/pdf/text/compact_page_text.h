@@ -8,7 +8,8 @@
 // Multilingual Plane, else four. A box takes one tag byte, plus its x and w
 // when its y and h equal those of the last box written before it (the usual
 // case along a line of text), plus all four sides otherwise; an all-zero box
-// takes the tag alone.
+// takes the tag alone. The baseline turns of a turned page's characters are
+// kept as they are, one byte each (most pages have none).
 
 #include <cstddef>
 #include <cstdint>
@@ -34,4 +35,5 @@ class CompactPageText {
   std::u16string narrow_chars_;  // used when every character is below U+10000
   std::u32string wide_chars_;    // used otherwise
   std::vector<uint8_t> boxes_;
+  std::vector<BaselineTurn> turns_;
 };

@@ -5,7 +5,7 @@
 
 #include "pdf/document/documents.h"
 #include "pdf/text/compact_page_text.h"
-#include "pdf/text/pdfium_text_page.h"
+#include "pdf/text/upright_text_page.h"
 #include "lib/unicode_text.h"
 #include "pdf/view/page_matrix.h"
 
@@ -29,7 +29,7 @@ Result<SharedPageText> extract_page_text(OpenDocument& document, uint32_t page) 
   if (!loaded) {
     return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not load page " + std::to_string(page)));
   }
-  return build_page_text(api, loaded.get());
+  return build_page_text(api, document.pdf.get(), page, loaded.get());
 }
 
 // The page_text cache rule: look up, else extract and insert, emptying a
@@ -63,15 +63,18 @@ std::optional<SharedPageText> kept_for_search(const PageTextCache& cache, uint32
 
 }  // namespace
 
-Result<SharedPageText> build_page_text(const PdfiumApi& api, FPDF_PAGE page) {
+Result<SharedPageText> build_page_text(const PdfiumApi& api, FPDF_DOCUMENT document, uint32_t index,
+                                       FPDF_PAGE page) {
   const PageMatrix matrix = page_view_matrix(api, page);
-  PdfiumTextPage text(api, api.FPDFText_LoadPage(page));
+  UprightTextPage text(api, document, index, page, matrix);
   if (!text) return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not read the text of the page"));
 
   const int count = std::max(0, api.FPDFText_CountChars(text.get()));
   auto result = std::make_shared<PageText>();
   result->chars.resize(static_cast<size_t>(count));
   result->boxes.resize(static_cast<size_t>(count));
+  std::vector<BaselineTurn> turns(static_cast<size_t>(count), 0);
+  bool turned = false;
   for (int i = 0; i < count; ++i) {
     const char32_t c = scalar_or_replacement(api.FPDFText_GetUnicode(text.get(), i));
     const bool generated = api.FPDFText_IsGenerated(text.get(), i) == 1;
@@ -80,9 +83,12 @@ Result<SharedPageText> build_page_text(const PdfiumApi& api, FPDF_PAGE page) {
       result->boxes[i] =
           transform_rect(matrix, std::min(loose.left, loose.right), std::min(loose.bottom, loose.top),
                          std::max(loose.left, loose.right), std::max(loose.bottom, loose.top));
+      turns[i] = character_turn(api, text.get(), i, matrix);
+      turned = turned || turns[i] != 0;
     }
     result->chars[i] = c;
   }
+  if (turned) result->turns = std::move(turns);
   return SharedPageText(std::move(result));
 }
 

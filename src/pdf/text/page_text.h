@@ -2,7 +2,10 @@
 // The characters of a page in PDFium's extraction order, each with one
 // rectangle in view space: the record that selection, search, redaction,
 // export and comparison all start from. Character index i is PDFium's
-// character index i, so indices can be exchanged between commands.
+// character index i, so indices can be exchanged between commands. A page
+// turned by /Rotate is read as PDFium reads it with its text upright (see
+// upright_text_page.h), so its characters come in the same order as on the
+// same page without the turn.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include "lib/command_error.h"
 #include "lib/rect.h"
 #include "pdf/engine/engine.h"
+#include "pdf/text/baseline_frame.h"
 
 class CompactPageText;
 
@@ -23,8 +27,14 @@ struct PageText {
   // characters PDFium generated itself, and characters without a box; a box
   // counts as present only when w > 0 and h > 0.
   std::vector<Rect> boxes;
+  // The direction each character's baseline runs in view space, same order;
+  // empty when every baseline runs rightwards (upright text, most pages).
+  std::vector<BaselineTurn> turns;
 
-  size_t memory_bytes() const { return chars.size() * (sizeof(char32_t) + sizeof(Rect)); }
+  BaselineTurn turn(size_t i) const { return i < turns.size() ? turns[i] : 0; }
+  size_t memory_bytes() const {
+    return chars.size() * (sizeof(char32_t) + sizeof(Rect)) + turns.size() * sizeof(BaselineTurn);
+  }
 };
 
 // Immutable once built; holders may keep it after the cache dropped it.
@@ -35,11 +45,13 @@ inline constexpr size_t kPageTextCacheLimit = 96;
 // Bytes of page text a document keeps for repeated searches.
 inline constexpr size_t kSearchTextBudget = 64u << 20;
 
-// Extracts the text of a loaded page. "PDFIUM_ERROR" when PDFium cannot
-// open its text; characters whose box or flags cannot be read get an empty
-// box. On the thread that loaded PDFium (the engine thread, or a text
-// helper's); page must stay loaded during the call.
-Result<SharedPageText> build_page_text(const PdfiumApi& api, FPDF_PAGE page);
+// Extracts the text of a loaded page, page index of document. "PDFIUM_ERROR"
+// when PDFium cannot open its text; characters whose box, flags or matrix
+// cannot be read get an empty box or an upright baseline. On the thread that
+// loaded PDFium (the engine thread, or a text helper's); document and page
+// must stay open during the call.
+Result<SharedPageText> build_page_text(const PdfiumApi& api, FPDF_DOCUMENT document, uint32_t index,
+                                       FPDF_PAGE page);
 
 // The cached text of a page of an open document, extracted on first use.
 // When the cache already holds kPageTextCacheLimit pages it is emptied

@@ -3,27 +3,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "pdf/text/line_steps.h"
 #include "pdf/text/shown_text.h"
 #include "pdf/text/text_find.h"
 #include "lib/unicode_text.h"
 
 namespace {
-
-struct Run {
-  TextSegment segment;
-  Rect last;
-};
-
-bool joins(const Run& run, const Rect& box) {
-  const Rect& rect = run.segment.rect;
-  const float smaller = std::min(rect.h, box.h);
-  if (!(smaller > 0)) return false;
-  const float overlap =
-      std::max(0.0f, (std::min(rect.y + rect.h, box.y + box.h) - std::max(rect.y, box.y)) / smaller);
-  if (!(overlap >= 0.5f)) return false;
-  const float gap = box.x - (run.last.x + run.last.w);
-  return gap > -0.5f * run.last.h && gap < 3.0f * std::max(rect.h, box.h);
-}
 
 class SegmentBuilder {
  public:
@@ -33,18 +18,17 @@ class SegmentBuilder {
   }
 
   void boxless(char32_t c) {
-    if (run_) run_->segment.text.push_back(c);
+    if (run_) run_->text.push_back(c);
   }
 
-  void boxed(char32_t c, const Rect& box, uint64_t index) {
-    if (run_ && joins(*run_, box)) {
-      run_->segment.text.push_back(c);
-      run_->segment.rect = union_rect(run_->segment.rect, box);
-      run_->last = box;
+  void boxed(char32_t c, const Rect& box, uint64_t index, BaselineTurn turn, bool starts_line) {
+    if (run_ && !starts_line) {
+      run_->text.push_back(c);
+      run_->rect = union_rect(run_->rect, box);
       return;
     }
     if (run_) end_run(false);
-    run_ = Run{TextSegment{std::u32string(1, c), box, index, false}, box};
+    run_ = TextSegment{std::u32string(1, c), box, index, false, turn};
   }
 
   std::vector<TextSegment> finish() {
@@ -55,32 +39,55 @@ class SegmentBuilder {
  private:
   // Ends the current run; true when it was kept.
   bool end_run(bool eol) {
-    Run run = std::move(*run_);
+    TextSegment run = std::move(*run_);
     run_.reset();
-    if (run.segment.rect.empty() || is_blank(run.segment.text)) return false;
+    if (run.rect.empty() || is_blank(run.text)) return false;
     // PDFium puts no line break after a hyphen that breaks a word at a line
     // end; the line ends there all the same.
-    run.segment.eol = eol || is_line_end_hyphen(run.segment.text.back());
-    segments_.push_back(std::move(run.segment));
+    run.eol = eol || is_line_end_hyphen(run.text.back());
+    segments_.push_back(std::move(run));
     return true;
   }
 
-  std::optional<Run> run_;
+  std::optional<TextSegment> run_;
   std::vector<TextSegment> segments_;
 };
+
+bool is_line_break(char32_t c) { return c == U'\r' || c == U'\n'; }
+
+// The characters with a box, as the line rule sees them.
+std::vector<LineChar> boxed_line_chars(const PageText& text) {
+  std::vector<LineChar> chars;
+  bool after_break = false;
+  for (size_t i = 0; i < text.chars.size(); ++i) {
+    if (is_line_break(text.chars[i])) {
+      after_break = true;
+    } else if (!text.boxes[i].empty()) {
+      const BaselineTurn turn = text.turn(i);
+      chars.push_back({upright_box(text.boxes[i], turn), turn,
+                       strong_direction(text.chars[i]) == StrongDirection::right_to_left, after_break});
+      after_break = false;
+    }
+  }
+  return chars;
+}
+
+constexpr LineLimits kSegmentLimits{.back_step = 0.5f, .back_of_taller = false};
 
 }  // namespace
 
 std::vector<TextSegment> page_text_segments(const PageText& text) {
+  const std::vector<LineStep> steps = line_steps(boxed_line_chars(text), kSegmentLimits);
   SegmentBuilder builder;
+  size_t boxed = 0;
   for (size_t i = 0; i < text.chars.size(); ++i) {
     const char32_t c = text.chars[i];
-    if (c == U'\r' || c == U'\n') {
+    if (is_line_break(c)) {
       builder.line_break();
     } else if (text.boxes[i].empty()) {
       builder.boxless(c);
     } else {
-      builder.boxed(c, text.boxes[i], i);
+      builder.boxed(c, text.boxes[i], i, text.turn(i), steps[boxed++].starts_line);
     }
   }
   return builder.finish();
@@ -97,6 +104,7 @@ Json page_segments_json(uint32_t page, const std::vector<TextSegment>& segments)
     item["h"] = json_f32(segment.rect.h);
     item["start"] = segment.start;
     item["eol"] = segment.eol;
+    if (segment.turn % 4 != 0) item["rotation"] = 90 * (segment.turn % 4);
     list.push_back(std::move(item));
   }
   Json result = Json::object();

@@ -54,10 +54,11 @@ class Reader {
 bool is_scalar(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
 std::optional<WorkerAnswer> decode_text(Reader& in) {
-  uint32_t page = 0, count = 0;
-  if (!in.u32(page) || !in.u32(count)) return std::nullopt;
+  uint32_t page = 0, count = 0, turn_count = 0;
+  if (!in.u32(page) || !in.u32(count) || !in.u32(turn_count)) return std::nullopt;
+  if (turn_count != 0 && turn_count != count) return std::nullopt;
   const size_t each = sizeof(char32_t) + sizeof(Rect);
-  if (in.left() != size_t{count} * each) return std::nullopt;
+  if (in.left() != size_t{count} * each + turn_count) return std::nullopt;
   auto text = std::make_shared<PageText>();
   text->chars.resize(count);
   text->boxes.resize(count);
@@ -69,6 +70,11 @@ std::optional<WorkerAnswer> decode_text(Reader& in) {
     float values[4];
     in.raw(values, sizeof values);
     box = {values[0], values[1], values[2], values[3]};
+  }
+  text->turns.resize(turn_count);
+  in.raw(text->turns.data(), turn_count);
+  for (BaselineTurn turn : text->turns) {
+    if (turn > 3) return std::nullopt;
   }
   return PageTextAnswer{page, std::move(text)};
 }
@@ -103,15 +109,18 @@ std::string encode_answer(const WorkerAnswer& answer) {
     out.u32(opened->page_count);
   } else if (const auto* text = std::get_if<PageTextAnswer>(&answer)) {
     const PageText& page_text = *text->text;
-    out.reserve(16 + page_text.chars.size() * (sizeof(char32_t) + sizeof(Rect)));
+    const bool turned = page_text.turns.size() == page_text.chars.size();
+    out.reserve(20 + page_text.chars.size() * (sizeof(char32_t) + sizeof(Rect) + (turned ? 1 : 0)));
     out.byte(static_cast<uint8_t>(FrameKind::pages_or_text));
     out.u32(text->page);
     out.u32(static_cast<uint32_t>(page_text.chars.size()));
+    out.u32(turned ? static_cast<uint32_t>(page_text.chars.size()) : 0);
     out.raw(page_text.chars.data(), page_text.chars.size() * sizeof(char32_t));
     for (const Rect& box : page_text.boxes) {
       const float values[4] = {box.x, box.y, box.w, box.h};
       out.raw(values, sizeof values);
     }
+    if (turned) out.raw(page_text.turns.data(), page_text.turns.size());
   } else {
     const auto& failed = std::get<PageErrorAnswer>(answer);
     out.byte(static_cast<uint8_t>(FrameKind::error));

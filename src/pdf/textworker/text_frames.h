@@ -10,7 +10,8 @@
 //   render [4][u32 page][f32 width][f32 height][f32 scale][u8 R, G, B, A]
 // From the helper:
 //   opened [1][u32 page count]
-//   text   [2][u32 page][u32 n][n x u32 character][n x 4 x f32 box]
+//   text   [2][u32 page][u32 n][u32 t][n x u32 character][n x 4 x f32 box]
+//          [t x u8 baseline turn] (t is n for a turned page's text, else 0)
 //   image  [4][u32 page][u32 width][u32 height][width x height x 4 bytes]
 //   error  [3][u32 page][u32 length][code][u32 length][message]
 //          (page kOpenFailedPage when the document did not open)
@@ -19,7 +20,7 @@
 // header (kImageHeaderBytes) and then the pixels straight into their buffer.
 //
 // Decoding never trusts the other side: a payload whose sizes do not add up,
-// a character that is no Unicode scalar value or an unknown kind reads as
+// a character that is no Unicode scalar value, a turn above 3 or an unknown kind reads as
 // std::nullopt (garbage).
 
 #include <cstdint>

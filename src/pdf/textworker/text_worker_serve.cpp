@@ -83,7 +83,7 @@ WorkerAnswer page_answer(const PdfiumDocument& pdf, uint32_t page) {
     return PageErrorAnswer{
         page, error_from_pdfium("PDFIUM_ERROR", "PDFium could not load page " + std::to_string(page))};
   }
-  auto text = build_page_text(api, loaded.get());
+  auto text = build_page_text(api, pdf.get(), page, loaded.get());
   if (!text) return PageErrorAnswer{page, std::move(text.error())};
   return PageTextAnswer{page, std::move(*text)};
 }

@@ -100,6 +100,8 @@ export interface TextSegment {
   h: number;
   start: number;
   eol: boolean;
+  /** Clockwise turn of the segment's text when its baseline does not run rightwards (a turned page). */
+  rotation?: 90 | 180 | 270;
 }
 
 export interface PageText {

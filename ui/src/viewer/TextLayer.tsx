@@ -1,25 +1,17 @@
 import { Fragment } from "react";
 import type { TextSegment } from "../client/types";
 import { textWidth100 } from "./pageCaches";
+import { spanPlacement } from "./textPlacement";
 
 /** The page's text as invisible, selectable spans stretched over the drawn glyphs. */
 export function TextLayer({ segments, cssScale }: { segments: TextSegment[]; cssScale: number }) {
   return (
     <div className="pdf-text-layer">
       {segments.map((segment, i) => {
-        const fontSize = segment.h * cssScale;
-        const natural = (textWidth100(segment.text) * fontSize) / 100;
-        const stretch = natural === 0 ? 1 : (segment.w * cssScale) / natural;
+        const place = spanPlacement(segment, cssScale, textWidth100(segment.text) / 100);
         return (
           <Fragment key={i}>
-            <span
-              style={{
-                left: segment.x * cssScale,
-                top: segment.y * cssScale,
-                fontSize,
-                transform: `scaleX(${stretch})`,
-              }}
-            >
+            <span style={{ left: place.left, top: place.top, fontSize: place.fontSize, transform: place.transform }}>
               {segment.text}
             </span>
             {segment.eol && <br />}

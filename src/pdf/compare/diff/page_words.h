@@ -20,8 +20,9 @@ using PageWords = std::vector<PageWord>;
 
 // The words in page-text order. A white-space character, U+FFFE or U+0002
 // ends a word and is dropped; a character whose box overlaps the current
-// word's box vertically by less than 0.3 of the smaller height starts a new
-// word.
+// word's box across its baseline (vertically for upright text) by less than
+// 0.3 of the smaller height, or whose baseline runs another way than the
+// word's, starts a new word.
 PageWords page_words(const PageText& text);
 
 // The hashes of the words, ascending, duplicates kept.

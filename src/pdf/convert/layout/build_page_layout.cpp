@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <optional>
 
 #include "lib/rounding.h"
 #include "lib/unicode_text.h"
 #include "pdf/convert/layout/font_names.h"
 #include "pdf/ocr/word_layout.h"
+#include "pdf/text/line_steps.h"
 #include "pdf/text/text_find.h"
 
 namespace {
@@ -21,12 +23,16 @@ struct SizeCount {
 
 struct Line {
   std::vector<TextSpan> spans;
+  // In the upright frame of the line's baseline (upright_box).
   Rect bbox;
   float size = 10;
   float bold_ratio = 0;
+  BaselineTurn turn = 0;
+  // The direction of the line's first strong character: a right-to-left
+  // line is aligned on its right end.
+  StrongDirection direction = StrongDirection::none;
   // While the line is open:
   std::vector<SizeCount> histogram;
-  Rect last_glyph;
   uint64_t bold_glyphs = 0;
   uint64_t glyphs = 0;
   bool pending_space = false;
@@ -34,6 +40,7 @@ struct Line {
 
 struct Paragraph {
   std::vector<TextSpan> spans;
+  // In the upright frame of its lines' baseline.
   Rect bbox;
   uint64_t line_count = 1;
   float size = 0;
@@ -86,21 +93,36 @@ bool is_layout_space(char32_t ch) { return (ch >= 0x09 && ch <= 0x0D) || ch == 0
 
 bool is_control(char32_t ch) { return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F) || ch == 0xFFFE || ch == 0xFFFF; }
 
-// A glyph continues the open line when it overlaps it by at least half the
-// smaller height and sits neither far behind nor far ahead of the last glyph.
-bool continues_line(const Line& line, const Rect& glyph) {
-  const float smaller = std::min(line.bbox.h, glyph.h);
-  if (!(smaller > 0)) return false;
-  const float overlap = std::min(line.bbox.y + line.bbox.h, glyph.y + glyph.h) - std::max(line.bbox.y, glyph.y);
-  if (!(std::max(overlap, 0.0f) / smaller >= 0.5f)) return false;
-  const Rect& last = line.last_glyph;
-  const float gap = glyph.x - (last.x + last.w);
-  return gap > -0.6f * std::max(last.h, glyph.h) && gap < 3.0f * std::max(line.bbox.h, glyph.h);
-}
-
 const FontName kNoFont;
 
+// How far back a glyph may sit and still continue its line: 0.6 of the
+// taller of it and the glyph before.
+constexpr LineLimits kLayoutLimits{.back_step = 0.6f, .back_of_taller = true};
+
+// A glyph that forms lines: one with a box that is neither white space nor
+// a control character.
+bool takes_part(const LayoutGlyph& glyph) {
+  return glyph.rect.w > 0 && glyph.rect.h > 0 && !is_layout_space(glyph.ch) && !is_control(glyph.ch);
+}
+
+std::vector<LineStep> glyph_line_steps(const PageContent& content) {
+  std::vector<LineChar> chars;
+  bool after_break = false;
+  for (const LayoutGlyph& glyph : content.glyphs) {
+    if (glyph.ch == U'\n' || glyph.ch == U'\r') {
+      after_break = true;
+    } else if (takes_part(glyph)) {
+      chars.push_back({upright_box(glyph.rect, glyph.turn), glyph.turn,
+                       strong_direction(glyph.ch) == StrongDirection::right_to_left, after_break});
+      after_break = false;
+    }
+  }
+  return line_steps(chars, kLayoutLimits);
+}
+
 std::vector<Line> build_lines(const PageContent& content, const std::vector<FontName>& families) {
+  const std::vector<LineStep> steps = glyph_line_steps(content);
+  size_t step_index = 0;
   std::vector<Line> lines;
   std::optional<Line> open;
   for (const LayoutGlyph& glyph : content.glyphs) {
@@ -114,17 +136,19 @@ std::vector<Line> build_lines(const PageContent& content, const std::vector<Font
       continue;
     }
     if (is_control(ch)) continue;
-    const float size = round_to_half(glyph.size > 0 ? glyph.size : glyph.rect.h);
+    const LineStep step = steps[step_index++];
+    const Rect box = upright_box(glyph.rect, glyph.turn);
+    const float size = round_to_half(glyph.size > 0 ? glyph.size : box.h);
     const FontName& font = glyph.font < families.size() ? families[glyph.font] : kNoFont;
 
     float gap = 0;
-    if (open && continues_line(*open, glyph.rect)) {
-      gap = glyph.rect.x - (open->last_glyph.x + open->last_glyph.w);
+    if (open && !step.starts_line) {
+      gap = step.gap;
     } else {
       finish_line(open, lines);
       open.emplace();
-      open->bbox = glyph.rect;
-      open->last_glyph = glyph.rect;
+      open->bbox = box;
+      open->turn = glyph.turn;
     }
     Line& line = *open;
     if (line.glyphs > 0 && !line.spans.empty() && !line.spans.back().text.ends_with(' ') &&
@@ -133,8 +157,8 @@ std::vector<Line> build_lines(const PageContent& content, const std::vector<Font
     }
     line.pending_space = false;
     push_glyph(line, ch, glyph.bold, glyph.italic, font, size);
-    line.bbox = union_rect(line.bbox, glyph.rect);
-    line.last_glyph = glyph.rect;
+    if (line.direction == StrongDirection::none) line.direction = strong_direction(ch);
+    line.bbox = union_rect(line.bbox, box);
     auto entry = std::ranges::find_if(line.histogram, [&](const SizeCount& e) { return e.size == size; });
     if (entry == line.histogram.end()) line.histogram.push_back({size, 1});
     else ++entry->count;
@@ -166,11 +190,23 @@ bool ends_sentence(char32_t c) {
   return kEnds.find(c) != kEnds.npos;
 }
 
+bool is_right_to_left(const Line& line) { return line.direction == StrongDirection::right_to_left; }
+
+// The end a line starts from: its left end, or its right end when it and the
+// line it follows are right-to-left.
+float line_start(const Line& line, bool right_to_left) {
+  return right_to_left ? line.bbox.x + line.bbox.w : line.bbox.x;
+}
+
 bool joins_paragraph(const Paragraph& paragraph, const Line& next) {
   const Line& last = paragraph.last_line;
+  if (next.turn != last.turn) return false;
   const bool last_is_short = 0.6f * paragraph.widest > last.bbox.w;
   if (last_is_short && ends_sentence(last_char(joined_text(last.spans)))) return false;
-  if (!(std::abs(next.bbox.x - last.bbox.x) < 3.0f * paragraph.size)) return false;
+  const bool right_to_left = is_right_to_left(last) && is_right_to_left(next);
+  if (!(std::abs(line_start(next, right_to_left) - line_start(last, right_to_left)) < 3.0f * paragraph.size)) {
+    return false;
+  }
   const float gap = next.bbox.y - (last.bbox.y + last.bbox.h);
   if (!(gap > -0.3f * paragraph.size && gap < 0.75f * paragraph.size)) return false;
   if (!(std::abs(next.size - paragraph.size) <= 0.15f * std::max(paragraph.size, 1.0f))) return false;
@@ -224,13 +260,32 @@ std::vector<Paragraph> build_paragraphs(std::vector<Line> lines) {
 }
 
 // Every line starts well inside the page, its middle sits near the page's
-// middle and its left and right margins are nearly equal.
-bool is_centred(const Paragraph& paragraph, float page_width) {
-  const float w = page_width;
-  return std::ranges::all_of(paragraph.line_boxes, [w](const Rect& box) {
-    return box.x > 0.18f * w && std::abs(box.x + box.w / 2 - w / 2) < 0.03f * w &&
-           std::abs(box.x - (w - (box.x + box.w))) < 0.06f * w;
+// middle and its left and right margins are nearly equal; measured across
+// the page as its lines run (page is the page's rectangle in their frame).
+bool is_centred(const Paragraph& paragraph, const Rect& page) {
+  const float w = page.w;
+  return std::ranges::all_of(paragraph.line_boxes, [&page, w](const Rect& line) {
+    const float x = line.x - page.x;
+    return x > 0.18f * w && std::abs(x + line.w / 2 - w / 2) < 0.03f * w &&
+           std::abs(x - (w - (x + line.w))) < 0.06f * w;
   });
+}
+
+// The turn most glyphs of the page have (the smaller turn on a tie): the
+// direction the page is read in.
+BaselineTurn reading_turn(const std::vector<Line>& lines) {
+  uint64_t counts[4] = {};
+  for (const Line& line : lines) counts[line.turn % 4] += line.glyphs;
+  return static_cast<BaselineTurn>(std::ranges::max_element(counts) - counts);
+}
+
+// A rectangle of the upright frame of turn, placed in the page as it is
+// read: the page turned by reading, with its top left corner at the origin.
+Rect as_read(const Rect& upright, BaselineTurn turn, BaselineTurn reading, const Rect& page) {
+  Rect rect = upright_box(view_box(upright, turn), reading);
+  rect.x -= page.x;
+  rect.y -= page.y;
+  return rect;
 }
 
 }  // namespace
@@ -243,29 +298,39 @@ PageLayout build_page_layout(const PageContent& content) {
     families.push_back(family.empty() ? FontName{} : FontName{std::move(family)});
   }
 
+  std::vector<Line> lines = build_lines(content, families);
+  const BaselineTurn reading = reading_turn(lines);
+  const Rect view_page{0, 0, content.width, content.height};
+  const Rect page = upright_box(view_page, reading);
+
   std::vector<PagePicture> images;
   images.reserve(content.images.size());
   for (const ExtractedImage& image : content.images) {
-    images.push_back({.png = image.png, .rect = image.rect, .width = image.width, .height = image.height});
+    images.push_back({.png = image.png,
+                      .rect = as_read(image.rect, 0, reading, page),
+                      .width = image.width,
+                      .height = image.height});
   }
   std::ranges::stable_sort(images, [](const PagePicture& a, const PagePicture& b) {
     return std::strong_order(a.rect.y, b.rect.y) < 0;
   });
 
   PageLayout layout;
-  layout.width = content.width;
-  layout.height = content.height;
+  layout.width = page.w;
+  layout.height = page.h;
   std::vector<bool> emitted(images.size(), false);
-  for (Paragraph& paragraph : build_paragraphs(build_lines(content, families))) {
+  for (Paragraph& paragraph : build_paragraphs(std::move(lines))) {
+    const BaselineTurn turn = paragraph.last_line.turn;
+    const Rect bbox = as_read(paragraph.bbox, turn, reading, page);
     for (size_t i = 0; i < images.size(); ++i) {
-      if (!emitted[i] && images[i].rect.y <= paragraph.bbox.y) {
+      if (!emitted[i] && images[i].rect.y <= bbox.y) {
         layout.items.emplace_back(images[i]);
         emitted[i] = true;
       }
     }
-    const bool centred = is_centred(paragraph, content.width);
+    const bool centred = is_centred(paragraph, upright_box(view_page, turn));
     layout.items.emplace_back(TextBlock{.spans = std::move(paragraph.spans),
-                                        .bbox = paragraph.bbox,
+                                        .bbox = bbox,
                                         .line_count = paragraph.line_count,
                                         .size = paragraph.size,
                                         .centred = centred});

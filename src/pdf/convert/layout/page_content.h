@@ -10,6 +10,7 @@
 
 #include "lib/bytes.h"
 #include "lib/rect.h"
+#include "pdf/text/baseline_frame.h"
 
 struct LayoutGlyph {
   // A Unicode scalar value (anything else was replaced by U+FFFD).
@@ -23,6 +24,9 @@ struct LayoutGlyph {
   uint16_t font = 0;
   bool bold = false;
   bool italic = false;
+  // The direction its baseline runs in view space (rightwards for upright
+  // text; other turns on a turned page or for text set sideways).
+  BaselineTurn turn = 0;
 };
 
 // A picture of the page, already compressed: a long scanned document would
@@ -37,7 +41,7 @@ struct ExtractedImage {
 };
 
 struct PageContent {
-  // In PDFium's text order.
+  // In PDFium's text order (a turned page's as if unturned).
   std::vector<LayoutGlyph> glyphs;
   // The distinct PDF font names in order of first use.
   std::vector<std::string> fonts;

@@ -12,7 +12,7 @@
 #include "pdf/images/bitmap_rgba.h"
 #include "pdf/images/png_encode.h"
 #include "pdf/render/page_drawing.h"
-#include "pdf/text/pdfium_text_page.h"
+#include "pdf/text/upright_text_page.h"
 #include "pdf/view/page_matrix.h"
 
 namespace {
@@ -82,6 +82,7 @@ LayoutGlyph read_glyph(const PdfiumApi& api, FPDF_TEXTPAGE text, int index, cons
   if (!generated && glyph.ch != U'\r' && glyph.ch != U'\n' && api.FPDFText_GetLooseCharBox(text, index, &loose)) {
     glyph.rect = transform_rect(matrix, std::min(loose.left, loose.right), std::min(loose.bottom, loose.top),
                                 std::max(loose.left, loose.right), std::max(loose.bottom, loose.top));
+    glyph.turn = character_turn(api, text, index, matrix);
   }
   const FontInfo font = read_font_info(api, text, index);
   glyph.font = fonts.intern(font.name, names);
@@ -209,7 +210,7 @@ Result<PageContent> extract_page_content(Engine& engine, DocumentId doc, uint32_
   if (!page) return fail(std::move(page.error()));
   const PageMatrix matrix = page_view_matrix(api, page->get());
   {
-    PdfiumTextPage text(api, api.FPDFText_LoadPage(page->get()));
+    UprightTextPage text(api, document.pdf.get(), page_index, page->get(), matrix);
     if (!text) return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not read the text of the page"));
     const int count = std::max(0, api.FPDFText_CountChars(text.get()));
     content.glyphs.reserve(static_cast<size_t>(count));

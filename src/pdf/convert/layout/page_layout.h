@@ -1,7 +1,10 @@
 #pragma once
 // A page rebuilt as a flow of text blocks and pictures in reading order:
 // what the DOCX, Markdown and HTML writers take. A PageLayout owns all its
-// texts and bytes.
+// texts and bytes. Its rectangles and size are those of the page as it is
+// read: view space turned so that most of the page's text stands upright
+// (view space itself on a page whose text is upright), so that a page
+// turned by /Rotate gives the same layout as unturned.
 
 #include <cstdint>
 #include <optional>
@@ -36,7 +39,7 @@ struct TextBlock {
 
 struct PagePicture {
   SharedBytes png;
-  // Placement on the page in view space.
+  // Placement on the page as read.
   Rect rect;
   uint32_t width = 0;
   uint32_t height = 0;
@@ -46,6 +49,7 @@ using LayoutItem = std::variant<TextBlock, PagePicture>;
 
 struct PageLayout {
   std::vector<LayoutItem> items;
+  // The page's size as read.
   float width = 0;
   float height = 0;
 };

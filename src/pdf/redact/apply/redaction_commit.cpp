@@ -52,7 +52,7 @@ Result<std::vector<uint32_t>> pages_still_showing_text(const Engine& engine, con
     if (request.raster.contains(page)) continue;
     auto loaded = load_page(*pdf, page);
     if (!loaded) return fail(std::move(loaded.error()));
-    auto text = build_page_text(pdf->api(), loaded->get());
+    auto text = build_page_text(pdf->api(), pdf->get(), page, loaded->get());
     if (!text) return fail(std::move(text.error()));
     if (text_under_marks(**text, areas)) forced.push_back(page);
   }

@@ -227,9 +227,10 @@ class DisplayTestCase(unittest.TestCase):
         return self.app.js(script, *args)
 
 
-def make_text_pdf(path, page_lines):
+def make_text_pdf(path, page_lines, rotate=0):
     """Writes a PDF with one Letter page per entry of page_lines, each line
-    drawn in Helvetica 12 pt from the top left."""
+    drawn in Helvetica 12 pt from the top left; rotate turns every page
+    (/Rotate)."""
     objects = [b"<</Type/Catalog/Pages 2 0 R>>", None, b"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"]
     kids = []
     for lines in page_lines:
@@ -238,8 +239,8 @@ def make_text_pdf(path, page_lines):
             + b") Tj T* " for line in lines) + b"ET"
         objects.append(b"<</Length %d>>stream\n" % len(text) + text + b"\nendstream")
         content = len(objects)
-        objects.append(b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 3 0 R>>>>"
-                       b"/Contents %d 0 R>>" % content)
+        objects.append(b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Rotate %d/Resources<</Font<</F1 3 0 R>>>>"
+                       b"/Contents %d 0 R>>" % (rotate, content))
         kids.append(len(objects))
     objects[1] = b"<</Type/Pages/Kids[" + b" ".join(b"%d 0 R" % k for k in kids) + b"]/Count %d>>" % len(kids)
     return write_pdf(path, objects)

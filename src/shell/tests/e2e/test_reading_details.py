@@ -1,5 +1,6 @@
 """The reader in daily use, in the real window: copied text keeps its lines
-and a word broken by a hyphen at a line end, search finds that word whole,
+and a word broken by a hyphen at a line end, a page turned by /Rotate lays
+one turned span over each line, search finds that word whole,
 a damaged file opens repaired or is reported as damaged, the settings show
 what the program is, outline rows carry no list bullets and clamp long
 titles, and the zoom menu opens on the zoom shown."""
@@ -58,6 +59,7 @@ class ReadingDetailsTest(DisplayTestCase):
         cls.home = fresh_dir("homes", "reading-details")
         files = cls.home / "files"
         cls.hyphen = make_text_pdf(files / "Hyphen.pdf", [["The words of a long se-", "quence run on", "to a third line"]])
+        cls.turned = make_text_pdf(files / "Turned.pdf", [["First turned line", "Second turned line"]], rotate=90)
         whole = make_text_pdf(files / "whole.pdf", [[f"Page {n + 1} of the book"] for n in range(8)]).read_bytes()
         cls.cut = files / "Cut in half.pdf"
         cls.cut.write_bytes(whole[:len(whole) // 2])
@@ -96,6 +98,30 @@ class ReadingDetailsTest(DisplayTestCase):
         lines = [line.strip() for line in copied.splitlines() if line.strip()]
         self.assertEqual(lines, ["The words of a long se-", "quence run on", "to a third line"], repr(copied))
         self.js("window.getSelection().removeAllRanges()")
+
+    def test_a_turned_page_has_one_turned_span_over_each_line(self):
+        self.open(self.turned)
+        self.app.wait_for("document.querySelectorAll('.pdf-page[data-page=\"0\"] .pdf-text-layer span').length >= 2")
+        spans = self.js("""
+            const page = document.querySelector('.pdf-page[data-page="0"] canvas.pdf-base').getBoundingClientRect();
+            return [...document.querySelectorAll('.pdf-page[data-page="0"] .pdf-text-layer span')].map((span) => {
+              const r = span.getBoundingClientRect();
+              return {text: span.textContent, left: r.left, w: r.width, h: r.height,
+                      inside: r.left >= page.left - 1 && r.right <= page.right + 1 && r.top >= page.top - 1 &&
+                              r.bottom <= page.bottom + 1};
+            });""")
+        copied = self.js(SELECT_PAGE_TEXT)
+        self.screenshot("reading-turned-page-text")
+        self.js("window.getSelection().removeAllRanges()")
+        self.assertEqual([span["text"] for span in spans], ["First turned line", "Second turned line"], spans)
+        for span in spans:
+            # Each line runs down the page: its span is turned to match.
+            self.assertGreater(span["h"], 4 * span["w"], span)
+            self.assertTrue(span["inside"], span)
+        # Turned a quarter clockwise, the first line is the rightmost.
+        self.assertGreater(spans[0]["left"], spans[1]["left"], spans)
+        self.assertEqual([line.strip() for line in copied.splitlines() if line.strip()],
+                         ["First turned line", "Second turned line"], repr(copied))
 
     def test_search_finds_a_word_broken_at_a_line_end(self):
         self.activate(self.hyphen)
