@@ -1,7 +1,10 @@
 #include "pdf/content/page_census.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "lib/unicode_text.h"
 #include "pdf/content/content_page.h"
 #include "pdf/content/text_object_info.h"
 #include "pdf/text/pdfium_text_page.h"
@@ -22,11 +25,12 @@ std::optional<std::array<float, 4>> object_bounds(const PdfiumApi& api, FPDF_PAG
 // when it ends; without the engine function every object stays active.
 class OnlyAskedTextsActive {
  public:
-  OnlyAskedTextsActive(const PdfiumApi& api, FPDF_PAGE page, int count, CensusTexts texts) : api_(api) {
-    if (!api.FPDFPageObj_SetIsActive || (texts.first == 0 && texts.end >= static_cast<size_t>(count))) return;
+  // asked(index): whether the object at a page object index is read.
+  template <class Asked>
+  OnlyAskedTextsActive(const PdfiumApi& api, FPDF_PAGE page, int count, Asked asked) : api_(api) {
+    if (!api.FPDFPageObj_SetIsActive) return;
     for (int i = 0; i < count; ++i) {
-      const size_t index = static_cast<size_t>(i);
-      if (index >= texts.first && index < texts.end) continue;
+      if (asked(static_cast<size_t>(i))) continue;
       FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(page, i);
       if (object && api.FPDFPageObj_SetIsActive(object, false)) inactive_.push_back(object);
     }
@@ -41,6 +45,8 @@ class OnlyAskedTextsActive {
   const PdfiumApi& api_;
   std::vector<FPDF_PAGEOBJECT> inactive_;
 };
+
+bool in_range(CensusTexts texts, size_t index) { return index >= texts.first && index < texts.end; }
 
 bool near(float a, float b) { return std::fabs(a - b) <= kBoundsTolerance + 1e-5f * std::fabs(a); }
 
@@ -67,7 +73,7 @@ PageCensus loaded_page_census(const PdfiumApi& api, FPDF_PAGE page, CensusTexts 
       const size_t index = static_cast<size_t>(i);
       if (entry.type == kFpdfPageObjText && index >= texts.first && index < texts.end) {
         if (!text_page) {
-          only_asked.emplace(api, page, count, texts);
+          only_asked.emplace(api, page, count, [texts](size_t k) { return in_range(texts, k); });
           text_page.emplace(api, api.FPDFText_LoadPage(page));
         }
         entry.text = text_object_text(api, text_page->get(), object);
@@ -76,6 +82,49 @@ PageCensus loaded_page_census(const PdfiumApi& api, FPDF_PAGE page, CensusTexts 
     census.push_back(std::move(entry));
   }
   return census;
+}
+
+std::u32string objects_characters(const PdfiumApi& api, FPDF_PAGE page, size_t first, size_t end) {
+  const int count = std::max(api.FPDFPage_CountObjects(page), 0);
+  std::u32string characters;
+  if (!api.FPDFPageObj_SetIsActive) {
+    // Without the switch, the text page holds every object: each object's
+    // own text instead.
+    PdfiumTextPage text_page(api, api.FPDFText_LoadPage(page));
+    for (size_t i = first; i < end && i < static_cast<size_t>(count); ++i) {
+      FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(page, static_cast<int>(i));
+      if (object && api.FPDFPageObj_GetType(object) == kFpdfPageObjText) {
+        characters += decode_utf8(text_object_text(api, text_page.get(), object));
+      }
+    }
+    return characters;
+  }
+  OnlyAskedTextsActive only_asked(api, page, count, [&](size_t k) { return k >= first && k < end; });
+  PdfiumTextPage text_page(api, api.FPDFText_LoadPage(page));
+  if (!text_page.get()) return characters;
+  const int chars = api.FPDFText_CountChars(text_page.get());
+  for (int i = 0; i < chars; ++i) {
+    if (api.FPDFText_IsGenerated(text_page.get(), i) == 1) continue;
+    characters.push_back(static_cast<char32_t>(api.FPDFText_GetUnicode(text_page.get(), i)));
+  }
+  return characters;
+}
+
+std::vector<std::string> objects_texts(const PdfiumApi& api, FPDF_PAGE page, const std::vector<size_t>& indices) {
+  std::vector<std::string> texts(indices.size());
+  if (indices.empty()) return texts;
+  const int count = std::max(api.FPDFPage_CountObjects(page), 0);
+  OnlyAskedTextsActive only_asked(api, page, count,
+                                  [&](size_t k) { return std::ranges::binary_search(indices, k); });
+  PdfiumTextPage text_page(api, api.FPDFText_LoadPage(page));
+  for (size_t k = 0; k < indices.size(); ++k) {
+    if (indices[k] >= static_cast<size_t>(count)) continue;
+    FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(page, static_cast<int>(indices[k]));
+    if (object && api.FPDFPageObj_GetType(object) == kFpdfPageObjText) {
+      texts[k] = text_object_text(api, text_page.get(), object);
+    }
+  }
+  return texts;
 }
 
 bool same_object(const CensusEntry& before, const CensusEntry& after) {

@@ -41,6 +41,17 @@ Result<PageCensus> page_census(const PdfiumApi& api, FPDF_DOCUMENT document, uin
 // The same of a page already loaded.
 PageCensus loaded_page_census(const PdfiumApi& api, FPDF_PAGE page, CensusTexts texts = {});
 
+// The characters a reader takes from the objects [first, end) of a loaded
+// page, in the order of a text page of those objects alone, without the
+// ones the text page generates itself (blanks and line ends between
+// objects).
+std::u32string objects_characters(const PdfiumApi& api, FPDF_PAGE page, size_t first, size_t end);
+
+// The texts of the text objects at indices (ascending page object indices)
+// of a loaded page, read with a text page of those objects alone; empty for
+// an index that holds no text object.
+std::vector<std::string> objects_texts(const PdfiumApi& api, FPDF_PAGE page, const std::vector<size_t>& indices);
+
 // Same type, text and fill colour, and bounds within 0.05 points.
 bool same_object(const CensusEntry& before, const CensusEntry& after);
 
