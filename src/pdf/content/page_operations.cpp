@@ -11,10 +11,15 @@
 
 namespace {
 
-QPDFObjectHandle resource_category(QPDFObjectHandle page, const std::string& key) {
+QPDFObjectHandle page_resources(QPDFObjectHandle page) {
   auto resources = inherited_page_attribute(page, "/Resources");
   if (!resources || !resources->isDictionary()) return QPDFObjectHandle::newNull();
-  return resources->getKey(key);
+  return *resources;
+}
+
+QPDFObjectHandle resource_category(QPDFObjectHandle page, const std::string& key) {
+  QPDFObjectHandle resources = page_resources(page);
+  return resources.isDictionary() ? resources.getKey(key) : QPDFObjectHandle::newNull();
 }
 
 }  // namespace
@@ -31,7 +36,7 @@ Result<PageDrawing> read_page_drawing(QPDFObjectHandle page, const PageCensus& l
     content.insert(content.end(), bytes->begin(), bytes->end());
     content.push_back('\n');
   }
-  auto operations = parse_content_operations(content);
+  auto operations = parse_content_operations(content, page_resources(page));
   if (!operations) return fail(unsafe_edit_error("the page's content cannot be parsed"));
   auto objects = drawn_objects(*operations, resource_category(page, "/XObject"), resource_category(page, "/Shading"));
   if (!objects) return fail(unsafe_edit_error("the page's content draws through an unreadable matrix"));

@@ -78,7 +78,7 @@ class UsageWalk {
       return;
     }
     walk_side_content(resources, depth);
-    auto operations = parse_content_operations(content);
+    auto operations = parse_content_operations(content, resources);
     if (!operations) {
       unknown_content(resources, depth);
       return;

@@ -41,16 +41,17 @@ QPDFObjectHandle page_resources(QPDFObjectHandle page) {
   return QPDFObjectHandle::newNull();
 }
 
-std::optional<std::vector<ContentOperation>> parse_bytes(const Bytes& content, bool decode_failed) {
+std::optional<std::vector<ContentOperation>> parse_bytes(const Bytes& content, bool decode_failed,
+                                                         QPDFObjectHandle resources) {
   if (decode_failed) return std::nullopt;
-  auto operations = parse_content_operations(content);
+  auto operations = parse_content_operations(content, resources);
   if (!operations) return std::nullopt;
   return std::move(*operations);
 }
 
-std::optional<std::vector<ContentOperation>> read_operations(QPDFObjectHandle stream) {
+std::optional<std::vector<ContentOperation>> read_operations(QPDFObjectHandle stream, QPDFObjectHandle resources) {
   Bytes content = decoded_stream_content(stream);
-  return parse_bytes(content, content.empty() && stream.getRawStreamData()->getSize() != 0);
+  return parse_bytes(content, content.empty() && stream.getRawStreamData()->getSize() != 0, resources);
 }
 
 std::span<const uint8_t> text_bytes(const std::string& text) {
@@ -114,7 +115,7 @@ class LayerCleaner {
       joined.insert(joined.end(), part.begin(), part.end());
       joined.push_back('\n');
     }
-    auto operations = parse_bytes(joined, failed);
+    auto operations = parse_bytes(joined, failed, resources);
     if (!operations) return unreadable(resources);
     auto kept = clean_operations(*operations, resources, 0);
     if (!kept) return;
@@ -124,7 +125,7 @@ class LayerCleaner {
 
   // A form or tiling pattern read with its own resources.
   void clean_stream(QPDFObjectHandle stream, QPDFObjectHandle resources) {
-    auto operations = read_operations(stream);
+    auto operations = read_operations(stream, resources);
     if (!operations) return unreadable(resources);
     if (auto kept = clean_operations(*operations, resources, 0)) {
       set_stream_data(stream, text_bytes(encode_content_operations(*kept)));
@@ -166,7 +167,7 @@ class LayerCleaner {
     if (!visited_.insert({form.getObjGen(), resources_identity}).second) return;
     auto found = inheriting_.find(form.getObjGen());
     if (found == inheriting_.end()) {
-      auto operations = read_operations(form);
+      auto operations = read_operations(form, resources);
       if (!operations) {
         inheriting_.emplace(form.getObjGen(), InheritingForm{});
         return unreadable(resources);

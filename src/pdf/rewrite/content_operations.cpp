@@ -4,83 +4,79 @@
 #include <qpdf/QPDFLogger.hh>
 
 #include "pdf/rewrite/content_token_reader.h"
+#include "pdf/rewrite/content_tokens.h"
 #include "pdf/rewrite/object_layer_call.h"
 
 namespace {
 
+// Collects the operations of content that holds no inline image; offsets
+// are taken from `base` within the whole content.
 class OperationCollector final : public QPDFObjectHandle::ParserCallbacks {
  public:
-  explicit OperationCollector(std::string_view source) : source_(source) {}
+  OperationCollector(std::string_view source, size_t base, std::vector<ContentOperation>& out)
+      : source_(source), base_(base), operations_(out) {}
 
   void handleObject(QPDFObjectHandle object, size_t offset, size_t length) override {
-    if (pending_.operands.empty() && pending_.op.empty()) start_ = offset;
-    const size_t end = offset + length;
-    if (in_inline_image_) {
-      // "BI", its dictionary, "ID", then the image data, which the parser
-      // reads up to and including "EI".
-      if (object.isInlineImage() || (object.isOperator() && object.getOperatorValue() == "EI")) {
-        finish(end);
-        in_inline_image_ = false;
-        if (object.isInlineImage()) last_image_ = operations_.size() - 1;
-      }
-      return;
-    }
-    if (last_image_ && object.isOperator() && object.getOperatorValue() == "EI") {
-      // An "EI" the parser left outside the image data belongs to it.
-      operations_[*last_image_].text = std::string(source_.substr(image_start_, end - image_start_));
-      last_image_.reset();
-      return;
-    }
-    last_image_.reset();
+    if (pending_.operands.empty() && pending_.op.empty()) start_ = base_ + offset;
     if (!object.isOperator()) {
       pending_.operands.push_back(std::move(object));
       return;
     }
     pending_.op = object.getOperatorValue();
-    if (pending_.op == "BI") {
-      pending_.operands.clear();
-      start_ = offset;
-      image_start_ = offset;
-      in_inline_image_ = true;
-      return;
-    }
-    finish(end);
-  }
-
-  void handleEOF() override {}
-
-  std::vector<ContentOperation> take() { return std::move(operations_); }
-
- private:
-  void finish(size_t end) {
-    pending_.text = std::string(source_.substr(start_, end - start_));
+    pending_.text = std::string(source_.substr(start_, base_ + offset + length - start_));
     operations_.push_back(std::move(pending_));
     pending_ = {};
   }
 
+  void handleEOF() override {}
+
+ private:
   std::string_view source_;
-  std::vector<ContentOperation> operations_;
+  size_t base_;
+  std::vector<ContentOperation>& operations_;
   ContentOperation pending_;
   size_t start_ = 0;
-  size_t image_start_ = 0;
-  bool in_inline_image_ = false;
-  std::optional<size_t> last_image_;
 };
+
+// The content cut at its inline images (and at lone "ID" keywords, which
+// qpdf's parser would take for the start of image data).
+struct ImagePiece {
+  size_t start;
+  size_t end;
+  ContentOperation operation;
+};
+
+std::vector<ImagePiece> image_pieces(std::string_view content, QPDFObjectHandle resources) {
+  std::vector<ImagePiece> pieces;
+  ContentTokens tokens(content);
+  for (;;) {
+    const QPDFTokenizer::Token token = tokens.next();
+    if (token.getType() == QPDFTokenizer::tt_eof) break;
+    if (token.getType() != QPDFTokenizer::tt_word) continue;
+    if (token.getValue() != "BI" && token.getValue() != "ID") continue;
+    const size_t start = tokens.start();
+    ContentOperation operation = read_image_keyword(tokens, resources);
+    pieces.push_back({start, start + operation.text.size(), std::move(operation)});
+  }
+  return pieces;
+}
 
 }  // namespace
 
-Result<std::vector<ContentOperation>> parse_content_operations(std::span<const uint8_t> content) {
+Result<std::vector<ContentOperation>> parse_content_operations(std::span<const uint8_t> content,
+                                                               QPDFObjectHandle resources) {
   // Plain content (most pages) is read from qpdf's tokens without a parser
   // for each operand; the rest goes through qpdf's content parser.
   const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
-  if (auto quick = read_plain_content_operations(text)) return std::move(*quick);
-  return parse_content_operations_with_qpdf(content);
+  if (auto quick = read_plain_content_operations(text, resources)) return std::move(*quick);
+  return parse_content_operations_with_qpdf(content, resources);
 }
 
-Result<std::vector<ContentOperation>> parse_content_operations_with_qpdf(std::span<const uint8_t> content) {
+Result<std::vector<ContentOperation>> parse_content_operations_with_qpdf(std::span<const uint8_t> content,
+                                                                         QPDFObjectHandle resources) {
   return object_layer_call("PDF_REWRITE_FAILED", [&]() -> Result<std::vector<ContentOperation>> {
     const std::string source(content.begin(), content.end());
-    // The parser reads from a stream object: a scratch document holds it.
+    // The parser reads from stream objects: a scratch document holds them.
     QPDF scratch;
     auto logger = QPDFLogger::create();
     logger->setInfo(logger->discard());
@@ -89,10 +85,21 @@ Result<std::vector<ContentOperation>> parse_content_operations_with_qpdf(std::sp
     scratch.setLogger(logger);
     scratch.setSuppressWarnings(true);
     scratch.emptyPDF();
-    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&scratch, source);
-    OperationCollector collector(source);
-    QPDFObjectHandle::parseContentStream(stream, &collector);
-    return collector.take();
+    std::vector<ContentOperation> operations;
+    auto parse_part = [&](size_t from, size_t to) {
+      if (from >= to) return;
+      QPDFObjectHandle stream = QPDFObjectHandle::newStream(&scratch, source.substr(from, to - from));
+      OperationCollector collector(source, from, operations);
+      QPDFObjectHandle::parseContentStream(stream, &collector);
+    };
+    size_t at = 0;
+    for (ImagePiece& piece : image_pieces(source, resources)) {
+      parse_part(at, piece.start);
+      operations.push_back(std::move(piece.operation));
+      at = piece.end;
+    }
+    parse_part(at, source.size());
+    return operations;
   });
 }
 

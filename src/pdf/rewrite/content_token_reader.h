@@ -4,17 +4,28 @@
 // arrays of those and dictionaries: scalar operands and flat arrays become
 // objects straight from their tokens, without a parser for each operand; a
 // dictionary or nested array is parsed from its own text by qpdf. The
-// operations are the ones qpdf's content parser reads, with the same texts.
+// operations are the ones qpdf's content parser reads, with the same texts;
+// inline images are read as the rendering engine reads them
+// (inline_image_extent.h).
 //
-// None for content this reading does not take on (an inline image, a token
-// the tokenizer cannot read, an unbalanced array or dictionary, a number
-// out of range): the caller then reads it with qpdf's content parser, which
-// also decides how such content fails.
+// None for content this reading does not take on (a token the tokenizer
+// cannot read, an unbalanced array or dictionary, a number out of range):
+// the caller then reads it with qpdf's content parser, which also decides
+// how such content fails.
 
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "pdf/rewrite/content_operations.h"
+#include "pdf/rewrite/content_tokens.h"
 
-std::optional<std::vector<ContentOperation>> read_plain_content_operations(std::string_view content);
+std::optional<std::vector<ContentOperation>> read_plain_content_operations(std::string_view content,
+                                                                           QPDFObjectHandle resources);
+
+// The keyword "BI" or "ID" just read by `tokens`, as an operation without
+// operands: for "BI" the whole inline image up to its "EI" (its text the
+// image's bytes exactly as written), else the keyword alone (an "ID"
+// outside an image, a "BI" the engine draws no image for). The tokens then
+// stand just after the operation's text.
+ContentOperation read_image_keyword(ContentTokens& tokens, QPDFObjectHandle resources);

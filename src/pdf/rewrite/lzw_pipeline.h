@@ -19,6 +19,8 @@ class LzwDecoder : public Pipeline {
   LzwDecoder(Pipeline* next, bool early_change);
   void write(unsigned char const* data, size_t length) override;
   void finish() override;
+  // True once the end-of-data code has been read; later bytes are ignored.
+  bool ended() const { return ended_; }
 
  private:
   struct Entry {

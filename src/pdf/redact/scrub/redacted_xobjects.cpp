@@ -228,12 +228,13 @@ StreamScrub scrub_stream_content(ScrubContext& context, QPDFObjectHandle stream,
                                  const AffineMatrix& ctm, const ScrubState& caller, bool inherit_text_state) {
   const QPDFObjGen id = stream.getObjGen();
   if (caller.depth > kMaxScrubbedFormDepth || context.forms_in_progress.contains(id)) return {StreamScrub::unreadable, {}};
-  const auto content = decode_content_stream(stream);
-  auto operations = content ? parse_content_operations(*content) : fail(command_error("PDF_REWRITE_FAILED"));
-  if (!operations) return {StreamScrub::unreadable, {}};
   QPDFObjectHandle dict = stream.getDict();
   QPDFObjectHandle own_resources = dict.getKey("/Resources");
   QPDFObjectHandle resources = own_resources.isDictionary() ? own_resources : caller_resources;
+  const auto content = decode_content_stream(stream);
+  auto operations =
+      content ? parse_content_operations(*content, resources) : fail(command_error("PDF_REWRITE_FAILED"));
+  if (!operations) return {StreamScrub::unreadable, {}};
 
   ScrubState inner_state = new_scrub_state(ctm, caller.depth + 1);
   inner_state.stream = id;

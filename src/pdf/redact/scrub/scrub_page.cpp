@@ -26,7 +26,8 @@ QPDFObjectHandle resources_copy(QPDFObjectHandle page) {
 
 // The operations of every content stream of the page, or none when one
 // cannot be read.
-std::optional<std::vector<std::vector<ContentOperation>>> page_operations(QPDFObjectHandle page) {
+std::optional<std::vector<std::vector<ContentOperation>>> page_operations(QPDFObjectHandle page,
+                                                                         QPDFObjectHandle resources) {
   auto ids = page_content_ids(page);
   if (!ids) return std::nullopt;
   std::vector<std::vector<ContentOperation>> streams;
@@ -35,7 +36,7 @@ std::optional<std::vector<std::vector<ContentOperation>>> page_operations(QPDFOb
   for (const QPDFObjGen& id : *ids) {
     auto bytes = decode_content_stream(owner->getObject(id));
     if (!bytes) return std::nullopt;
-    auto operations = parse_content_operations(*bytes);
+    auto operations = parse_content_operations(*bytes, resources);
     if (!operations) return std::nullopt;
     streams.push_back(std::move(*operations));
   }
@@ -45,8 +46,9 @@ std::optional<std::vector<std::vector<ContentOperation>>> page_operations(QPDFOb
 // The resource names the operations draw or select ("Do", "gs", "scn"),
 // and those of forms drawn without resources of their own (which draw from
 // the same resources).
-void collect_drawn_names(const std::vector<ContentOperation>& operations, QPDFObjectHandle xobjects,
+void collect_drawn_names(const std::vector<ContentOperation>& operations, QPDFObjectHandle resources,
                          std::set<ResourceName>& names, std::set<QPDFObjGen>& visited, uint32_t depth) {
+  QPDFObjectHandle xobjects = resources.getKey("/XObject");
   const std::set<ResourceName> selected = resource_names_used(operations);
   names.insert(selected.begin(), selected.end());
   for (const std::string& name : xobject_names_used(operations)) {
@@ -57,8 +59,8 @@ void collect_drawn_names(const std::vector<ContentOperation>& operations, QPDFOb
     if (!form.isIndirect() || !visited.insert(form.getObjGen()).second) continue;
     auto bytes = decode_content_stream(form);
     if (!bytes) continue;
-    auto inner = parse_content_operations(*bytes);
-    if (inner) collect_drawn_names(*inner, xobjects, names, visited, depth + 1);
+    auto inner = parse_content_operations(*bytes, resources);
+    if (inner) collect_drawn_names(*inner, resources, names, visited, depth + 1);
   }
 }
 
@@ -83,7 +85,7 @@ bool scrub_page(QPDF& document, QPDFObjectHandle page, std::span<const MarkRect>
       // it cannot be left in place unread.
       auto bytes = decode_content_stream(stream);
       if (!bytes) return true;
-      auto operations = parse_content_operations(*bytes);
+      auto operations = parse_content_operations(*bytes, resources);
       if (!operations) return true;
       streams.push_back({id, stream, scrub_content(context, *operations, resources, state)});
     }
@@ -233,12 +235,11 @@ void unhook_replaced_originals(QPDF& document, const std::set<QPDFObjGen>& origi
       const std::set<ResourceName> candidates = names_of_originals(resources, originals);
       if (candidates.empty()) continue;
       // A page whose content cannot be read keeps what it names.
-      auto streams = page_operations(page);
+      auto streams = page_operations(page, resources);
       if (!streams) continue;
       std::set<ResourceName> drawn;
       std::set<QPDFObjGen> visited;
-      QPDFObjectHandle xobjects = resources.getKey("/XObject");
-      for (const auto& operations : *streams) collect_drawn_names(operations, xobjects, drawn, visited, 0);
+      for (const auto& operations : *streams) collect_drawn_names(operations, resources, drawn, visited, 0);
       std::set<ResourceName> drop;
       for (const ResourceName& name : candidates) {
         if (!drawn.contains(name)) drop.insert(name);
