@@ -132,7 +132,7 @@ Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_
           drawn = ContentOperation{.op = "Do", .operands = {}, .text = "/" + name + " Do"};
           // The old picture goes from the page's resources once nothing on
           // the page draws it, so that it is no longer written.
-          if (!old_name.empty() && !draws_xobject(operations, drawing->xobjects, old_name)) {
+          if (!old_name.empty() && !draws_xobject(operations, drawing->resources, old_name)) {
             remove_own_page_resource(page_object, "/XObject", old_name);
           }
           QPDFObjectHandle picture = watermark_image_xobject(objects->qpdf(), *image, 1.0f);

@@ -46,7 +46,7 @@ Result<PageDrawing> read_page_drawing(QPDFObjectHandle page, const PageCensus& l
   }
   if (!matches) return fail(unsafe_edit_error("the page's objects cannot be matched with its content"));
   return PageDrawing{std::move(*operations), std::move(*objects), resource_category(page, "/Font"), page,
-                     resource_category(page, "/XObject")};
+                     page_resources(page)};
 }
 
 Result<PageDrawing> read_loaded_page_drawing(QPDF& qpdf, uint32_t page, const PageCensus& listed) {

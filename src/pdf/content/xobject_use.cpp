@@ -20,8 +20,9 @@ bool uses_page_resources(QPDFObjectHandle xobject) {
   return dictionary.getKey("/Subtype").isNameAndEquals("/Form") && !dictionary.getKey("/Resources").isDictionary();
 }
 
-bool draws(const std::vector<ContentOperation>& operations, QPDFObjectHandle xobjects, const std::string& name,
+bool draws(const std::vector<ContentOperation>& operations, QPDFObjectHandle resources, const std::string& name,
            std::set<QPDFObjGen>& visited) {
+  QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
   for (const ContentOperation& operation : operations) {
     const std::string drawn = drawn_name(operation);
     if (drawn.empty()) continue;
@@ -31,16 +32,16 @@ bool draws(const std::vector<ContentOperation>& operations, QPDFObjectHandle xob
     if (!uses_page_resources(form) || !visited.insert(form.getObjGen()).second) continue;
     auto content = decode_content_stream(form);
     if (!content) return true;
-    auto inner = parse_content_operations(*content);
-    if (!inner || draws(*inner, xobjects, name, visited)) return true;
+    auto inner = parse_content_operations(*content, resources);
+    if (!inner || draws(*inner, resources, name, visited)) return true;
   }
   return false;
 }
 
 }  // namespace
 
-bool draws_xobject(const std::vector<ContentOperation>& operations, QPDFObjectHandle xobjects,
+bool draws_xobject(const std::vector<ContentOperation>& operations, QPDFObjectHandle resources,
                    const std::string& name) {
   std::set<QPDFObjGen> visited;
-  return draws(operations, xobjects, name, visited);
+  return draws(operations, resources, name, visited);
 }

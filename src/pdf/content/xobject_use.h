@@ -11,8 +11,9 @@
 
 #include "pdf/rewrite/content_operations.h"
 
-// Whether operations, drawn with the page's "/XObject" resources xobjects
-// (or null), draw name (with the slash) themselves or through such forms,
-// at any depth. A form whose content cannot be read counts as drawing it.
-bool draws_xobject(const std::vector<ContentOperation>& operations, QPDFObjectHandle xobjects,
+// Whether operations, drawn with the page's resource dictionary resources
+// (or null), draw the XObject name (with the slash) themselves or through
+// such forms, at any depth. A form whose content cannot be read counts as
+// drawing it.
+bool draws_xobject(const std::vector<ContentOperation>& operations, QPDFObjectHandle resources,
                    const std::string& name);
