@@ -42,10 +42,13 @@ QPDFObjectHandle carried_over(QPDF& destination, QPDF& source, QPDFObjectHandle 
 
 Result<SharedBytes> keep_page_resources(const SharedBytes& before, const SharedBytes& after, uint32_t page,
                                         const std::optional<std::string>& password) {
+  // A document the object-level reader cannot open (some encryption PDFium
+  // reads and qpdf does not) is left as PDFium wrote it: the check that
+  // follows still refuses a change PDFium's objects show.
   auto old_document = load_for_rewrite(before, password);
-  if (!old_document) return fail(std::move(old_document.error()));
+  if (!old_document) return after;
   auto new_document = load_for_rewrite(after, password);
-  if (!new_document) return fail(std::move(new_document.error()));
+  if (!new_document) return after;
   bool restored = false;
   auto kept = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
     QPDFObjectHandle old_page = page_at(old_document->qpdf(), page);

@@ -16,7 +16,8 @@
 // (fonts, images and forms, graphics states, colour spaces, patterns,
 // shadings, properties) that the page in after no longer holds set again:
 // to the same object when after still holds it, else to a copy of it from
-// before. after as it is when nothing was dropped. Both documents open with
-// password. Errors: "PDF_REWRITE_FAILED".
+// before. after as it is when nothing was dropped, or when the object-level
+// reader cannot open either document. Both documents open with password.
+// Errors: "PDF_REWRITE_FAILED" (writing the result).
 Result<SharedBytes> keep_page_resources(const SharedBytes& before, const SharedBytes& after, uint32_t page,
                                         const std::optional<std::string>& password);

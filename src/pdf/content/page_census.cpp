@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "lib/unicode_text.h"
 #include "pdf/content/content_page.h"
@@ -58,11 +59,48 @@ Result<PageCensus> page_census(const PdfiumApi& api, FPDF_DOCUMENT document, uin
   return loaded_page_census(api, loaded->get(), texts);
 }
 
+namespace {
+
+// The texts of the page's text objects whose page object index asked
+// holds (empty for the others), read with one text page of those objects
+// alone: each character goes to the object PDFium took it from, and the
+// blanks and line ends the text page puts between objects go to none, so
+// an object's text does not change with its neighbours. Without the
+// engine's character-to-object function, each object's own text instead.
+template <class Asked>
+std::vector<std::string> asked_texts(const PdfiumApi& api, FPDF_PAGE page, Asked asked) {
+  const int count = std::max(api.FPDFPage_CountObjects(page), 0);
+  std::vector<std::string> texts(static_cast<size_t>(count));
+  std::unordered_map<FPDF_PAGEOBJECT, size_t> index_of;
+  for (int i = 0; i < count; ++i) {
+    FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(page, i);
+    if (object && asked(static_cast<size_t>(i)) && api.FPDFPageObj_GetType(object) == kFpdfPageObjText) {
+      index_of.emplace(object, static_cast<size_t>(i));
+    }
+  }
+  if (index_of.empty()) return texts;
+  OnlyAskedTextsActive only_asked(api, page, count, asked);
+  PdfiumTextPage text_page(api, api.FPDFText_LoadPage(page));
+  if (!text_page) return texts;
+  if (!api.FPDFText_GetTextObject) {
+    for (const auto& [object, index] : index_of) texts[index] = text_object_text(api, text_page.get(), object);
+    return texts;
+  }
+  const int chars = api.FPDFText_CountChars(text_page.get());
+  for (int i = 0; i < chars; ++i) {
+    auto found = index_of.find(api.FPDFText_GetTextObject(text_page.get(), i));
+    if (found == index_of.end()) continue;
+    append_utf8(texts[found->second], static_cast<char32_t>(api.FPDFText_GetUnicode(text_page.get(), i)));
+  }
+  return texts;
+}
+
+}  // namespace
+
 PageCensus loaded_page_census(const PdfiumApi& api, FPDF_PAGE page, CensusTexts texts) {
   PageCensus census;
   const int count = api.FPDFPage_CountObjects(page);
-  std::optional<OnlyAskedTextsActive> only_asked;
-  std::optional<PdfiumTextPage> text_page;
+  std::vector<std::string> read = asked_texts(api, page, [texts](size_t k) { return in_range(texts, k); });
   for (int i = 0; i < count; ++i) {
     FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(page, i);
     CensusEntry entry;
@@ -70,14 +108,7 @@ PageCensus loaded_page_census(const PdfiumApi& api, FPDF_PAGE page, CensusTexts 
       entry.type = api.FPDFPageObj_GetType(object);
       entry.bounds = object_bounds(api, object);
       entry.fill = page_object_fill(api, object);
-      const size_t index = static_cast<size_t>(i);
-      if (entry.type == kFpdfPageObjText && index >= texts.first && index < texts.end) {
-        if (!text_page) {
-          only_asked.emplace(api, page, count, [texts](size_t k) { return in_range(texts, k); });
-          text_page.emplace(api, api.FPDFText_LoadPage(page));
-        }
-        entry.text = text_object_text(api, text_page->get(), object);
-      }
+      if (static_cast<size_t>(i) < read.size()) entry.text = std::move(read[static_cast<size_t>(i)]);
     }
     census.push_back(std::move(entry));
   }
@@ -85,45 +116,18 @@ PageCensus loaded_page_census(const PdfiumApi& api, FPDF_PAGE page, CensusTexts 
 }
 
 std::u32string objects_characters(const PdfiumApi& api, FPDF_PAGE page, size_t first, size_t end) {
-  const int count = std::max(api.FPDFPage_CountObjects(page), 0);
   std::u32string characters;
-  if (!api.FPDFPageObj_SetIsActive) {
-    // Without the switch, the text page holds every object: each object's
-    // own text instead.
-    PdfiumTextPage text_page(api, api.FPDFText_LoadPage(page));
-    for (size_t i = first; i < end && i < static_cast<size_t>(count); ++i) {
-      FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(page, static_cast<int>(i));
-      if (object && api.FPDFPageObj_GetType(object) == kFpdfPageObjText) {
-        characters += decode_utf8(text_object_text(api, text_page.get(), object));
-      }
-    }
-    return characters;
-  }
-  OnlyAskedTextsActive only_asked(api, page, count, [&](size_t k) { return k >= first && k < end; });
-  PdfiumTextPage text_page(api, api.FPDFText_LoadPage(page));
-  if (!text_page.get()) return characters;
-  const int chars = api.FPDFText_CountChars(text_page.get());
-  for (int i = 0; i < chars; ++i) {
-    if (api.FPDFText_IsGenerated(text_page.get(), i) == 1) continue;
-    characters.push_back(static_cast<char32_t>(api.FPDFText_GetUnicode(text_page.get(), i)));
+  for (const std::string& text : asked_texts(api, page, [&](size_t k) { return k >= first && k < end; })) {
+    characters += decode_utf8(text);
   }
   return characters;
 }
 
 std::vector<std::string> objects_texts(const PdfiumApi& api, FPDF_PAGE page, const std::vector<size_t>& indices) {
-  std::vector<std::string> texts(indices.size());
-  if (indices.empty()) return texts;
-  const int count = std::max(api.FPDFPage_CountObjects(page), 0);
-  OnlyAskedTextsActive only_asked(api, page, count,
-                                  [&](size_t k) { return std::ranges::binary_search(indices, k); });
-  PdfiumTextPage text_page(api, api.FPDFText_LoadPage(page));
-  for (size_t k = 0; k < indices.size(); ++k) {
-    if (indices[k] >= static_cast<size_t>(count)) continue;
-    FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(page, static_cast<int>(indices[k]));
-    if (object && api.FPDFPageObj_GetType(object) == kFpdfPageObjText) {
-      texts[k] = text_object_text(api, text_page.get(), object);
-    }
-  }
+  std::vector<std::string> read =
+      asked_texts(api, page, [&](size_t k) { return std::ranges::binary_search(indices, k); });
+  std::vector<std::string> texts;
+  for (size_t index : indices) texts.push_back(index < read.size() ? std::move(read[index]) : std::string());
   return texts;
 }
 
