@@ -48,7 +48,8 @@ size_t count_of(const std::string& text, const std::string& part) {
 // Japanese (kanji in one font, kana in another), Korean and Greek on one
 // line: the Korean font draws two runs of it, apart.
 TEST(ContentAddedText, EveryScriptOfAMixedLineIsDrawnAndReadsBack) {
-  const std::string mixed = "\u5be9\u67fb\u6e08\u307f \uac80\ud1a0\ub428 \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac";
+  const std::string mixed =
+      "\u5be9\u67fb\u6e08\u307f \uac80\ud1a0\ub428 \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac";
   struct Case {
     std::string name;
     std::function<Result<Json>(Engine&, DocumentId)> run;

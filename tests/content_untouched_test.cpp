@@ -99,7 +99,8 @@ std::vector<Fixture> fixtures() {
                                 "0 0.6 0 rg 0 0 200 100 re f BT /F1 16 Tf 1 1 1 rg 10 40 Td (Inside the form) Tj ET")})},
       {"texts after the edited one",
        feature_pdf("", "", {}, "",
-                   {.after = "BT /F1 14 Tf 72 90 Td (Second line here) Tj ET BT /F1 12 Tf 300 62 Td (Beside it) Tj ET"})},
+                   {.after = "BT /F1 14 Tf 72 90 Td (Second line here) Tj ET "
+                             "BT /F1 12 Tf 300 62 Td (Beside it) Tj ET"})},
       {"a page turned by 90 degrees",
        feature_pdf("BT /F1 18 Tf 300 400 Td (A line on the turned page) Tj ET", "", {}, "",
                    {.after = "BT /F1 12 Tf 72 120 Td (Another line) Tj ET",

@@ -135,9 +135,8 @@ Status create_text_lines(const PdfiumApi& api, FPDF_DOCUMENT document, uint32_t 
       std::optional<size_t> index;
       if (insert_at) index = size_t{*insert_at} + added;
       const FPDF_FONT font = fonts.at(run.font.get()).get();
-      if (auto drawn = add_run(api, document, page.get(), font, run, line.matrix, advance, size, color, index); !drawn) {
-        return drawn;
-      }
+      auto drawn = add_run(api, document, page.get(), font, run, line.matrix, advance, size, color, index);
+      if (!drawn) return drawn;
       ++added;
       advance += font_text_width(*run.font, run.text, size);
     }

@@ -428,7 +428,8 @@ class EditPanelTest(DisplayTestCase):
         revision = self.doc()["revision"]
         r = clip["rect"]
         cx, cy = r["x"] + r["w"] / 2, r["y"] + r["h"] / 2
-        self.press([self.client_point(cx, cy), self.client_point(cx + 20, cy + 20), self.client_point(cx + 40, cy + 40)])
+        self.press([self.client_point(cx, cy), self.client_point(cx + 20, cy + 20),
+                    self.client_point(cx + 40, cy + 40)])
         self.ui.wait_toast(texts("en")["edit.errors.unsafe"])
         self.assertEqual(self.doc()["revision"], revision)
         self.assertEqual(self.text_object("Clip")["rect"], r)
