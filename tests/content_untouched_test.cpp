@@ -1,10 +1,13 @@
 // Content edits change only what they were asked to: on small pages that
 // hold what a rebuilt page loses (two fonts sharing a base font with other
 // encodings, a shading, an inline image, marked content with properties, a
-// form XObject, clipped text and text that clips), moving, deleting or
-// editing a neighbouring text, adding a text line and a whiteout leave
-// every other object's render, text (pdftotext) and fonts (pdffonts) as
-// they were, and the saved file passes qpdf --check.
+// form XObject, forms that draw images and text through the page's
+// resources, clipped text and text that clips) and on plain pages (texts
+// after the edited one, a page turned by 90 degrees), moving, deleting,
+// editing a neighbouring text (in its own font, in system fonts, a new
+// size and colour), adding a text line and a whiteout leave every other
+// object's render, text (pdftotext) and fonts (pdffonts) as they were, and
+// the saved file passes qpdf --check.
 
 #include <gtest/gtest.h>
 
@@ -23,17 +26,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What a fixture page holds besides its feature.
+struct PageParts {
+  // Content after the marker.
+  std::string after;
+  // The page's boxes and rotation.
+  std::string geometry = "/MediaBox [0 0 612 792]";
+  // Further "/Font" entries.
+  std::string fonts;
+};
+
 // A Letter page whose content is feature followed by the marker text
 // "Edited" (14 pt Helvetica at 72, 60), with /F1 (Helvetica, WinAnsi) and
 // the given further resources; objects from 6 on are extra.
 std::string feature_pdf(const std::string& feature, const std::string& resources,
-                        const std::vector<std::string>& extra = {}, const std::string& catalog_extra = "") {
-  const std::string content = feature + "\nBT /F1 14 Tf 72 60 Td (Edited) Tj ET\n";
+                        const std::vector<std::string>& extra = {}, const std::string& catalog_extra = "",
+                        const PageParts& parts = {}) {
+  const std::string content = feature + "\nBT /F1 14 Tf 72 60 Td (Edited) Tj ET\n" + parts.after;
   std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R " + catalog_extra + " >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> " + resources +
-          " >> /Contents 5 0 R >>",
+      "<< /Type /Page /Parent 2 0 R " + parts.geometry + " /Resources << /Font << /F1 4 0 R " + parts.fonts +
+          " >> " + resources + " >> /Contents 5 0 R >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
   };
@@ -43,6 +57,14 @@ std::string feature_pdf(const std::string& feature, const std::string& resources
 
 std::string form_stream(const std::string& dict, const std::string& data) {
   return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A 2 x 2 image XObject of one colour.
+std::string rgb_image(int r, int g, int b) {
+  std::string pixels;
+  for (int i = 0; i < 4; ++i) pixels += {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)};
+  return form_stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                     pixels);
 }
 
 struct Fixture {
@@ -75,12 +97,34 @@ std::vector<Fixture> fixtures() {
                    {form_stream("/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources << /Font << /F1 4 0 R "
                                 ">> >>",
                                 "0 0.6 0 rg 0 0 200 100 re f BT /F1 16 Tf 1 1 1 rg 10 40 Td (Inside the form) Tj ET")})},
+      {"texts after the edited one",
+       feature_pdf("", "", {}, "",
+                   {.after = "BT /F1 14 Tf 72 90 Td (Second line here) Tj ET "
+                             "BT /F1 12 Tf 300 62 Td (Beside it) Tj ET"})},
+      {"a page turned by 90 degrees",
+       feature_pdf("BT /F1 18 Tf 300 400 Td (A line on the turned page) Tj ET", "", {}, "",
+                   {.after = "BT /F1 12 Tf 72 120 Td (Another line) Tj ET",
+                    .geometry = "/MediaBox [0 0 792 612] /Rotate 90"})},
+      {"forms that draw through the page's resources",
+       feature_pdf("q 1 0 0 1 100 500 cm /Fm1 Do Q q 1 0 0 1 100 300 cm /Fm2 Do Q",
+                   "/XObject << /Fm1 6 0 R /Fm2 7 0 R /Im1 8 0 R /Im2 9 0 R /Im3 10 0 R /Im4 11 0 R >>",
+                   {form_stream("/Type /XObject /Subtype /Form /BBox [0 0 200 100]",
+                                "q 60 0 0 60 0 0 cm /Im1 Do Q q 60 0 0 60 70 0 cm /Im2 Do Q "
+                                "BT /F2 12 Tf 0 70 Td (Inside the form) Tj ET"),
+                    form_stream("/Type /XObject /Subtype /Form /BBox [0 0 200 100]",
+                                "q 60 0 0 60 0 0 cm /Im3 Do Q q 60 0 0 60 70 0 cm /Im4 Do Q"),
+                    rgb_image(220, 30, 30), rgb_image(30, 200, 30), rgb_image(30, 30, 220), rgb_image(200, 200, 30)},
+                   "", {.fonts = "/F2 4 0 R"})},
       {"clipped text and text that clips",
        feature_pdf("q 72 590 120 30 re W n BT /F1 28 Tf 72 595 Td (Clipped words here) Tj ET Q "
                    "q BT 7 Tr /F1 40 Tf 72 510 Td (Clip) Tj ET 0 0 1 rg 60 500 200 60 re f Q",
                    "")},
   };
 }
+
+// Around the marker's rectangle, where its new text may reach whichever way
+// the page turns it: a marker's width and height on every side.
+std::vector<Rect> around_marker(const Rect& r) { return {{r.x - r.w, r.y - r.h, r.w * 3, r.h * 3}}; }
 
 struct Edit {
   std::string name;
@@ -106,7 +150,17 @@ std::vector<Edit> edits() {
        [](Engine& e, DocumentId d, uint32_t i, const Rect&) {
          return edit_text(e, d, 0, i, TextChange{.text = "Changed", .size = std::nullopt, .color = "#c00000"});
        },
-       [](const Rect& r) { return std::vector<Rect>{{r.x, r.y - r.h, r.w * 2, r.h * 3}}; }, {"Changed"}},
+       around_marker, {"Changed"}},
+      {"retype in system fonts",
+       [](Engine& e, DocumentId d, uint32_t i, const Rect&) {
+         return edit_text(e, d, 0, i, TextChange{.text = "Ge\u00e4ndert", .size = std::nullopt, .color = std::nullopt});
+       },
+       around_marker, {"Ge\u00e4ndert"}},
+      {"restyle",
+       [](Engine& e, DocumentId d, uint32_t i, const Rect&) {
+         return edit_text(e, d, 0, i, TextChange{.text = "Edited", .size = 18, .color = "#0050c0"});
+       },
+       around_marker, {}},
       {"added line",
        [](Engine& e, DocumentId d, uint32_t, const Rect&) {
          return add_text(e, d, 0, NewText{.x = 400, .y = 640, .text = "Added line", .size = 12, .color = "#000000"});
@@ -120,11 +174,15 @@ std::vector<Edit> edits() {
   };
 }
 
+// The words of text but the marker's, each word of dropped taken out once.
 std::vector<std::string> words_of(const std::string& text, const std::vector<std::string>& dropped) {
   std::istringstream in(text);
   std::vector<std::string> words;
   for (std::string word; in >> word;) {
-    if (word != "Edited" && std::find(dropped.begin(), dropped.end(), word) == dropped.end()) words.push_back(word);
+    if (word != "Edited") words.push_back(word);
+  }
+  for (const std::string& word : dropped) {
+    if (auto found = std::find(words.begin(), words.end(), word); found != words.end()) words.erase(found);
   }
   std::sort(words.begin(), words.end());
   return words;

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 
 #include "lib/rect.h"
 #include "lib/unicode_text.h"
@@ -7,7 +9,6 @@
 #include "pdf/content/content_page.h"
 #include "pdf/content/text_layout.h"
 #include "pdf/content/text_objects.h"
-#include "pdf/history/edit_protocol.h"
 
 namespace {
 
@@ -18,6 +19,29 @@ float line_ascent(const std::vector<FontRun>& runs, float size) {
   if (runs.empty() || !runs.front().font || runs.front().font->units_per_em == 0) return 0.8f * size;
   const LoadedFont& font = *runs.front().font;
   return static_cast<float>(font.ascender) * size / static_cast<float>(font.units_per_em);
+}
+
+// The characters of text a reader should find, white space aside, in code
+// point order.
+std::u32string visible_sorted(std::u32string_view text) {
+  std::u32string visible;
+  for (char32_t c : text) {
+    if (!is_white_space(c)) visible.push_back(c);
+  }
+  std::ranges::sort(visible);
+  return visible;
+}
+
+// "FONT_MISSING_GLYPHS" naming the first character of expected (sorted)
+// that found (sorted) lacks, as the font runs name a character no font has;
+// "CONTENT_EDIT_UNSAFE" when none is missing but the text reads otherwise.
+CommandError unread_text(const std::u32string& expected, const std::u32string& found) {
+  std::u32string missing;
+  std::ranges::set_difference(expected, found, std::back_inserter(missing));
+  if (missing.empty()) return unsafe_edit_error("the new text would not read back as written");
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing.front()));
+  return error_with_message("FONT_MISSING_GLYPHS", code);
 }
 
 }  // namespace
@@ -31,15 +55,16 @@ Result<Json> add_text(Engine& engine, DocumentId id, uint32_t page, const NewTex
   if (!color) return fail(std::move(color.error()));
   const float size = std::clamp(text.size, 2.0f, 400.0f);
 
-  PdfiumChange change = [&](OpenDocument& doc, const SharedBytes&) -> Status {
-    const PdfiumApi& api = doc.pdf.api();
+  PageAddition add = [&](const PdfiumDocument& pdf) -> Status {
+    const PdfiumApi& api = pdf.api();
     Result<AffineMatrix> to_page = [&]() -> Result<AffineMatrix> {
-      auto loaded = load_content_page(api, doc.pdf.get(), page);
+      auto loaded = load_content_page(api, pdf.get(), page);
       if (!loaded) return fail(std::move(loaded.error()));
       return view_to_page_matrix(api, loaded->get());
-    }();  // the page closes here: create_text_objects loads it again
+    }();  // the page closes here: create_text_lines loads it again
     if (!to_page) return fail(std::move(to_page.error()));
 
+    std::vector<TextLine> drawn;
     const std::vector<std::string> lines = split_text_lines(text.text);
     for (size_t i = 0; i < lines.size(); ++i) {
       if (trim_white_space(lines[i]).empty()) continue;  // keeps its place in the layout
@@ -48,17 +73,17 @@ Result<Json> add_text(Engine& engine, DocumentId id, uint32_t page, const NewTex
       const float baseline = text.y + line_ascent(*runs, size) + static_cast<float>(i) * kLinePitch * size;
       const AffineMatrix matrix =
           view_box_matrix(*to_page, {text.x, baseline}, {text.x + 1, baseline}, {text.x, baseline - 1});
-      TextObjectsRequest request{.page = page,
-                                 .insert_at = std::nullopt,
-                                 .text = lines[i],
-                                 .family = text.font,
-                                 .size = size,
-                                 .color = *color,
-                                 .matrix = matrix};
-      if (auto drawn = create_text_objects_from_runs(api, doc.pdf.get(), request, *runs); !drawn) return drawn;
+      drawn.push_back(TextLine{std::move(*runs), matrix});
     }
+    return create_text_lines(api, pdf.get(), page, drawn, size, *color, std::nullopt);
+  };
+  // Every character must read back from the new objects: one drawn in a
+  // font that does not have it would be missing for every reader.
+  AddedCheck every_character = [&](const PdfiumApi& api, FPDF_PAGE loaded, size_t first, size_t end) -> Status {
+    const std::u32string expected = visible_sorted(decode_utf8(text.text));
+    const std::u32string found = visible_sorted(objects_characters(api, loaded, first, end));
+    if (found != expected) return fail(unread_text(expected, found));
     return {};
   };
-  return apply_pdfium_edit(engine, id, "add_text",
-                           checked_page_change(engine, page, added_on_top, std::move(change)));
+  return apply_page_addition(engine, id, "add_text", page, std::move(add), std::move(every_character));
 }

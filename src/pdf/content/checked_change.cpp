@@ -1,22 +1,37 @@
 #include "pdf/content/checked_change.h"
 
+#include <algorithm>
+
+#include "pdf/content/content_page.h"
+#include "pdf/content/kept_resources.h"
 #include "pdf/document/documents.h"
+#include "pdf/history/edit_protocol.h"
 
-PdfiumChange checked_page_change(Engine& engine, uint32_t page, ChangePlace place, PdfiumChange change) {
-  return [&engine, page, place = std::move(place), change = std::move(change)](
-             OpenDocument& document, const SharedBytes& snapshot) mutable -> Status {
-    auto before = page_census(document.pdf.api(), document.pdf.get(), page);
-    if (!before) return fail(std::move(before.error()));
-    if (auto changed = change(document, snapshot); !changed) return changed;
-    auto bytes = document_bytes(document.pdf);
-    if (!bytes) return fail(std::move(bytes.error()));
-    auto reopened = load_pdfium_document(engine, *bytes, document.password);
-    if (!reopened) return fail(std::move(reopened.error()));
-    auto after = page_census(reopened->api(), reopened->get(), page);
-    if (!after) return fail(std::move(after.error()));
-    const ObjectListChange where = place(*before);
-    return check_untouched_objects(*before, *after, where.changed_at, where.removed);
-  };
+Result<Json> apply_page_addition(Engine& engine, DocumentId id, std::string label, uint32_t page, PageAddition add,
+                                 AddedCheck added_check) {
+  PageCensus before;
+  return apply_bytes_edit(
+      engine, id, std::move(label),
+      [&](const OpenDocument& document, const SharedBytes& snapshot) -> Result<SharedBytes> {
+        auto census = page_census(document.pdf.api(), document.pdf.get(), page);
+        if (!census) return fail(std::move(census.error()));
+        before = std::move(*census);
+        auto copy = load_pdfium_document(engine, snapshot, document.password);
+        if (!copy) return fail(std::move(copy.error()));
+        if (auto added = add(*copy); !added) return fail(std::move(added.error()));
+        auto bytes = document_bytes(*copy);
+        if (!bytes) return fail(std::move(bytes.error()));
+        return keep_page_resources(snapshot, *bytes, page, document.password);
+      },
+      [&](const PdfiumDocument& changed) -> Status {
+        const PdfiumApi& api = changed.api();
+        auto loaded = load_content_page(api, changed.get(), page);
+        if (!loaded) return fail(std::move(loaded.error()));
+        // The new objects' texts are not read: nothing before compares
+        // with them.
+        const PageCensus after = loaded_page_census(api, loaded->get(), CensusTexts{0, before.size()});
+        if (auto kept = check_untouched_objects(before, after, before.size(), 0); !kept) return kept;
+        if (added_check) return added_check(api, loaded->get(), before.size(), after.size());
+        return {};
+      });
 }
-
-ObjectListChange added_on_top(const PageCensus& before) { return {before.size(), 0}; }

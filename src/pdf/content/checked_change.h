@@ -1,34 +1,34 @@
 #pragma once
-// A content edit made through PDFium's page objects, checked before it is
-// kept: the page's objects are listed before the change, the changed
-// document is written and read back, and the objects the edit did not touch
-// must read back as they were (PDFium rewrites the whole page content when
-// it saves a changed page, and can lose what it cannot represent). A
-// failed check is the change's error, so the edit protocol puts the
-// snapshot back. Engine thread only.
+// Additions made through PDFium's page objects (text, an image, a
+// whiteout), checked before they are kept. The addition is made on a copy
+// of the document (the snapshot opened again), which is written; the page's
+// resource entries PDFium dropped while writing the page are put back
+// (keep_page_resources); the result is reopened and the objects the page
+// had must read back as they were (check_untouched_objects), with the new
+// ones on top. Only then does it take the open document's place, with its
+// history entry: a refused or failed addition leaves the document, its
+// history and its revision as they were. Engine thread only.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
+#include "lib/command_error.h"
+#include "lib/json.h"
 #include "pdf/content/page_census.h"
-#include "pdf/history/edit_protocol.h"
+#include "pdf/engine/engine.h"
 
-// Where the edit changes the page's object list: the objects
-// [changed_at, changed_at + removed) of the page before give way to what
-// the edit adds; changed_at equal to the object count adds on top.
-struct ObjectListChange {
-  size_t changed_at = 0;
-  size_t removed = 0;
-};
+// Adds to the page of copy (a document of its own, not the open one).
+using PageAddition = std::move_only_function<Status(const PdfiumDocument& copy)>;
 
-// Decides the change's place once the page's objects before it are known.
-using ChangePlace = std::function<ObjectListChange(const PageCensus& before)>;
+// A look at the added objects [first, end) of the reopened, loaded page;
+// its error refuses the addition.
+using AddedCheck = std::move_only_function<Status(const PdfiumApi& api, FPDF_PAGE page, size_t first, size_t end)>;
 
-// change, then the check (check_untouched_objects) on the written and
-// reopened document. Errors: the change's, "PDFIUM_ERROR" (writing or
-// reading back), "CONTENT_EDIT_UNSAFE".
-PdfiumChange checked_page_change(Engine& engine, uint32_t page, ChangePlace place, PdfiumChange change);
-
-// Adds on top of the page's objects.
-ObjectListChange added_on_top(const PageCensus& before);
+// The edit protocol (apply_bytes_edit) around add, checked as above and
+// then by added_check when there is one. Errors: add's, "PDFIUM_ERROR"
+// (writing or reading back), "PDF_REWRITE_FAILED", "CONTENT_EDIT_UNSAFE",
+// added_check's.
+Result<Json> apply_page_addition(Engine& engine, DocumentId id, std::string label, uint32_t page, PageAddition add,
+                                 AddedCheck added_check = nullptr);

@@ -44,8 +44,9 @@ struct DrawnObject {
 struct PageDrawing {
   std::vector<ContentOperation> operations;
   std::vector<DrawnObject> objects;
-  QPDFObjectHandle fonts;  // the page's "/Font" resources
-  QPDFObjectHandle page;   // the page object the operations were read from
+  QPDFObjectHandle fonts;      // the page's "/Font" resources
+  QPDFObjectHandle page;       // the page object the operations were read from
+  QPDFObjectHandle resources;  // the page's resource dictionary (or null)
 };
 
 // The objects the operations draw; xobjects and shadings are the page's

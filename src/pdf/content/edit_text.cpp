@@ -90,6 +90,25 @@ Result<std::optional<SharedBytes>> rewrite_text(const OpenDocument& doc, const S
   return std::optional<SharedBytes>{std::move(*bytes)};
 }
 
+// before with the texts of the page's texts in the edited object's font (the
+// resource name it is shown with) read in: what the page shows in that font
+// tells which code draws which character.
+Result<PageCensus> with_own_font_texts(const OpenDocument& doc, uint32_t page, const PageDrawing& drawing,
+                                       uint32_t index, const PageCensus& before) {
+  const std::string& font = drawing.objects[index].text_state.font;
+  std::vector<size_t> same_font;
+  for (size_t j = 0; j < drawing.objects.size() && j < before.size(); ++j) {
+    const DrawnObject& object = drawing.objects[j];
+    if (object.kind == DrawnKind::text && object.text_state.font == font) same_font.push_back(j);
+  }
+  auto loaded = load_content_page(doc.pdf.api(), doc.pdf.get(), page);
+  if (!loaded) return fail(std::move(loaded.error()));
+  const std::vector<std::string> texts = objects_texts(doc.pdf.api(), loaded->get(), same_font);
+  PageCensus listed = before;
+  for (size_t k = 0; k < same_font.size(); ++k) listed[same_font[k]].text = texts[k];
+  return listed;
+}
+
 // Whether the objects from index on that stand where the edited one stood
 // read as text.
 bool shows_text(const PageCensus& before, const PageCensus& after, uint32_t index, std::string_view text) {
@@ -146,7 +165,9 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
                   const PageDrawing& drawing) -> Result<std::optional<std::vector<ContentOperation>>> {
                 const float size = drawing.objects[index].text_state.size * scale;
                 if (try_own_font) {
-                  if (auto own = own_font_body(drawing, before, index, change.text, size, color)) return own;
+                  auto listed = with_own_font_texts(doc, page, drawing, index, before);
+                  if (!listed) return fail(std::move(listed.error()));
+                  if (auto own = own_font_body(drawing, *listed, index, change.text, size, color)) return own;
                 }
                 replaced = true;
                 runs = system_font_runs(similar_family(edited->flags), change.text);
@@ -160,10 +181,17 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
           return std::move(**drawn);
         },
         [&](const PdfiumDocument& changed) -> Status {
-          // The text in the object's own font is one object; in system
-          // fonts, one for each run.
-          const CensusTexts texts = replaced ? CensusTexts{index} : CensusTexts{index, index + 1};
-          auto after = page_census(changed.api(), changed.get(), page, texts);
+          // Only the objects that stand where the edited one stood are read
+          // as text (in its own font one object, in system fonts one for
+          // each run): the census before read no text, so the others are
+          // compared without theirs.
+          auto after = [&]() -> Result<PageCensus> {
+            auto loaded = load_content_page(changed.api(), changed.get(), page);
+            if (!loaded) return fail(std::move(loaded.error()));
+            const size_t count = static_cast<size_t>(std::max(changed.api().FPDFPage_CountObjects(loaded->get()), 0));
+            const size_t added = count + 1 >= before.size() ? count + 1 - before.size() : 0;
+            return loaded_page_census(changed.api(), loaded->get(), CensusTexts{index, index + added});
+          }();
           if (!after) {
             own_font_unreadable = !replaced;
             return fail(std::move(after.error()));

@@ -6,12 +6,14 @@
 #include "pdf/content/content_page.h"
 #include "pdf/content/image_placement.h"
 #include "pdf/content/page_operations.h"
+#include "pdf/content/xobject_use.h"
 #include "pdf/history/edit_protocol.h"
 #include "pdf/images/image_object.h"
 #include "pdf/images/loaded_image.h"
 #include "pdf/rewrite/object_document.h"
 #include "pdf/rewrite/object_layer_call.h"
 #include "pdf/rewrite/page_content.h"
+#include "pdf/rewrite/page_geometry.h"
 #include "pdf/stamp/resource_names.h"
 #include "pdf/stamp/watermark_image.h"
 
@@ -33,6 +35,30 @@ Status insert_page_object(const PdfiumApi& api, FPDF_PAGE page, PdfiumPageObject
   return generate_page_content(api, page);
 }
 
+// The name a "Do" draws (with the slash), or empty for any other
+// operation (an inline image).
+std::string drawn_xobject_name(const ContentOperation& operation) {
+  if (operation.op != "Do" || operation.operands.empty()) return {};
+  QPDFObjectHandle operand = operation.operands.back();
+  return operand.isName() ? operand.getName() : std::string();
+}
+
+// Takes name out of the page's resource category for this page alone: the
+// page gets resources of its own, a copy of those it held by reference or
+// inherited, whose category is a copy without name; pages and forms that
+// share the old dictionaries keep them as they were.
+void remove_own_page_resource(QPDFObjectHandle page, const std::string& category, const std::string& name) {
+  auto inherited = inherited_page_attribute(page, "/Resources");
+  if (!inherited || !inherited->isDictionary()) return;
+  QPDFObjectHandle entries = inherited->getKey(category);
+  if (!entries.isDictionary() || !entries.hasKey(name)) return;
+  QPDFObjectHandle own_entries = entries.shallowCopy();
+  own_entries.removeKey(name);
+  QPDFObjectHandle own_resources = inherited->shallowCopy();
+  own_resources.replaceKey(category, own_entries);
+  page.replaceKey("/Resources", own_resources);
+}
+
 }  // namespace
 
 Result<Json> add_image(Engine& engine, DocumentId id, uint32_t page, const std::filesystem::path& path,
@@ -46,24 +72,23 @@ Result<Json> add_image(Engine& engine, DocumentId id, uint32_t page, const std::
   if (!image) return fail(std::move(image.error()));
   const InRect target = rect ? *rect : default_image_rect(size.width, size.height, image->width, image->height);
 
-  PdfiumChange change = [&](OpenDocument& doc, const SharedBytes&) -> Status {
-    const PdfiumApi& api = doc.pdf.api();
+  PageAddition add = [&](const PdfiumDocument& pdf) -> Status {
+    const PdfiumApi& api = pdf.api();
     Result<AffineMatrix> to_page = [&]() -> Result<AffineMatrix> {
-      auto loaded = load_content_page(api, doc.pdf.get(), page);
+      auto loaded = load_content_page(api, pdf.get(), page);
       if (!loaded) return fail(std::move(loaded.error()));
       return view_to_page_matrix(api, loaded->get());
     }();
     if (!to_page) return fail(std::move(to_page.error()));
-    auto object = create_image_object(doc.pdf, *image);
+    auto object = create_image_object(pdf, *image);
     if (!object) return fail(std::move(object.error()));
     const float x = target.x, y = target.y, w = target.w, h = target.h;
     transform_page_object(api, object->get(), view_box_matrix(*to_page, {x, y + h}, {x + w, y + h}, {x, y}));
-    auto loaded = load_content_page(api, doc.pdf.get(), page);
+    auto loaded = load_content_page(api, pdf.get(), page);
     if (!loaded) return fail(std::move(loaded.error()));  // the object is destroyed with its owner
     return insert_page_object(api, loaded->get(), *object, std::nullopt);
   };
-  return apply_pdfium_edit(engine, id, "add_image",
-                           checked_page_change(engine, page, added_on_top, std::move(change)));
+  return apply_page_addition(engine, id, "add_image", page, std::move(add));
 }
 
 Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_t index,
@@ -99,12 +124,19 @@ Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_
           QPDFObjectHandle page_object = drawing->page;
           // The new picture is drawn by the old one's operation, through the
           // same matrix, clip and graphics state.
-          QPDFObjectHandle picture = watermark_image_xobject(objects->qpdf(), *image, 1.0f);
+          std::vector<ContentOperation> operations = drawing->operations;
+          ContentOperation& drawn = operations[drawing->objects[index].last];
+          const std::string old_name = drawn_xobject_name(drawn);
           const std::string name = process_resource_namer().unique_name(
               "QvIm", [&](const std::string& candidate) { return page_resource_has(page_object, "/XObject", candidate); });
+          drawn = ContentOperation{.op = "Do", .operands = {}, .text = "/" + name + " Do"};
+          // The old picture goes from the page's resources once nothing on
+          // the page draws it, so that it is no longer written.
+          if (!old_name.empty() && !draws_xobject(operations, drawing->resources, old_name)) {
+            remove_own_page_resource(page_object, "/XObject", old_name);
+          }
+          QPDFObjectHandle picture = watermark_image_xobject(objects->qpdf(), *image, 1.0f);
           if (auto set = set_page_resource(page_object, "/XObject", "/" + name, picture); !set) return set;
-          std::vector<ContentOperation> operations = drawing->operations;
-          operations[drawing->objects[index].last] = ContentOperation{.op = "Do", .operands = {}, .text = "/" + name + " Do"};
           return write_page_operations(page_object, operations);
         });
         if (!changed) return fail(std::move(changed.error()));

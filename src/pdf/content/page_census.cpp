@@ -1,7 +1,11 @@
 #include "pdf/content/page_census.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
+#include "lib/unicode_text.h"
 #include "pdf/content/content_page.h"
 #include "pdf/content/text_object_info.h"
 #include "pdf/text/pdfium_text_page.h"
@@ -22,11 +26,12 @@ std::optional<std::array<float, 4>> object_bounds(const PdfiumApi& api, FPDF_PAG
 // when it ends; without the engine function every object stays active.
 class OnlyAskedTextsActive {
  public:
-  OnlyAskedTextsActive(const PdfiumApi& api, FPDF_PAGE page, int count, CensusTexts texts) : api_(api) {
-    if (!api.FPDFPageObj_SetIsActive || (texts.first == 0 && texts.end >= static_cast<size_t>(count))) return;
+  // asked(index): whether the object at a page object index is read.
+  template <class Asked>
+  OnlyAskedTextsActive(const PdfiumApi& api, FPDF_PAGE page, int count, Asked asked) : api_(api) {
+    if (!api.FPDFPageObj_SetIsActive) return;
     for (int i = 0; i < count; ++i) {
-      const size_t index = static_cast<size_t>(i);
-      if (index >= texts.first && index < texts.end) continue;
+      if (asked(static_cast<size_t>(i))) continue;
       FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(page, i);
       if (object && api.FPDFPageObj_SetIsActive(object, false)) inactive_.push_back(object);
     }
@@ -42,6 +47,8 @@ class OnlyAskedTextsActive {
   std::vector<FPDF_PAGEOBJECT> inactive_;
 };
 
+bool in_range(CensusTexts texts, size_t index) { return index >= texts.first && index < texts.end; }
+
 bool near(float a, float b) { return std::fabs(a - b) <= kBoundsTolerance + 1e-5f * std::fabs(a); }
 
 }  // namespace
@@ -52,11 +59,48 @@ Result<PageCensus> page_census(const PdfiumApi& api, FPDF_DOCUMENT document, uin
   return loaded_page_census(api, loaded->get(), texts);
 }
 
+namespace {
+
+// The texts of the page's text objects whose page object index asked
+// holds (empty for the others), read with one text page of those objects
+// alone: each character goes to the object PDFium took it from, and the
+// blanks and line ends the text page puts between objects go to none, so
+// an object's text does not change with its neighbours. Without the
+// engine's character-to-object function, each object's own text instead.
+template <class Asked>
+std::vector<std::string> asked_texts(const PdfiumApi& api, FPDF_PAGE page, Asked asked) {
+  const int count = std::max(api.FPDFPage_CountObjects(page), 0);
+  std::vector<std::string> texts(static_cast<size_t>(count));
+  std::unordered_map<FPDF_PAGEOBJECT, size_t> index_of;
+  for (int i = 0; i < count; ++i) {
+    FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(page, i);
+    if (object && asked(static_cast<size_t>(i)) && api.FPDFPageObj_GetType(object) == kFpdfPageObjText) {
+      index_of.emplace(object, static_cast<size_t>(i));
+    }
+  }
+  if (index_of.empty()) return texts;
+  OnlyAskedTextsActive only_asked(api, page, count, asked);
+  PdfiumTextPage text_page(api, api.FPDFText_LoadPage(page));
+  if (!text_page) return texts;
+  if (!api.FPDFText_GetTextObject) {
+    for (const auto& [object, index] : index_of) texts[index] = text_object_text(api, text_page.get(), object);
+    return texts;
+  }
+  const int chars = api.FPDFText_CountChars(text_page.get());
+  for (int i = 0; i < chars; ++i) {
+    auto found = index_of.find(api.FPDFText_GetTextObject(text_page.get(), i));
+    if (found == index_of.end()) continue;
+    append_utf8(texts[found->second], static_cast<char32_t>(api.FPDFText_GetUnicode(text_page.get(), i)));
+  }
+  return texts;
+}
+
+}  // namespace
+
 PageCensus loaded_page_census(const PdfiumApi& api, FPDF_PAGE page, CensusTexts texts) {
   PageCensus census;
   const int count = api.FPDFPage_CountObjects(page);
-  std::optional<OnlyAskedTextsActive> only_asked;
-  std::optional<PdfiumTextPage> text_page;
+  std::vector<std::string> read = asked_texts(api, page, [texts](size_t k) { return in_range(texts, k); });
   for (int i = 0; i < count; ++i) {
     FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(page, i);
     CensusEntry entry;
@@ -64,18 +108,27 @@ PageCensus loaded_page_census(const PdfiumApi& api, FPDF_PAGE page, CensusTexts 
       entry.type = api.FPDFPageObj_GetType(object);
       entry.bounds = object_bounds(api, object);
       entry.fill = page_object_fill(api, object);
-      const size_t index = static_cast<size_t>(i);
-      if (entry.type == kFpdfPageObjText && index >= texts.first && index < texts.end) {
-        if (!text_page) {
-          only_asked.emplace(api, page, count, texts);
-          text_page.emplace(api, api.FPDFText_LoadPage(page));
-        }
-        entry.text = text_object_text(api, text_page->get(), object);
-      }
+      if (static_cast<size_t>(i) < read.size()) entry.text = std::move(read[static_cast<size_t>(i)]);
     }
     census.push_back(std::move(entry));
   }
   return census;
+}
+
+std::u32string objects_characters(const PdfiumApi& api, FPDF_PAGE page, size_t first, size_t end) {
+  std::u32string characters;
+  for (const std::string& text : asked_texts(api, page, [&](size_t k) { return k >= first && k < end; })) {
+    characters += decode_utf8(text);
+  }
+  return characters;
+}
+
+std::vector<std::string> objects_texts(const PdfiumApi& api, FPDF_PAGE page, const std::vector<size_t>& indices) {
+  std::vector<std::string> read =
+      asked_texts(api, page, [&](size_t k) { return std::ranges::binary_search(indices, k); });
+  std::vector<std::string> texts;
+  for (size_t index : indices) texts.push_back(index < read.size() ? std::move(read[index]) : std::string());
+  return texts;
 }
 
 bool same_object(const CensusEntry& before, const CensusEntry& after) {

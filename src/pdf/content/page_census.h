@@ -19,7 +19,9 @@ struct CensusEntry {
   int type = 0;
   // Page space: left, bottom, right, top; none when PDFium gives no bounds.
   std::optional<std::array<float, 4>> bounds;
-  std::string text;  // text objects only
+  // Text objects whose text was asked for: the characters PDFium takes
+  // from the object, without the blanks it puts between objects.
+  std::string text;
   std::optional<RgbaBytes> fill;
 };
 
@@ -40,6 +42,16 @@ Result<PageCensus> page_census(const PdfiumApi& api, FPDF_DOCUMENT document, uin
 
 // The same of a page already loaded.
 PageCensus loaded_page_census(const PdfiumApi& api, FPDF_PAGE page, CensusTexts texts = {});
+
+// The characters a reader takes from the text objects [first, end) of a
+// loaded page, object by object, as a text page of those objects alone
+// reads them (without the blanks and line ends it puts between objects).
+std::u32string objects_characters(const PdfiumApi& api, FPDF_PAGE page, size_t first, size_t end);
+
+// The texts of the text objects at indices (ascending page object indices)
+// of a loaded page, read as a census reads them; empty for an index that
+// holds no text object.
+std::vector<std::string> objects_texts(const PdfiumApi& api, FPDF_PAGE page, const std::vector<size_t>& indices);
 
 // Same type, text and fill colour, and bounds within 0.05 points.
 bool same_object(const CensusEntry& before, const CensusEntry& after);

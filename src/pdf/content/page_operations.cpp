@@ -45,7 +45,8 @@ Result<PageDrawing> read_page_drawing(QPDFObjectHandle page, const PageCensus& l
     matches = static_cast<int>((*objects)[i].kind) == listed[i].type;
   }
   if (!matches) return fail(unsafe_edit_error("the page's objects cannot be matched with its content"));
-  return PageDrawing{std::move(*operations), std::move(*objects), resource_category(page, "/Font"), page};
+  return PageDrawing{std::move(*operations), std::move(*objects), resource_category(page, "/Font"), page,
+                     page_resources(page)};
 }
 
 Result<PageDrawing> read_loaded_page_drawing(QPDF& qpdf, uint32_t page, const PageCensus& listed) {

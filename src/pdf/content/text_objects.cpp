@@ -1,6 +1,7 @@
 #include "pdf/content/text_objects.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,8 @@ std::u16string utf16_units(std::string_view text) {
   return units;
 }
 
+// Puts object on the page at index, or on top when index is none or beyond
+// the object count; the page owns it from then on.
 Status insert_object(const PdfiumApi& api, FPDF_PAGE page, PendingObject& object, std::optional<size_t> index) {
   if (index && *index <= static_cast<size_t>(std::max(api.FPDFPage_CountObjects(page), 0))) {
     if (!api.FPDFPage_InsertObjectAtIndex(page, object.get(), *index)) {
@@ -73,34 +76,74 @@ Status insert_object(const PdfiumApi& api, FPDF_PAGE page, PendingObject& object
     api.FPDFPage_InsertObject(page, object.get());
   }
   object.release();
-  if (!api.FPDFPage_GenerateContent(page)) return fail(pdfium_error("regenerate the page content"));
   return {};
 }
 
-Status add_run(const PdfiumApi& api, FPDF_DOCUMENT document, FPDF_PAGE page, const TextObjectsRequest& request,
-               const FontRun& run, float advance, std::optional<size_t> index) {
-  const std::u32string chars = decode_utf8(run.text);
-  auto subset = subset_truetype(run.font->data, run.font->face_index, CharacterSet(chars.begin(), chars.end()));
-  if (!subset) return fail(subset.error());
-  PdfiumFont font(api, api.FPDFText_LoadFont(document, subset->data(), static_cast<uint32_t>(subset->size()),
-                                             kFpdfFontTrueType, 1));
-  if (!font.get()) return fail(pdfium_error("load the font " + run.font->postscript_name));
-  PendingObject object(api, api.FPDFPageObj_CreateTextObj(document, font.get(), request.size));
+// The fonts of the lines, each loaded into the document once as a subset of
+// every character the lines show in it.
+using LoadedFonts = std::map<const LoadedFont*, PdfiumFont>;
+
+Status load_line_fonts(const PdfiumApi& api, FPDF_DOCUMENT document, const std::vector<TextLine>& lines,
+                       LoadedFonts& fonts) {
+  std::map<const LoadedFont*, CharacterSet> characters;
+  for (const TextLine& line : lines) {
+    for (const FontRun& run : line.runs) {
+      const std::u32string chars = decode_utf8(run.text);
+      characters[run.font.get()].insert(chars.begin(), chars.end());
+    }
+  }
+  for (const auto& [font, set] : characters) {
+    auto subset = subset_truetype(font->data, font->face_index, set);
+    if (!subset) return fail(subset.error());
+    auto [at, added] = fonts.try_emplace(font, api, api.FPDFText_LoadFont(document, subset->data(),
+                                                                          static_cast<uint32_t>(subset->size()),
+                                                                          kFpdfFontTrueType, 1));
+    if (!at->second.get()) return fail(pdfium_error("load the font " + font->postscript_name));
+  }
+  return {};
+}
+
+Status add_run(const PdfiumApi& api, FPDF_DOCUMENT document, FPDF_PAGE page, FPDF_FONT font, const FontRun& run,
+               const AffineMatrix& m, float advance, float size, const RgbaBytes& color,
+               std::optional<size_t> index) {
+  PendingObject object(api, api.FPDFPageObj_CreateTextObj(document, font, size));
   if (!object.get()) return fail(pdfium_error("create a text object"));
   const std::u16string units = utf16_units(run.text);
   if (!api.FPDFText_SetText(object.get(), reinterpret_cast<FPDF_WIDESTRING>(units.c_str()))) {
     return fail(pdfium_error("set the text of a text object"));
   }
-  const RgbaBytes& color = request.color;
   if (!api.FPDFPageObj_SetFillColor(object.get(), color.r, color.g, color.b, color.a)) {
     return fail(pdfium_error("set the colour of a text object"));
   }
-  const AffineMatrix& m = request.matrix;
   api.FPDFPageObj_Transform(object.get(), m.a, m.b, m.c, m.d, m.e + m.a * advance, m.f + m.b * advance);
   return insert_object(api, page, object, index);
 }
 
 }  // namespace
+
+Status create_text_lines(const PdfiumApi& api, FPDF_DOCUMENT document, uint32_t page_index,
+                         const std::vector<TextLine>& lines, float size, const RgbaBytes& color,
+                         std::optional<uint32_t> insert_at) {
+  LoadedFonts fonts;
+  if (auto loaded = load_line_fonts(api, document, lines, fonts); !loaded) return loaded;
+  PdfiumPage page(api, api.FPDF_LoadPage(document, static_cast<int>(page_index)));
+  if (!page) return fail(pdfium_error("load page " + std::to_string(page_index)));
+  size_t added = 0;
+  for (const TextLine& line : lines) {
+    float advance = 0;
+    for (const FontRun& run : line.runs) {
+      std::optional<size_t> index;
+      if (insert_at) index = size_t{*insert_at} + added;
+      const FPDF_FONT font = fonts.at(run.font.get()).get();
+      auto drawn = add_run(api, document, page.get(), font, run, line.matrix, advance, size, color, index);
+      if (!drawn) return drawn;
+      ++added;
+      advance += font_text_width(*run.font, run.text, size);
+    }
+  }
+  if (!api.FPDFPage_GenerateContent(page.get())) return fail(pdfium_error("regenerate the page content"));
+  return {};
+}
 
 Status create_text_objects(const PdfiumApi& api, FPDF_DOCUMENT document, const TextObjectsRequest& request) {
   auto runs = system_font_runs(request.family, request.text);
@@ -110,16 +153,8 @@ Status create_text_objects(const PdfiumApi& api, FPDF_DOCUMENT document, const T
 
 Status create_text_objects_from_runs(const PdfiumApi& api, FPDF_DOCUMENT document, const TextObjectsRequest& request,
                                      const std::vector<FontRun>& runs) {
-  PdfiumPage page(api, api.FPDF_LoadPage(document, static_cast<int>(request.page)));
-  if (!page) return fail(pdfium_error("load page " + std::to_string(request.page)));
-  float advance = 0;
-  for (size_t k = 0; k < runs.size(); ++k) {
-    std::optional<size_t> index;
-    if (request.insert_at) index = size_t{*request.insert_at} + k;
-    if (auto added = add_run(api, document, page.get(), request, runs[k], advance, index); !added) return added;
-    advance += font_text_width(*runs[k].font, runs[k].text, request.size);
-  }
-  return {};
+  return create_text_lines(api, document, request.page, {TextLine{runs, request.matrix}}, request.size, request.color,
+                           request.insert_at);
 }
 
 std::optional<bool> text_reads_back(const PdfiumApi& api, FPDF_TEXTPAGE text_page,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "lib/command_error.h"
 #include "pdf/content/content_inputs.h"
@@ -29,16 +30,32 @@ struct TextObjectsRequest {
   AffineMatrix matrix;
 };
 
-// Splits the text into font runs (system_font_runs) and adds one text object
-// per run to the page, each in a subset of its run's font (glyph ids kept,
-// loaded as a CID TrueType font), filled with the colour and placed by the
-// matrix, each run starting where the previous one's advance ends along the
-// matrix's x axis. The page content is regenerated after each insertion, and
-// the page is closed before returning.
-// Errors: "FONT_UNAVAILABLE", "FONT_MISSING_GLYPHS" (nothing changed),
-// "FONT_INVALID", "PDFIUM_ERROR" with a description of the step. Objects
-// already inserted stay on the page: the caller restores the document (the
-// edit protocol does).
+// One line of new text: its font runs, drawn one after the other from the
+// baseline origin the matrix places, one text-space unit per matrix unit.
+struct TextLine {
+  std::vector<FontRun> runs;
+  AffineMatrix matrix;
+};
+
+// Adds one text object per run of each line to the page, in line order and
+// within a line in run order, each filled with color at size and starting
+// where the previous run's advance ends along the matrix's x axis. first
+// object goes to insert_at, the next to insert_at + 1 and so on, or on top
+// when the page has fewer objects than that (none: every object on top).
+// Each font is subset once, with every character the lines show in it, and
+// loaded into the document once (glyph ids kept, as a CID TrueType font);
+// the page content is generated once, after the last insertion, and the
+// page is closed before returning, so the time grows with the text's length.
+// Errors: "FONT_INVALID", "PDFIUM_ERROR" with a description of the step.
+// Objects already inserted stay on the page: the caller restores the
+// document (the edit protocol does).
+Status create_text_lines(const PdfiumApi& api, FPDF_DOCUMENT document, uint32_t page,
+                         const std::vector<TextLine>& lines, float size, const RgbaBytes& color,
+                         std::optional<uint32_t> insert_at);
+
+// Splits the request's text into font runs (system_font_runs) and draws it
+// as one line with create_text_lines. Errors: "FONT_UNAVAILABLE",
+// "FONT_MISSING_GLYPHS" (nothing changed), then those of create_text_lines.
 Status create_text_objects(const PdfiumApi& api, FPDF_DOCUMENT document, const TextObjectsRequest& request);
 
 // The same over a given run list (tests and callers that split text

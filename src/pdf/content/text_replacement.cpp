@@ -76,6 +76,38 @@ bool shows_ascii_as_coded(QPDFObjectHandle font) {
   return encoding.isDictionary() && !encoding.hasKey("/Differences");
 }
 
+// The gap a word space leaves where a font has no code for it, in
+// thousandths of the font size: a third of an em, the space of common text
+// fonts.
+constexpr double kWordSpaceThousandths = 333;
+
+// The characters PDFium reads from a text, one for each of its count codes:
+// as read; without the white space it reads after the last code; or, for a
+// text whose words stand apart by gaps alone, without any white space.
+// None when neither lines up.
+std::optional<std::u32string> characters_of_codes(std::u32string characters, size_t count) {
+  if (characters.size() == count) return characters;
+  while (characters.size() > count && !characters.empty() && is_white_space(characters.back())) characters.pop_back();
+  if (characters.size() == count) return characters;
+  std::u32string visible;
+  for (char32_t c : characters) {
+    if (!is_white_space(c)) visible.push_back(c);
+  }
+  if (visible.size() == count) return visible;
+  return std::nullopt;
+}
+
+// The operation showing items: a "Tj" of one string, else a "TJ", the
+// strings written in hexadecimal.
+std::string show_items_text(QPDFObjectHandle items) {
+  if (items.getArrayNItems() == 1) return items.getArrayItem(0).unparseBinary() + " Tj";
+  std::string text = "[";
+  for (QPDFObjectHandle item : items.getArrayAsVector()) {
+    text += item.isString() ? item.unparseBinary() : format_content_number(static_cast<float>(item.getNumericValue()));
+  }
+  return text + "] TJ";
+}
+
 }  // namespace
 
 Result<std::vector<ShownRun>> embed_runs(ObjectDocument& document, QPDFObjectHandle page,
@@ -176,32 +208,49 @@ std::optional<std::vector<ContentOperation>> own_font_body(const PageDrawing& dr
         shown.push_back(code.code);
       }
     }
-    const std::u32string characters = decode_utf8(listed[j].text);
-    if (characters.size() != shown.size()) continue;
+    auto characters = characters_of_codes(decode_utf8(listed[j].text), shown.size());
+    if (!characters) continue;
     for (size_t k = 0; k < shown.size(); ++k) {
-      auto [at, added] = codes.emplace(characters[k], shown[k]);
-      if (!added && at->second != shown[k]) ambiguous.insert(characters[k]);
+      auto [at, added] = codes.emplace((*characters)[k], shown[k]);
+      if (!added && at->second != shown[k]) ambiguous.insert((*characters)[k]);
     }
   }
   if (metrics.code_length == 1 && shows_ascii_as_coded(fonts.getKey(edited.text_state.font))) {
     for (char32_t c = 32; c < 127; ++c) codes.emplace(c, c);
   }
+  auto coded = [&](char32_t c) { return codes.contains(c) && !ambiguous.contains(c); };
+
+  // The text as "TJ" items: strings of codes, and for white space the font
+  // has no code for, a gap of a word space (as typesetters that never show
+  // a space character leave one). White space at the end with no code is
+  // left out: it shows nothing, and the text position is put back anyway.
+  std::u32string characters = decode_utf8(text);
+  while (!characters.empty() && is_white_space(characters.back()) && !coded(characters.back())) characters.pop_back();
+  QPDFObjectHandle items = QPDFObjectHandle::newArray();
   std::string bytes;
-  for (char32_t c : decode_utf8(text)) {
-    auto found = codes.find(c);
-    if (found == codes.end() || ambiguous.contains(c)) return std::nullopt;
-    for (uint32_t k = metrics.code_length; k-- > 0;) bytes.push_back(static_cast<char>((found->second >> (8 * k)) & 0xFF));
+  for (char32_t c : characters) {
+    if (coded(c)) {
+      for (uint32_t k = metrics.code_length; k-- > 0;) bytes.push_back(static_cast<char>((codes[c] >> (8 * k)) & 0xFF));
+      continue;
+    }
+    if (!is_white_space(c)) return std::nullopt;
+    if (!bytes.empty()) items.appendItem(QPDFObjectHandle::newString(bytes));
+    bytes.clear();
+    items.appendItem(QPDFObjectHandle::newReal(-kWordSpaceThousandths, 0));
   }
+  if (!bytes.empty()) items.appendItem(QPDFObjectHandle::newString(bytes));
+  if (items.getArrayNItems() == 0) return std::nullopt;
+
   TextShowState state = edited.text_state;
   state.size = size;
-  QPDFObjectHandle string = QPDFObjectHandle::newString(bytes);
-  auto advance = shown_advance(ContentOperation{.op = "Tj", .operands = {string}, .text = {}}, state, fonts);
+  const ContentOperation shown{.op = "TJ", .operands = {items}, .text = {}};
+  auto advance = shown_advance(shown, state, fonts);
   auto back = advance ? advance_only(-*advance, state) : std::nullopt;
   if (!back) return std::nullopt;
   std::vector<ContentOperation> body;
   if (color) body.push_back(raw(fill_color(*color)));
   body.push_back(raw(edited.text_state.font + " " + format_content_number(size) + " Tf"));
-  body.push_back(raw(string.unparseBinary() + " Tj"));
+  body.push_back(raw(show_items_text(items)));
   body.push_back(*back);
   return body;
 }

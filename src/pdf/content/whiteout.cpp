@@ -8,7 +8,6 @@
 #include "pdf/content/checked_change.h"
 #include "pdf/content/content_edits.h"
 #include "pdf/content/content_page.h"
-#include "pdf/history/edit_protocol.h"
 #include "pdf/images/image_object.h"
 
 namespace {
@@ -59,21 +58,20 @@ Result<Json> whiteout(Engine& engine, DocumentId id, uint32_t page, const InRect
   auto color = parse_color_rgba(color_text.value_or("#ffffff"));
   if (!color) return fail(std::move(color.error()));
 
-  PdfiumChange change = [&](OpenDocument& doc, const SharedBytes&) -> Status {
-    const PdfiumApi& api = doc.pdf.api();
+  PageAddition add = [&](const PdfiumDocument& pdf) -> Status {
+    const PdfiumApi& api = pdf.api();
     Result<AffineMatrix> to_page = [&]() -> Result<AffineMatrix> {
-      auto loaded = load_content_page(api, doc.pdf.get(), page);
+      auto loaded = load_content_page(api, pdf.get(), page);
       if (!loaded) return fail(std::move(loaded.error()));
       return view_to_page_matrix(api, loaded->get());
     }();
     if (!to_page) return fail(std::move(to_page.error()));
     auto path = filled_rectangle(api, page_box_of(*to_page, rect), *color);
     if (!path) return fail(std::move(path.error()));
-    auto loaded = load_content_page(api, doc.pdf.get(), page);
+    auto loaded = load_content_page(api, pdf.get(), page);
     if (!loaded) return fail(std::move(loaded.error()));
     api.FPDFPage_InsertObject(loaded->get(), path->release());
     return generate_page_content(api, loaded->get());
   };
-  return apply_pdfium_edit(engine, id, "whiteout",
-                           checked_page_change(engine, page, added_on_top, std::move(change)));
+  return apply_page_addition(engine, id, "whiteout", page, std::move(add));
 }

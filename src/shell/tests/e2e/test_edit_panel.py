@@ -16,7 +16,7 @@ from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.keys import Keys
 
 from harness import App, DisplayTestCase, fresh_dir, make_text_pdf, wait_until, write_pdf
-from tool_panels import ACTIVE, STORE, SETTLE, PanelDriver, Panels, write_png
+from tool_panels import ACTIVE, STORE, SETTLE, PanelDriver, Panels, texts, write_png
 
 # Dark pixels and a checksum of a view-space rect of a page's base image (its canvas is unrotated).
 REGION = """
@@ -58,6 +58,26 @@ def make_cropped_pdf(path):
     return write_pdf(path, objects)
 
 
+def make_turned_pdf(path):
+    """One page turned by 90 degrees in the file (/Rotate 90) holding one line of text, and a word drawn as a
+    clip (render mode 7) that clips the square after it: that word cannot move without moving the square's
+    edge."""
+    text = (b"BT /F1 14 Tf 72 700 Td (A line on a turned page) Tj ET "
+            b"q BT 7 Tr /F1 40 Tf 300 500 Td (Clip) Tj ET 0 0 1 rg 290 490 200 60 re f Q")
+    objects = [b"<</Type/Catalog/Pages 2 0 R>>", b"<</Type/Pages/Kids[5 0 R]/Count 1>>",
+               b"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+               b"<</Length %d>>stream\n" % len(text) + text + b"\nendstream",
+               b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Rotate 90"
+               b"/Resources<</Font<</F1 3 0 R>>>>/Contents 4 0 R>>"]
+    return write_pdf(path, objects)
+
+
+def make_blank_pdf(path):
+    objects = [b"<</Type/Catalog/Pages 2 0 R>>", b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
+               b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>"]
+    return write_pdf(path, objects)
+
+
 class EditPanelTest(DisplayTestCase):
     @classmethod
     def setUpClass(cls):
@@ -66,6 +86,8 @@ class EditPanelTest(DisplayTestCase):
         files = cls.home / "files"
         cls.letter = make_text_pdf(files / "Letter.pdf", [["Quarterly figures", "Second line of the letter"], ["Page two"]])
         cls.cropped = make_cropped_pdf(files / "Cropped.pdf")
+        cls.turned = make_turned_pdf(files / "Turned.pdf")
+        cls.blank = make_blank_pdf(files / "Blank.pdf")
         cls.app = App(cls.display, cls.home, args=[str(cls.letter)]).start()
         cls.app.wait_for(f"{ACTIVE}?.doc.name === 'Letter.pdf'", timeout=30)
         cls.ui = PanelDriver(cls.app)
@@ -356,6 +378,61 @@ class EditPanelTest(DisplayTestCase):
         self.assertEqual([o for o in self.objects() if o["kind"] == "image"], [])
         for _ in range(3):
             self.undo()
+
+    def retype(self, text, new_text):
+        """Double-clicks the text object and types new_text in place of its text."""
+        self.choose_tool("select")
+        line = self.text_object(text)
+        box = f".pdf-edit-box[data-index=\"{line['index']}\"]"
+        self.app.wait_for(f"document.querySelector('{box}') !== null", timeout=30)
+        revision = self.doc()["revision"]
+        ActionChains(self.app.driver).double_click(self.ui.find(box)).perform()
+        self.app.wait_for("document.activeElement?.classList.contains('pdf-edit-draft')")
+        draft = self.app.driver.switch_to.active_element
+        draft.send_keys(Keys.CONTROL, "a")
+        draft.send_keys(new_text)
+        ActionChains(self.app.driver).key_down(Keys.CONTROL).send_keys(Keys.ENTER).key_up(Keys.CONTROL).perform()
+        return self.after_change(revision)
+
+    def test_i_our_own_first_line_is_retyped_and_a_turned_page_takes_new_text(self):
+        # Two lines added on a blank page: the first, with a text after it, is retyped.
+        self.open(self.blank)
+        self.open_edit_panel()
+        self.type_new_text(72, 72, "First line here")
+        self.type_new_text(72, 120, "Second line here")
+        self.retype("First line here", "First line edited")
+        self.text_object("First line edited")
+        self.text_object("Second line here")
+        for _ in range(3):
+            self.undo()
+
+        # A page turned in the file, holding a line: the new text shows where it was typed, the line stays.
+        self.open(self.turned)
+        self.open_edit_panel()
+        revision = self.type_new_text(300, 400, "Added on the turned page")
+        added = self.text_object("Added on the turned page")
+        self.assertAlmostEqual(added["rect"]["x"], 300, delta=3)
+        self.assertGreater(self.drawn((300, 400, 150, 20), revision)["dark"], 30)
+        self.text_object("A line on a turned page")
+        self.undo()
+
+    def test_j_a_refused_edit_shows_why_and_changes_nothing(self):
+        # The clipping word cannot move alone: the window says so and the page keeps its revision.
+        self.open(self.turned)
+        self.open_edit_panel()
+        self.ui.clear_toast()
+        self.choose_tool("select")
+        clip = self.text_object("Clip")
+        box = f".pdf-edit-box[data-index=\"{clip['index']}\"]"
+        self.app.wait_for(f"document.querySelector('{box}') !== null", timeout=30)
+        revision = self.doc()["revision"]
+        r = clip["rect"]
+        cx, cy = r["x"] + r["w"] / 2, r["y"] + r["h"] / 2
+        self.press([self.client_point(cx, cy), self.client_point(cx + 20, cy + 20),
+                    self.client_point(cx + 40, cy + 40)])
+        self.ui.wait_toast(texts("en")["edit.errors.unsafe"])
+        self.assertEqual(self.doc()["revision"], revision)
+        self.assertEqual(self.text_object("Clip")["rect"], r)
 
     def test_e_screenshots_of_the_panel_in_light_and_dark(self):
         self.open(self.letter)

@@ -1,0 +1,19 @@
+#pragma once
+// Whether anything on a page still draws an XObject by its resource name:
+// the page's own operations, or a form XObject drawn through the page's
+// resources that has none of its own (it names what it draws in the
+// page's). Object-level; callers run it inside object_layer_call.
+
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "pdf/rewrite/content_operations.h"
+
+// Whether operations, drawn with the page's resource dictionary resources
+// (or null), draw the XObject name (with the slash) themselves or through
+// such forms, at any depth. A form whose content cannot be read counts as
+// drawing it.
+bool draws_xobject(const std::vector<ContentOperation>& operations, QPDFObjectHandle resources,
+                   const std::string& name);
