@@ -124,19 +124,14 @@ TEST(BulkTextReaders, ExportAndRedactionFindAreTheEnginesWithHelpers) {
   EXPECT_EQ(run_bulk_readers(pdf, dir / "out", {std::string("QUORVANE_TEXT_WORKER=") + QV_TEXT_WORKER}), alone);
 
   // Helpers that crash (on page 3) or answer garbage (on page 200) cost
-  // nothing: the engine reads their pages again. The log shows that helpers
-  // took part (how many pages they read beside the engine depends on the
-  // machine's load).
-  const fs::path log = dir / "helper-pages.log";
+  // nothing: the engine reads their pages again. How many pages the helpers
+  // read beside the engine depends on the machine's load (the engine may read
+  // them all before a helper has started); the shared reads below use
+  // helpers' texts, failed ones included, on prefetches that have finished.
   EXPECT_EQ(run_bulk_readers(pdf, dir / "out",
                              {std::string("QUORVANE_TEXT_WORKER=") + QV_FAILING_TEXT_WORKER,
-                              "QV_FAILING_WORKER_CRASH=3", "QV_FAILING_WORKER_GARBAGE=200",
-                              "QV_FAILING_WORKER_LOG=" + log.string()}),
+                              "QV_FAILING_WORKER_CRASH=3", "QV_FAILING_WORKER_GARBAGE=200"}),
             alone);
-  std::ifstream pages_read(log);
-  size_t lines = 0;
-  for (std::string line; std::getline(pages_read, line);) ++lines;
-  EXPECT_GT(lines, 0u);
 }
 
 namespace {
@@ -159,14 +154,14 @@ OpenedDocument open_document(const std::string& pdf) {
   return out;
 }
 
-// Every page's text read ahead by two helpers, from the document's bytes
-// as opened (revision 1).
-std::shared_ptr<PageTextPrefetch> finished_prefetch(const OpenedDocument& document) {
+// Every page's text read ahead by two helpers (program), from the document's
+// bytes as opened (revision 1).
+std::shared_ptr<PageTextPrefetch> finished_prefetch(const OpenedDocument& document, const char* program) {
   PrefetchPlan plan;
   plan.bytes = document.bytes;
   plan.page_count = document.page_count;
   plan.pages = every_page(document.page_count);
-  plan.program = QV_TEXT_WORKER;
+  plan.program = program;
   plan.pdfium_library = load_pdfium_once(default_pdfium_search()).library;
   plan.helpers = 2;
   auto prefetch = PageTextPrefetch::start(std::move(plan));
@@ -211,20 +206,37 @@ TEST(PageTextReads, HelperTextsOnlyOfTheDocumentsCurrentRevision) {
     bool turn_pages;
     bool close;
     std::string seen;
+    // Pages on which the helpers crash or answer garbage: the engine reads
+    // those itself.
+    const char* crash = "";
+    const char* garbage = "";
+    uint32_t failed = 0;
   };
   const Case cases[] = {
       {"unchanged", false, false, std::string(30, '.')},
       // Turned pages have other boxes: the engine reads the new texts.
       {"pages turned", true, false, std::string(30, '.')},
       {"closed", false, true, "DOCUMENT_NOT_FOUND"},
+      {"helpers that crash or answer garbage", false, false, std::string(30, '.'), "7", "21", 2},
   };
   // Out of order, as a page selection may be.
   std::vector<uint32_t> pages;
   for (uint32_t page = 0; page < 30; ++page) pages.push_back((page * 7) % 30);
   for (const Case& c : cases) {
     const OpenedDocument document = open_document(make_lettered_pdf(30));
-    auto prefetch = finished_prefetch(document);
-    EXPECT_EQ(prefetch->counts().fetched, 30u) << c.name;
+    const bool failing = c.failed > 0;
+    ::setenv("QV_FAILING_WORKER_CRASH", c.crash, 1);
+    ::setenv("QV_FAILING_WORKER_GARBAGE", c.garbage, 1);
+    auto prefetch = finished_prefetch(document, failing ? QV_FAILING_TEXT_WORKER : QV_TEXT_WORKER);
+    ::unsetenv("QV_FAILING_WORKER_CRASH");
+    ::unsetenv("QV_FAILING_WORKER_GARBAGE");
+    EXPECT_EQ(prefetch->counts().failed, c.failed) << c.name;
+    if (failing) {
+      EXPECT_GT(prefetch->counts().fetched, 0u) << c.name;
+      EXPECT_LT(prefetch->counts().fetched, 30u) << c.name;
+    } else {
+      EXPECT_EQ(prefetch->counts().fetched, 30u) << c.name;
+    }
     std::vector<SharedPageText> expected;
     *on_test_engine([&](Engine& engine) -> Status {
       if (c.turn_pages) {
