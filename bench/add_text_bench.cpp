@@ -51,12 +51,12 @@ std::string lines_of_text(int count) {
 }
 
 double median_ms(Engine& engine, const std::string& pdf, int lines, int rounds) {
-  const NewText spec{.x = 36, .y = 36, .text = lines_of_text(lines), .size = 2, .color = "#000000"};
+  const NewText added{.x = 36, .y = 36, .text = lines_of_text(lines), .size = 2, .color = "#000000"};
   std::vector<double> times;
   for (int round = 0; round < rounds; ++round) {
     const DocumentId id = open(engine, pdf);
     const auto start = Clock::now();
-    auto done = add_text(engine, id, 0, spec);
+    auto done = add_text(engine, id, 0, added);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (!done) {
       std::fprintf(stderr, "adding %d lines failed: %s %s\n", lines, done.error().code.c_str(),
