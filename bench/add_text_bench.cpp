@@ -10,36 +10,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "pdf/content/content_edits.h"
 #include "pdf/document/documents.h"
 #include "pdf/engine/pdfium_loader.h"
+#include "bench_engine.h"
 #include "support/fixtures.h"
 
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double load_average() {
-  std::ifstream in("/proc/loadavg");
-  double load = 0;
-  in >> load;
-  return load;
-}
-
-DocumentId open(Engine& engine, const std::string& pdf) {
-  auto bytes = std::make_shared<ByteBuffer>(
-      ByteBuffer::copy_of({reinterpret_cast<const uint8_t*>(pdf.data()), pdf.size()}));
-  auto state = open_document(engine, std::move(bytes), std::nullopt, "bench.pdf", std::nullopt);
-  if (!state) {
-    std::fprintf(stderr, "the document did not open: %s\n", state.error().message.c_str());
-    std::exit(1);
-  }
-  return (*state)["id"].get<DocumentId>();
-}
 
 // Lines of about 60 characters, numbered so that no two are alike.
 std::string lines_of_text(int count) {
@@ -54,7 +36,7 @@ double median_ms(Engine& engine, const std::string& pdf, int lines, int rounds) 
   const NewText added{.x = 36, .y = 36, .text = lines_of_text(lines), .size = 2, .color = "#000000"};
   std::vector<double> times;
   for (int round = 0; round < rounds; ++round) {
-    const DocumentId id = open(engine, pdf);
+    const DocumentId id = open_bench_document(engine, pdf);
     const auto start = Clock::now();
     auto done = add_text(engine, id, 0, added);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();

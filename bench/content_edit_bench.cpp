@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "pdf/engine/pdfium_loader.h"
 #include "pdf/history/edit_protocol.h"
 #include "pdf/images/image_object.h"
+#include "bench_engine.h"
 #include "landed_inline_images.h"
 #include "support/fixtures.h"
 
@@ -56,24 +56,6 @@ std::string thousand_objects_page() {
   }
   page.extra_content = content;
   return make_pdf({page});
-}
-
-double load_average() {
-  std::ifstream in("/proc/loadavg");
-  double load = 0;
-  in >> load;
-  return load;
-}
-
-DocumentId open(Engine& engine, const std::string& pdf) {
-  auto bytes = std::make_shared<ByteBuffer>(
-      ByteBuffer::copy_of({reinterpret_cast<const uint8_t*>(pdf.data()), pdf.size()}));
-  auto state = open_document(engine, std::move(bytes), std::nullopt, "bench.pdf", std::nullopt);
-  if (!state) {
-    std::fprintf(stderr, "the document did not open: %s\n", state.error().message.c_str());
-    std::exit(1);
-  }
-  return (*state)["id"].get<DocumentId>();
 }
 
 // The route that landed before: PDFium changes the object and writes the
@@ -131,7 +113,7 @@ using Edit = std::function<Result<Json>(Engine&, DocumentId)>;
 double median_ms(Engine& engine, const std::string& pdf, const Edit& edit) {
   std::vector<double> times;
   for (int round = 0; round < kRounds; ++round) {
-    const DocumentId id = open(engine, pdf);
+    const DocumentId id = open_bench_document(engine, pdf);
     const auto start = Clock::now();
     auto done = edit(engine, id);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -148,7 +130,7 @@ double median_ms(Engine& engine, const std::string& pdf, const Edit& edit) {
 
 // The index of the page's middle text object.
 uint32_t middle_text_index(Engine& engine, const std::string& pdf) {
-  const DocumentId id = open(engine, pdf);
+  const DocumentId id = open_bench_document(engine, pdf);
   OpenDocument* document = *get_document(engine, id);
   const PdfiumApi& api = document->pdf.api();
   PdfiumPage page(api, api.FPDF_LoadPage(document->pdf.get(), 0));
