@@ -72,9 +72,9 @@ std::vector<Route> routes() {
   return {
       {"stamp",
        [=](const fs::path& source, const fs::path& jpeg, const fs::path& out) {
-         const DriverJson spec = {{"kind", "stamp"}, {"rect", square}, {"image", {{"path", jpeg.string()}}}};
+         const DriverJson stamp = {{"kind", "stamp"}, {"rect", square}, {"image", {{"path", jpeg.string()}}}};
          return edit_and_save(source, out,
-                              request("edit", "pdf_annotate_add", {{"doc", 1}, {"page", 0}, {"spec", spec}}));
+                              request("edit", "pdf_annotate_add", {{"doc", 1}, {"page", 0}, {"spec", stamp}}));
        }},
       {"watermark",
        [](const fs::path& source, const fs::path& jpeg, const fs::path& out) {
