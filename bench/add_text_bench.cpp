@@ -7,19 +7,15 @@
 // load printed beside them.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "pdf/content/content_edits.h"
 #include "pdf/document/documents.h"
 #include "pdf/engine/pdfium_loader.h"
 #include "bench_engine.h"
 #include "support/fixtures.h"
-
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -34,22 +30,7 @@ std::string lines_of_text(int count) {
 
 double median_ms(Engine& engine, const std::string& pdf, int lines, int rounds) {
   const NewText added{.x = 36, .y = 36, .text = lines_of_text(lines), .size = 2, .color = "#000000"};
-  std::vector<double> times;
-  for (int round = 0; round < rounds; ++round) {
-    const DocumentId id = open_bench_document(engine, pdf);
-    const auto start = Clock::now();
-    auto done = add_text(engine, id, 0, added);
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (!done) {
-      std::fprintf(stderr, "adding %d lines failed: %s %s\n", lines, done.error().code.c_str(),
-                   done.error().message.c_str());
-      std::exit(1);
-    }
-    times.push_back(ms);
-    close_document(engine, id);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return median_edit_ms(engine, pdf, rounds, [&](Engine& on, DocumentId id) { return add_text(on, id, 0, added); });
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "bench_engine.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 DocumentId open_bench_document(Engine& engine, const std::string& pdf) {
   auto bytes = std::make_shared<ByteBuffer>(
@@ -14,6 +17,24 @@ DocumentId open_bench_document(Engine& engine, const std::string& pdf) {
     std::exit(1);
   }
   return (*state)["id"].get<DocumentId>();
+}
+
+double median_edit_ms(Engine& engine, const std::string& pdf, int rounds, const BenchEdit& edit) {
+  std::vector<double> times;
+  for (int round = 0; round < rounds; ++round) {
+    const DocumentId id = open_bench_document(engine, pdf);
+    const auto start = std::chrono::steady_clock::now();
+    auto done = edit(engine, id);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!done) {
+      std::fprintf(stderr, "the edit failed: %s %s\n", done.error().code.c_str(), done.error().message.c_str());
+      std::exit(1);
+    }
+    times.push_back(ms);
+    close_document(engine, id);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 double load_average() {

@@ -1,14 +1,23 @@
 // What the engine benchmarks share: opening a document from bytes in
-// memory and the machine's load, printed beside each figure.
+// memory, timing an edit on fresh copies, and the machine's load, printed
+// beside each figure.
 
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "pdf/document/documents.h"
 
 // Opens the PDF on the engine; ends the benchmark when it does not open.
 DocumentId open_bench_document(Engine& engine, const std::string& pdf);
+
+using BenchEdit = std::function<Result<Json>(Engine&, DocumentId)>;
+
+// The median time in milliseconds of edit over rounds, each on the PDF
+// opened afresh (the opening not timed); ends the benchmark when an edit
+// fails.
+double median_edit_ms(Engine& engine, const std::string& pdf, int rounds, const BenchEdit& edit);
 
 // The one-minute load average of this machine.
 double load_average();

@@ -8,8 +8,6 @@
 // Figures are medians of the rounds, in milliseconds, with the machine's
 // load printed beside them.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -26,8 +24,6 @@
 #include "bench_engine.h"
 #include "landed_inline_images.h"
 #include "support/fixtures.h"
-
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -108,26 +104,6 @@ Result<Json> landed_edit(Engine& engine, DocumentId id, uint32_t index) {
   });
 }
 
-using Edit = std::function<Result<Json>(Engine&, DocumentId)>;
-
-double median_ms(Engine& engine, const std::string& pdf, const Edit& edit) {
-  std::vector<double> times;
-  for (int round = 0; round < kRounds; ++round) {
-    const DocumentId id = open_bench_document(engine, pdf);
-    const auto start = Clock::now();
-    auto done = edit(engine, id);
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (!done) {
-      std::fprintf(stderr, "edit failed: %s %s\n", done.error().code.c_str(), done.error().message.c_str());
-      std::exit(1);
-    }
-    times.push_back(ms);
-    close_document(engine, id);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 // The index of the page's middle text object.
 uint32_t middle_text_index(Engine& engine, const std::string& pdf) {
   const DocumentId id = open_bench_document(engine, pdf);
@@ -160,7 +136,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, pdf] : {std::pair{"dense text", dense_page()}, {"1,000 objects", thousand_objects_page()}}) {
     if (!std::string(name).starts_with(only)) continue;
     const uint32_t index = middle_text_index(engine, pdf);
-    const std::vector<std::tuple<const char*, Edit, Edit>> edits = {
+    const std::vector<std::tuple<const char*, BenchEdit, BenchEdit>> edits = {
         {"move", [&](Engine& e, DocumentId d) { return move_object(e, d, 0, index, target); },
          [&](Engine& e, DocumentId d) { return landed_move(e, d, index, target); }},
         {"edit",
@@ -172,8 +148,8 @@ int main(int argc, char** argv) {
          [&](Engine& e, DocumentId d) { return landed_delete(e, d, index); }},
     };
     for (const auto& [label, now, landed] : edits) {
-      const double new_ms = median_ms(engine, pdf, now);
-      const double landed_ms = median_ms(engine, pdf, landed);
+      const double new_ms = median_edit_ms(engine, pdf, kRounds, now);
+      const double landed_ms = median_edit_ms(engine, pdf, kRounds, landed);
       std::printf("%-16s %-7s %10.1f %10.1f %6.2fx %6.1f\n", name, label, new_ms, landed_ms, new_ms / landed_ms,
                   load_average());
     }
