@@ -1,5 +1,6 @@
 #include "pdf/redact/xfa_scripts.h"
 
+#include <optional>
 #include <vector>
 
 #include "pdf/objects/stream_data.h"
@@ -54,11 +55,19 @@ size_t tag_end(std::string_view xml, size_t at) {
   return xml.size();
 }
 
-// Just past the end tag that closes the script element whose start tag
-// ended at `at` (nested script elements counted).
-size_t script_end(std::string_view xml, size_t at) {
-  int depth = 1;
-  size_t i = at;
+// One element tag: where its "<" stands, just past its ">", whether it is an
+// end tag and whether it names a script element.
+struct Tag {
+  size_t open = 0;
+  size_t end = 0;
+  bool closing = false;
+  bool script = false;
+};
+
+// The first element tag at or after `from`, comments, CDATA sections and
+// processing instructions passed over; none when no tag is left.
+std::optional<Tag> next_tag(std::string_view xml, size_t from) {
+  size_t i = from;
   while (i < xml.size()) {
     const size_t open = xml.find('<', i);
     if (open == std::string_view::npos) break;
@@ -67,16 +76,24 @@ size_t script_end(std::string_view xml, size_t at) {
       continue;
     }
     const bool closing = open + 1 < xml.size() && xml[open + 1] == '/';
-    const std::string_view name = tag_name(xml, open + (closing ? 2 : 1));
-    const size_t end = tag_end(xml, open);
-    if (is_script_name(name)) {
-      if (closing) {
-        if (--depth == 0) return end;
-      } else if (end < 2 || xml[end - 2] != '/') {
-        ++depth;
-      }
+    return Tag{open, tag_end(xml, open), closing, is_script_name(tag_name(xml, open + (closing ? 2 : 1)))};
+  }
+  return std::nullopt;
+}
+
+bool self_closing(std::string_view xml, const Tag& tag) { return tag.end >= 2 && xml[tag.end - 2] == '/'; }
+
+// Just past the end tag that closes the script element whose start tag
+// ended at `at` (nested script elements counted).
+size_t script_end(std::string_view xml, size_t at) {
+  int depth = 1;
+  for (auto tag = next_tag(xml, at); tag; tag = next_tag(xml, tag->end)) {
+    if (!tag->script) continue;
+    if (tag->closing) {
+      if (--depth == 0) return tag->end;
+    } else if (!self_closing(xml, *tag)) {
+      ++depth;
     }
-    i = end;
   }
   return xml.size();
 }
@@ -103,26 +120,16 @@ std::string_view as_text(const Bytes& bytes) { return {reinterpret_cast<const ch
 ScriptElements find_script_elements(std::string_view xml) {
   ScriptElements out;
   size_t copied = 0;
-  size_t i = 0;
-  while (i < xml.size()) {
-    const size_t open = xml.find('<', i);
-    if (open == std::string_view::npos) break;
-    if (size_t skipped = skip_special(xml, open); skipped != std::string_view::npos) {
-      i = skipped;
+  for (auto tag = next_tag(xml, 0); tag;) {
+    if (tag->closing || !tag->script) {
+      tag = next_tag(xml, tag->end);
       continue;
     }
-    const size_t end = tag_end(xml, open);
-    const bool closing = open + 1 < xml.size() && xml[open + 1] == '/';
-    if (closing || !is_script_name(tag_name(xml, open + 1))) {
-      i = end;
-      continue;
-    }
-    const bool empty = end >= 2 && xml[end - 2] == '/';
-    const size_t element_end = empty ? end : script_end(xml, end);
-    out.without.append(xml.substr(copied, open - copied));
+    const size_t element_end = self_closing(xml, *tag) ? tag->end : script_end(xml, tag->end);
+    out.without.append(xml.substr(copied, tag->open - copied));
     copied = element_end;
     ++out.count;
-    i = element_end;
+    tag = next_tag(xml, element_end);
   }
   out.without.append(xml.substr(copied));
   return out;
