@@ -47,15 +47,19 @@ return {left: r.left, top: r.top, width: r.width, height: r.height, scale: (turn
 """ % ACTIVE
 
 
-def make_cropped_pdf(path):
-    """One Letter page whose crop box starts at (100, 150): a line of text sits inside it."""
-    text = b"BT /F1 12 Tf 120 650 Td (Inside the crop box) Tj ET"
+def make_one_page_pdf(path, text, page_entries):
+    """One Letter page drawing text (content in Helvetica as /F1), with page_entries added to its dictionary."""
     objects = [b"<</Type/Catalog/Pages 2 0 R>>", b"<</Type/Pages/Kids[5 0 R]/Count 1>>",
                b"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
                b"<</Length %d>>stream\n" % len(text) + text + b"\nendstream",
-               b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/CropBox[100 150 500 700]"
+               b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]" + page_entries +
                b"/Resources<</Font<</F1 3 0 R>>>>/Contents 4 0 R>>"]
     return write_pdf(path, objects)
+
+
+def make_cropped_pdf(path):
+    """One Letter page whose crop box starts at (100, 150): a line of text sits inside it."""
+    return make_one_page_pdf(path, b"BT /F1 12 Tf 120 650 Td (Inside the crop box) Tj ET", b"/CropBox[100 150 500 700]")
 
 
 def make_turned_pdf(path):
@@ -64,12 +68,7 @@ def make_turned_pdf(path):
     edge."""
     text = (b"BT /F1 14 Tf 72 700 Td (A line on a turned page) Tj ET "
             b"q BT 7 Tr /F1 40 Tf 300 500 Td (Clip) Tj ET 0 0 1 rg 290 490 200 60 re f Q")
-    objects = [b"<</Type/Catalog/Pages 2 0 R>>", b"<</Type/Pages/Kids[5 0 R]/Count 1>>",
-               b"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
-               b"<</Length %d>>stream\n" % len(text) + text + b"\nendstream",
-               b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Rotate 90"
-               b"/Resources<</Font<</F1 3 0 R>>>>/Contents 4 0 R>>"]
-    return write_pdf(path, objects)
+    return make_one_page_pdf(path, text, b"/Rotate 90")
 
 
 def make_blank_pdf(path):
