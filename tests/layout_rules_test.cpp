@@ -287,8 +287,9 @@ TEST(LayoutRules, RunsKeepTheirStyleAndBlanksJoinTheRunBefore) {
   EXPECT_EQ(block_at(rounded, 0).spans[0], (TextSpan{"ab", "Helvetica", 11.5f, false, false}));
 
   // A control character is skipped (its place reads as a gap), and an
-  // unknown font index gives no font.
-  PageContent controls = page_of({{"a\x02" "b", 72}});
+  // unknown font index gives no font. (U+0002 is PDFium's line-end hyphen
+  // mark, drawn as a hyphen.)
+  PageContent controls = page_of({{"a\x03" "b", 72}});
   controls.glyphs[0].font = 7;
   const PageLayout skipped = build_page_layout(controls);
   EXPECT_EQ(block_text(block_at(skipped, 0)), "a b");

@@ -184,7 +184,7 @@ TEST(SupplementaryCharacters, ExportsAndComparisonKeepTheCharacterWhole) {
   ASSERT_EQ(document.exit_code, 0);
   EXPECT_EQ(matches(document.output, R"(<w:p>(.*?)</w:p>)"), std::vector<std::string>{paragraph});
 
-  const DriverJson& changes = run.channel_events(5).back()["result"]["changes"];
+  const DriverJson changes = run.channel_events(5).back()["result"]["changes"];
   ASSERT_EQ(changes.size(), 1u) << changes.dump();
   EXPECT_EQ(changes[0]["kind"], "changed");
   EXPECT_EQ(changes[0]["textA"], "\U0001D45D");
