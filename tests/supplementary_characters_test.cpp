@@ -5,11 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "pdf/text/text_page_chars.h"
 #include "support/driver.h"
 #include "support/fixtures.h"
+#include "support/markup_texts.h"
 #include "support/shaped_text.h"
 #include "support/tools.h"
 
@@ -46,16 +45,6 @@ std::vector<DriverJson> search_hits(const DriverRun& run, int channel) {
     hits.insert(hits.end(), event["hits"].begin(), event["hits"].end());
   }
   return hits;
-}
-
-// The texts of the elements matched by pattern (group 1), inner tags removed.
-std::vector<std::string> matches(const std::string& text, const std::string& pattern) {
-  std::vector<std::string> found;
-  const std::regex element(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), element); it != std::sregex_iterator(); ++it) {
-    found.push_back(std::regex_replace((*it)[1].str(), std::regex("<[^>]*>"), ""));
-  }
-  return found;
 }
 
 }  // namespace
@@ -179,10 +168,10 @@ TEST(SupplementaryCharacters, ExportsAndComparisonKeepTheCharacterWhole) {
 
   EXPECT_EQ(read_file_bytes(dir / "out.txt"), kLines[0] + "\n" + kLines[1] + "\n" + kLines[2] + "\n");
   EXPECT_EQ(read_file_bytes(dir / "out.md"), paragraph + "\n");
-  EXPECT_EQ(matches(read_file_bytes(dir / "out.html"), R"(<p>(.*?)</p>)"), std::vector<std::string>{paragraph});
+  EXPECT_EQ(element_texts(read_file_bytes(dir / "out.html"), R"(<p>(.*?)</p>)"), std::vector<std::string>{paragraph});
   const auto document = run_tool("unzip -p " + shell_quote(dir / "out.docx") + " word/document.xml");
   ASSERT_EQ(document.exit_code, 0);
-  EXPECT_EQ(matches(document.output, R"(<w:p>(.*?)</w:p>)"), std::vector<std::string>{paragraph});
+  EXPECT_EQ(element_texts(document.output, R"(<w:p>(.*?)</w:p>)"), std::vector<std::string>{paragraph});
 
   const DriverJson changes = run.channel_events(5).back()["result"]["changes"];
   ASSERT_EQ(changes.size(), 1u) << changes.dump();
