@@ -12,6 +12,7 @@
 #include "pdf/images/bitmap_rgba.h"
 #include "pdf/images/png_encode.h"
 #include "pdf/render/page_drawing.h"
+#include "pdf/text/text_page_chars.h"
 #include "pdf/text/upright_text_page.h"
 #include "pdf/view/page_matrix.h"
 
@@ -19,11 +20,6 @@ namespace {
 
 constexpr int kMinBoldWeight = 600;
 constexpr size_t kMaxFontNames = std::numeric_limits<uint16_t>::max();
-
-char32_t scalar_or_replacement(unsigned int code) {
-  if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return kReplacementChar;
-  return static_cast<char32_t>(code);
-}
 
 struct FontInfo {
   std::string name;
@@ -73,10 +69,11 @@ class FontTable {
   uint16_t last_ = 0;
 };
 
-LayoutGlyph read_glyph(const PdfiumApi& api, FPDF_TEXTPAGE text, int index, const PageMatrix& matrix,
+// The glyph of character ch, which begins at index.
+LayoutGlyph read_glyph(const PdfiumApi& api, FPDF_TEXTPAGE text, int index, char32_t ch, const PageMatrix& matrix,
                        FontTable& fonts, std::vector<std::string>& names) {
   LayoutGlyph glyph;
-  glyph.ch = scalar_or_replacement(api.FPDFText_GetUnicode(text, index));
+  glyph.ch = ch;
   const bool generated = api.FPDFText_IsGenerated(text, index) == 1;
   FS_RECTF loose{};
   if (!generated && glyph.ch != U'\r' && glyph.ch != U'\n' && api.FPDFText_GetLooseCharBox(text, index, &loose)) {
@@ -215,8 +212,10 @@ Result<PageContent> extract_page_content(Engine& engine, DocumentId doc, uint32_
     const int count = std::max(0, api.FPDFText_CountChars(text.get()));
     content.glyphs.reserve(static_cast<size_t>(count));
     FontTable fonts;
-    for (int i = 0; i < count; ++i) {
-      content.glyphs.push_back(read_glyph(api, text.get(), i, matrix, fonts, content.fonts));
+    for (int i = 0; i < count;) {
+      const TextPageChar read = text_page_char(api, text.get(), i, count);
+      content.glyphs.push_back(read_glyph(api, text.get(), i, read.ch, matrix, fonts, content.fonts));
+      i += read.units;
     }
   }
 
