@@ -127,9 +127,11 @@ TEST(LineEndHyphen, ExportsJoinTheBrokenWords) {
                     {"onEvent", {{"__channel", channel}}}});
   };
   const auto wait = [](int channel) { return DriverJson{{"cmd", "@wait"}, {"args", {{"channel", channel}}}}; };
-  const auto run = run_driver({request(1, "pdf_open", {{"path", file.string()}}), export_request("md", 1), wait(1),
-                               export_request("html", 2), wait(2), export_request("docx", 3), wait(3)});
-  for (int channel = 1; channel <= 3; ++channel) {
+  const auto run =
+      run_driver({request(1, "pdf_open", {{"path", file.string()}}), export_request("md", 1), wait(1),
+                  export_request("html", 2), wait(2), export_request("docx", 3), wait(3), export_request("txt", 4),
+                  wait(4)});
+  for (int channel = 1; channel <= 4; ++channel) {
     ASSERT_EQ(run.channel_events(channel).back()["type"], "done") << run.channel_events(channel).back().dump();
   }
   const std::string paragraph = "The new build will compile every module with the Just-in-Time compiler that was "
@@ -139,4 +141,12 @@ TEST(LineEndHyphen, ExportsJoinTheBrokenWords) {
   const auto document = run_tool("unzip -p " + shell_quote(dir / "out.docx") + " word/document.xml");
   ASSERT_EQ(document.exit_code, 0);
   EXPECT_NE(document.output.find(">" + paragraph + "</w:t>"), std::string::npos) << document.output;
+
+  // The text file keeps the page's lines; PDFium runs a line on after its
+  // hyphen mark, which is never written as the control character it is.
+  const std::string text = read_file_bytes(dir / "out.txt");
+  EXPECT_EQ(text.find('\x02'), std::string::npos) << text;
+  EXPECT_NE(text.find("will compile every"), std::string::npos) << text;
+  EXPECT_NE(text.find("Just-in-"), std::string::npos) << text;
+  EXPECT_NE(text.find("discovered last year"), std::string::npos) << text;
 }

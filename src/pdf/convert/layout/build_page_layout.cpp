@@ -229,9 +229,6 @@ void remove_last_char(std::string& text) {
 // hyphen and the hyphen.
 bool is_break_hyphen(char32_t c) { return c == U'-' || c == 0x00AD || c == 0x2010; }
 
-// A letter with a lower-case form of its own.
-bool is_capital(char32_t c) { return lower_case_first(c) != c; }
-
 // Lines join with a blank, except where a word runs on: a word broken by a
 // hyphen loses the hyphen when a lower-case letter follows (com- and pile
 // give compile) or the word is in capitals (COPY- and RIGHT give
@@ -243,7 +240,7 @@ void join_paragraph(Paragraph& paragraph, Line next) {
   const char32_t before_a = last.size() < 2 ? U' ' : last[last.size() - 2];
   const char32_t b = first_char(joined_text(next.spans));
   std::string& tail = paragraph.spans.back().text;
-  if (is_break_hyphen(a) && (is_lower_case(b) || (is_capital(before_a) && is_capital(b)))) {
+  if (is_break_hyphen(a) && hyphen_only_breaks_word(before_a, b)) {
     remove_last_char(tail);
   } else if (is_break_hyphen(a) && is_word_char(before_a) && is_word_char(b)) {
     // The hyphen joins the two parts of the word.
