@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/corpus.h"
 #include "support/destination_survey.h"
 #include "support/driver.h"
 #include "support/fixtures.h"
@@ -187,4 +188,21 @@ TEST(PageReferences, CopiedPagesLeadToEachOtherInTheNewFile) {
   const auto reopened = run_driver({request("open", "pdf_open", {{"path", (dir / "extract.pdf").string()}}),
                                     request("links-0", "pdf_links", {{"doc", 1}, {"page", 0}})});
   EXPECT_EQ(driver_link_pages(reopened, "links-", 1), (Pages{{1, 1, 1, kNowhere}}));
+}
+
+TEST(PageReferences, ADocumentTheObjectLevelCannotReadStillLosesItsPages) {
+  // PDFium opens this corpus file without a password; qpdf cannot decrypt
+  // it. Deleting goes through PDFium there, as it always did.
+  fs::path file;
+  for (const fs::path& pdf : corpus_pdfs()) {
+    if (pdf.filename() == "unfilterable-with-crypt.pdf") file = pdf;
+  }
+  if (file.empty()) GTEST_SKIP() << "the shared corpus is not beside this checkout";
+  const auto run = run_driver({request("open", "pdf_open", {{"path", file.string()}}),
+                               request("delete", "pdf_pages_delete", {{"doc", 1}, {"pages", {1, 2}}}),
+                               request("undo", "pdf_undo", {{"doc", 1}})});
+  ASSERT_EQ(run.exit_code, 0);
+  const int pages = run.reply("open")["ok"]["pageCount"];
+  EXPECT_EQ(run.reply("delete")["ok"]["pageCount"], pages - 2) << run.reply("delete").dump();
+  EXPECT_EQ(run.reply("undo")["ok"]["pageCount"], pages);
 }
