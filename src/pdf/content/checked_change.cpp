@@ -6,6 +6,7 @@
 #include "pdf/content/kept_resources.h"
 #include "pdf/document/documents.h"
 #include "pdf/history/edit_protocol.h"
+#include "pdf/objects/enclosed_content.h"
 
 Result<Json> apply_page_addition(Engine& engine, DocumentId id, std::string label, uint32_t page, PageAddition add,
                                  AddedCheck added_check) {
@@ -16,12 +17,15 @@ Result<Json> apply_page_addition(Engine& engine, DocumentId id, std::string labe
         auto census = page_census(document.pdf.api(), document.pdf.get(), page);
         if (!census) return fail(std::move(census.error()));
         before = std::move(*census);
-        auto copy = load_pdfium_document(engine, snapshot, document.password);
+        // PDFium draws the addition after the page's content, which must
+        // give back every graphics state it saves for that to work.
+        const SharedBytes base = enclose_unbalanced_page_content(snapshot, page, document.password);
+        auto copy = load_pdfium_document(engine, base, document.password);
         if (!copy) return fail(std::move(copy.error()));
         if (auto added = add(*copy); !added) return fail(std::move(added.error()));
         auto bytes = document_bytes(*copy);
         if (!bytes) return fail(std::move(bytes.error()));
-        return keep_page_resources(snapshot, *bytes, page, document.password);
+        return keep_page_resources(base, *bytes, page, document.password);
       },
       [&](const PdfiumDocument& changed) -> Status {
         const PdfiumApi& api = changed.api();

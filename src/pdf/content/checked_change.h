@@ -1,7 +1,9 @@
 #pragma once
 // Additions made through PDFium's page objects (text, an image, a
 // whiteout), checked before they are kept. The addition is made on a copy
-// of the document (the snapshot opened again), which is written; the page's
+// of the document (the snapshot opened again, the page's content enclosed
+// first when it does not give back every graphics state it saves:
+// enclose_unbalanced_page_content), which is written; the page's
 // resource entries PDFium dropped while writing the page are put back
 // (keep_page_resources); the result is reopened and the objects the page
 // had must read back as they were (check_untouched_objects), with the new
