@@ -14,6 +14,8 @@
 #include <regex>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "lib/unicode_text.h"
 #include "pdf/content/content_edits.h"
 #include "pdf/content/object_list.h"
@@ -118,13 +120,19 @@ std::string embedded_font_pdf(const std::vector<EmbeddedFont>& fonts, const std:
   return bytes_text(*saved);
 }
 
+// A folder of this test process's own (tests run side by side).
+fs::path test_dir() {
+  static const fs::path dir = fresh_test_dir("content_retype_" + std::to_string(::getpid()));
+  return dir;
+}
+
 struct WordBox {
   std::string word;
   float x0, y0, x1, y1;
 };
 
 std::vector<WordBox> word_boxes(const std::string& pdf) {
-  const fs::path file = write_fixture(fresh_test_dir("content_retype") / "page.pdf", pdf);
+  const fs::path file = write_fixture(test_dir() / "page.pdf", pdf);
   const std::string xml = run_tool("pdftotext -bbox " + shell_quote(file) + " -").output;
   std::vector<WordBox> words;
   const std::regex word(R"re(<word xMin="([\d.-]+)" yMin="([\d.-]+)" xMax="([\d.-]+)" yMax="([\d.-]+)">([^<]*)</word>)re");
@@ -137,7 +145,7 @@ std::vector<WordBox> word_boxes(const std::string& pdf) {
 
 // The lines pdffonts gives for the fonts of pdf.
 std::vector<std::string> fonts_of(const std::string& pdf) {
-  const fs::path file = write_fixture(fresh_test_dir("content_retype") / "fonts.pdf", pdf);
+  const fs::path file = write_fixture(test_dir() / "fonts.pdf", pdf);
   std::istringstream in(run_tool("pdffonts " + shell_quote(file)).output);
   std::vector<std::string> lines;
   int header = 0;
@@ -152,7 +160,7 @@ size_t fonts_named(const std::vector<std::string>& fonts, const std::string& nam
 }
 
 std::string page_text(const std::string& pdf) {
-  const fs::path file = write_fixture(fresh_test_dir("content_retype") / "text.pdf", pdf);
+  const fs::path file = write_fixture(test_dir() / "text.pdf", pdf);
   return collapse_white_space(run_tool("pdftotext -q " + shell_quote(file) + " -").output);
 }
 
@@ -264,8 +272,9 @@ TEST(ContentRetype, SwappedLettersMoveNoOtherWordOfTheLine) {
                        {kHelvetica}),
        "records interpreters and native code", "records interpretres and native code",
        {"records", "and", "native", "code"}},
-      {"a line spaced by word spacing",
-       simple_font_pdf("/F1 5 0 R", "BT /F1 11 Tf 3.3 Tw 72 600 Td (Link to page 3.) Tj ET", {kHelvetica}),
+      {"a link line whose words stand apart by gaps, in word spacing",
+       embedded_font_pdf({{kLiberationSans, "Lniktopage3."}},
+                         "BT /F1 11 Tf 3.3 Tw 72 600 Td [{1:Link}-300{1:to}-300{1:page}-300{1:3.}] TJ ET"),
        "Link to page 3.", "Lnik to page 3.", {"to", "page", "3."}},
       {"an office subset whose blanks are codes and gaps",
        embedded_font_pdf({{kLiberationSans, "ocursmehwi "}},

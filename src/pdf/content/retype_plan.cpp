@@ -245,10 +245,21 @@ std::vector<PlannedPiece> plan_retype(const std::vector<ShownPiece>& pieces, std
   float held = 0;  // adjustments of dropped codes, kept at the end of their stretch
   std::u32string inserted;
   std::vector<size_t> inserted_at;
+  // Whether a character of the inserted ones after k goes to another font.
+  auto foreign_after = [&](size_t k) {
+    for (size_t n = k + 1; n < inserted.size(); ++n) {
+      if (!is_white_space(inserted[n])) return !code_for(inserted[n]);
+    }
+    return false;
+  };
   auto flush = [&]() {
     for (size_t k = 0; k < inserted.size(); ++k) {
       const char32_t c = inserted[k];
-      if (auto code = code_for(c)) {
+      const bool amid_foreign = !out.empty() && out.back().kind == PlannedPiece::Kind::foreign;
+      if (is_white_space(c) && amid_foreign && foreign_after(k)) {
+        // A blank between words of another font stays with them.
+        out.back().foreign.push_back(c);
+      } else if (auto code = code_for(c)) {
         out.push_back({.kind = PlannedPiece::Kind::code, .code = *code});
       } else if (is_white_space(c)) {
         if (inserted_at[k] < visible_end) out.push_back({.kind = PlannedPiece::Kind::adjustment, .adjustment = new_gap});
