@@ -21,6 +21,7 @@
 #include "pdf/content/text_replacement.h"
 #include "pdf/document/documents.h"
 #include "pdf/engine/system_font_info.h"
+#include "pdf/fonts/font_metrics.h"
 #include "pdf/fonts/replacement_fonts.h"
 #include "pdf/history/edit_protocol.h"
 #include "pdf/rewrite/object_document.h"
@@ -150,6 +151,36 @@ std::vector<SharedFont> stand_in_fonts(QPDFObjectHandle font) {
   return replacement_fonts(font_look(font_description(font)), installed_font_faces());
 }
 
+// When the object's font is a subset of a system font as this program
+// embeds them (its codes the font's glyph ids), the body showing the new
+// text in a new subset of that font that also holds the characters the old
+// one lacks: the codes the text keeps stay as they are, in one object. None
+// otherwise.
+std::optional<std::vector<ContentOperation>> in_a_wider_subset(ObjectDocument& objects, const PageDrawing& drawing,
+                                                               size_t index, const ReadFont& read, const Asked& asked,
+                                                               float size) {
+  QPDFObjectHandle page_fonts = drawing.fonts;
+  if (!page_fonts.isDictionary()) return std::nullopt;
+  QPDFObjectHandle font = page_fonts.getKey(drawing.objects[index].text_state.font);
+  const FontMetrics metrics = font_metrics(font);
+  auto program = same_program(font, metrics, read.pieces, stand_in_fonts(font));
+  if (!program) return std::nullopt;
+  const std::u32string characters = pieces_text(read.pieces) + asked.text;
+  for (char32_t c : asked.text) {
+    if (!is_white_space(c) && !has_glyph(**program, c)) return std::nullopt;
+  }
+  auto shown = embed_runs(objects, drawing.page, {FontRun{encode_utf8(characters), *program}});
+  if (!shown || shown->empty()) return std::nullopt;
+  const CodeLookup by_glyph = [program = *program](char32_t c) -> std::optional<uint32_t> {
+    auto glyph = glyph_id(*program, c);
+    if (!glyph) return std::nullopt;
+    return *glyph;
+  };
+  const std::vector<PlannedPiece> plan = plan_retype(read.pieces, asked.text, by_glyph, new_word_gap(read.pieces));
+  return planned_body(drawing, index, plan, {}, size, 1, asked.color,
+                      PlanFont{shown->front().resource, subset_metrics(**program, characters)});
+}
+
 // The new operations of the page, for the edited object drawn as asked.
 // replaced tells whether a font of the system took part.
 Result<std::vector<ContentOperation>> retyped_operations(ObjectDocument& objects, const OpenDocument& doc,
@@ -180,6 +211,14 @@ Result<std::vector<ContentOperation>> retyped_operations(ObjectDocument& objects
   if (how == Drawing::own_font && read->pieces_read && metrics.per_glyph) {
     const CodeLookup code_for = own_font_codes(drawing, index, read->same_font);
     const std::vector<PlannedPiece> plan = plan_retype(read->pieces, asked.text, code_for, new_word_gap(read->pieces));
+    const bool has_foreign = std::ranges::any_of(
+        plan, [](const PlannedPiece& piece) { return piece.kind == PlannedPiece::Kind::foreign; });
+    if (has_foreign) {
+      if (auto body = in_a_wider_subset(objects, drawing, index, *read, asked, size)) {
+        replaced = true;
+        return show_instead(drawing.operations, edited, *body, drawing.fonts);
+      }
+    }
     std::vector<FontRun> runs;
     std::vector<size_t> runs_of_piece;
     std::vector<SharedFont> fonts;

@@ -1,6 +1,7 @@
 #include "pdf/content/text_replacement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -254,13 +255,15 @@ std::optional<std::vector<ContentOperation>> resized_body(const PageDrawing& dra
 std::optional<std::vector<ContentOperation>> planned_body(const PageDrawing& drawing, size_t index,
                                                           const std::vector<PlannedPiece>& plan,
                                                           const std::vector<std::vector<ShownRun>>& foreign_runs,
-                                                          float size, float fit, const std::optional<RgbaBytes>& color) {
+                                                          float size, float fit, const std::optional<RgbaBytes>& color,
+                                                          const std::optional<PlanFont>& font) {
   const DrawnObject& edited = drawing.objects[index];
   QPDFObjectHandle fonts = drawing.fonts;
-  if (!fonts.isDictionary() || !fonts.hasKey(edited.text_state.font)) return std::nullopt;
-  const FontMetrics metrics = font_metrics(fonts.getKey(edited.text_state.font));
+  if (!font && (!fonts.isDictionary() || !fonts.hasKey(edited.text_state.font))) return std::nullopt;
+  const FontMetrics metrics = font ? font->metrics : font_metrics(fonts.getKey(edited.text_state.font));
   TextShowState state = edited.text_state;
   state.size = size;
+  if (font) state.font = font->resource;
 
   std::vector<ContentOperation> body;
   if (color) body.push_back(raw(fill_color(*color)));
@@ -277,7 +280,7 @@ std::optional<std::vector<ContentOperation>> planned_body(const PageDrawing& dra
     end_string();
     if (items.getArrayNItems() == 0) return;
     ContentOperation op = show_items(items);
-    auto shown = shown_advance(op, state, fonts);
+    auto shown = shown_advance(op, state, metrics);
     measured = measured && shown.has_value();
     advance += shown.value_or(0);
     body.push_back(std::move(op));
@@ -314,6 +317,42 @@ std::optional<std::vector<ContentOperation>> planned_body(const PageDrawing& dra
   if (!back) return std::nullopt;
   body.push_back(*back);
   return body;
+}
+
+std::optional<SharedFont> same_program(QPDFObjectHandle font, const FontMetrics& metrics,
+                                       const std::vector<ShownPiece>& pieces, const std::vector<SharedFont>& fonts) {
+  if (fonts.empty() || metrics.code_length != 2 || !font.isDictionary() ||
+      !font.getKey("/Subtype").isNameAndEquals("/Type0") || !font.getKey("/Encoding").isNameAndEquals("/Identity-H")) {
+    return std::nullopt;
+  }
+  size_t matched = 0;
+  for (const ShownPiece& piece : pieces) {
+    if (piece.kind != ShownPiece::Kind::code) continue;
+    if (piece.characters.size() != 1) return std::nullopt;
+    auto advance = glyph_advance(*fonts.front(), fonts.front()->units_per_em, piece.characters[0]);
+    if (is_white_space(piece.characters[0]) && !advance) continue;
+    // The same glyph, as wide as the font's own widths say (within their rounding).
+    if (!advance || advance->glyph != piece.code ||
+        std::fabs(metrics.width_of(piece.code) * 1000 - static_cast<float>(advance->width)) > 1.5f) {
+      return std::nullopt;
+    }
+    ++matched;
+  }
+  if (matched == 0) return std::nullopt;
+  return fonts.front();
+}
+
+FontMetrics subset_metrics(const LoadedFont& font, std::u32string_view characters) {
+  FontMetrics metrics;
+  metrics.code_length = 2;
+  metrics.per_glyph = true;
+  metrics.missing_width = 0;
+  for (char32_t c : characters) {
+    if (auto advance = glyph_advance(font, font.units_per_em, c)) {
+      metrics.widths[advance->glyph] = static_cast<float>(advance->width);
+    }
+  }
+  return metrics;
 }
 
 CodeLookup own_font_codes(const PageDrawing& drawing, size_t index,

@@ -77,14 +77,31 @@ std::vector<ContentOperation> system_font_body(const std::vector<ShownRun>& runs
 std::optional<std::vector<ContentOperation>> resized_body(const PageDrawing& drawing, size_t index, float size,
                                                           const std::optional<RgbaBytes>& color);
 
-// The body showing plan at size in color: the object's own font for its
-// codes and adjustments, each foreign piece in its runs (foreign_runs, one
-// list for each foreign piece in plan order) scaled by fit. None when an
-// advance cannot be measured.
+// A font the codes of a plan are shown in instead of the object's own.
+struct PlanFont {
+  std::string resource;  // with the slash
+  FontMetrics metrics;
+};
+
+// The body showing plan at size in color: the object's own font (or font)
+// for its codes and adjustments, each foreign piece in its runs
+// (foreign_runs, one list for each foreign piece in plan order) scaled by
+// fit. None when an advance cannot be measured.
 std::optional<std::vector<ContentOperation>> planned_body(const PageDrawing& drawing, size_t index,
                                                           const std::vector<PlannedPiece>& plan,
                                                           const std::vector<std::vector<ShownRun>>& foreign_runs,
-                                                          float size, float fit, const std::optional<RgbaBytes>& color);
+                                                          float size, float fit, const std::optional<RgbaBytes>& color,
+                                                          const std::optional<PlanFont>& font = std::nullopt);
+
+// The system font the object's font is a subset of, when it is one this
+// program embeds (Type0, Identity-H, glyph ids as codes) and the first of
+// fonts gives every code of pieces whose characters are known the glyph id
+// it is: a new subset of it shows the object's codes as they are.
+std::optional<SharedFont> same_program(QPDFObjectHandle font, const FontMetrics& metrics,
+                                       const std::vector<ShownPiece>& pieces, const std::vector<SharedFont>& fonts);
+
+// The metrics of a glyph-id-keeping subset of font with these characters.
+FontMetrics subset_metrics(const LoadedFont& font, std::u32string_view characters);
 
 // The code of each character the page shows in the font the object at index
 // is drawn with: learned from the pieces of every object in that font whose
