@@ -341,6 +341,20 @@ TEST(ContentRetype, OnlyCharactersTheFontLacksTakeAFontOfItsFamily) {
   }
 }
 
+TEST(ContentRetype, ALineInASubsetThisProgramEmbeddedStaysOneObject) {
+  // Text this program wrote (a glyph-id subset of an installed font) retyped
+  // with letters the subset lacks: a wider subset of the same font shows the
+  // whole line, which stays one object and keeps its words in place.
+  const std::string pdf = embedded_font_pdf({{kLiberationSans, "First lneh"}},
+                                            "BT /F1 14 Tf 72 700 Td {1:First line here} Tj ET");
+  auto edited = edit_listed(pdf, "First line here", retyped("First line edited"));
+  ASSERT_TRUE(edited) << edited.error().code << ": " << edited.error().message;
+  ASSERT_EQ(edited->after.objects.size(), 1u) << edited->after.objects.dump();
+  EXPECT_EQ(edited->after.objects[0]["text"], "First line edited");
+  EXPECT_EQ(edited->after.objects[0]["fontName"], edited->before.objects[0]["fontName"]);
+  expect_words_kept(word_boxes(edited->before.bytes), word_boxes(edited->after.bytes), {"First", "line"});
+}
+
 TEST(ContentRetype, AStandInForANarrowFontTakesTheLinesWidth) {
   // A subset whose glyphs advance a fifth less than their outlines, as a
   // condensed font that no installed family stands in for.
