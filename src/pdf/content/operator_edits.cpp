@@ -32,25 +32,6 @@ std::string matrix_text(const AffineMatrix& m) {
   return text + "cm";
 }
 
-// What a text-showing operation does before it shows its string: "'" moves
-// to the next line, the double quote also sets word and character spacing.
-std::vector<ContentOperation> line_move_of(const ContentOperation& show) {
-  if (show.op == "'") return {raw("T*")};
-  if (show.op == "\"" && show.operands.size() == 3) {
-    return {raw(QPDFObjectHandle(show.operands[0]).unparse() + " Tw " + QPDFObjectHandle(show.operands[1]).unparse() + " Tc T*")};
-  }
-  return {};
-}
-
-// The string-showing part alone.
-ContentOperation shown_string(const ContentOperation& show) {
-  if ((show.op == "'" || show.op == "\"") && !show.operands.empty()) {
-    QPDFObjectHandle text = show.operands.back();
-    return ContentOperation{.op = "Tj", .operands = {text}, .text = text.unparse() + " Tj"};
-  }
-  return show;
-}
-
 // For text: none when the advance does not matter, else the operation that
 // moves on by it and the one that moves back.
 struct KeptAdvance {
@@ -81,6 +62,22 @@ Status check_path(const std::vector<ContentOperation>& operations, const DrawnOb
 }
 
 }  // namespace
+
+std::vector<ContentOperation> line_move_of(const ContentOperation& show) {
+  if (show.op == "'") return {raw("T*")};
+  if (show.op == "\"" && show.operands.size() == 3) {
+    return {raw(QPDFObjectHandle(show.operands[0]).unparse() + " Tw " + QPDFObjectHandle(show.operands[1]).unparse() + " Tc T*")};
+  }
+  return {};
+}
+
+ContentOperation shown_string(const ContentOperation& show) {
+  if ((show.op == "'" || show.op == "\"") && !show.operands.empty()) {
+    QPDFObjectHandle text = show.operands.back();
+    return ContentOperation{.op = "Tj", .operands = {text}, .text = text.unparse() + " Tj"};
+  }
+  return show;
+}
 
 Result<std::vector<ContentOperation>> move_drawn_object(const std::vector<ContentOperation>& operations,
                                                         const DrawnObject& object, const AffineMatrix& page_transform,

@@ -9,6 +9,15 @@
 #include "lib/command_error.h"
 #include "pdf/content/drawn_objects.h"
 
+// What a text-showing operation does before it shows its string: "'" moves
+// to the next line, the double quote also sets word and character spacing;
+// nothing for "Tj" and "TJ".
+std::vector<ContentOperation> line_move_of(const ContentOperation& show);
+
+// The string-showing part alone: the operation itself for "Tj" and "TJ",
+// a "Tj" of its string for the quote operators.
+ContentOperation shown_string(const ContentOperation& show);
+
 // Text whose end position later text of its block starts from keeps that
 // position: where it stood, the text position moves on by its advance
 // (measured with fonts, the page's "/Font" resources) without showing

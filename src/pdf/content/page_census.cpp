@@ -133,6 +133,36 @@ std::vector<std::string> objects_texts(const PdfiumApi& api, FPDF_PAGE page, con
   return texts;
 }
 
+std::vector<std::vector<ReadCharacter>> objects_read_characters(const PdfiumApi& api, FPDF_PAGE page,
+                                                                const std::vector<size_t>& indices) {
+  const int count = std::max(api.FPDFPage_CountObjects(page), 0);
+  std::vector<std::vector<ReadCharacter>> read(indices.size());
+  if (!api.FPDFText_GetTextObject || !api.FPDFText_GetCharOrigin) return read;
+  std::unordered_map<FPDF_PAGEOBJECT, size_t> slot_of;
+  for (size_t k = 0; k < indices.size(); ++k) {
+    if (indices[k] >= static_cast<size_t>(count)) continue;
+    FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(page, static_cast<int>(indices[k]));
+    if (object && api.FPDFPageObj_GetType(object) == kFpdfPageObjText) slot_of.emplace(object, k);
+  }
+  if (slot_of.empty()) return read;
+  OnlyAskedTextsActive only_asked(api, page, count, [&](size_t k) { return std::ranges::binary_search(indices, k); });
+  PdfiumTextPage text_page(api, api.FPDFText_LoadPage(page));
+  if (!text_page) return read;
+  const int chars = api.FPDFText_CountChars(text_page.get());
+  for (int i = 0; i < chars; ++i) {
+    auto found = slot_of.find(api.FPDFText_GetTextObject(text_page.get(), i));
+    if (found == slot_of.end()) continue;
+    double x = 0, y = 0;
+    api.FPDFText_GetCharOrigin(text_page.get(), i, &x, &y);
+    read[found->second].push_back(
+        {.c = drawn_character(static_cast<char32_t>(api.FPDFText_GetUnicode(text_page.get(), i))),
+         .generated = api.FPDFText_IsGenerated(text_page.get(), i) == 1,
+         .x = static_cast<float>(x),
+         .y = static_cast<float>(y)});
+  }
+  return read;
+}
+
 bool same_object(const CensusEntry& before, const CensusEntry& after) {
   if (before.type != after.type || before.text != after.text) return false;
   if (before.fill.has_value() != after.fill.has_value()) return false;

@@ -13,6 +13,7 @@
 
 #include "lib/command_error.h"
 #include "pdf/content/content_inputs.h"
+#include "pdf/content/read_character.h"
 #include "pdf/document/pdfium_document.h"
 
 struct CensusEntry {
@@ -52,6 +53,15 @@ std::u32string objects_characters(const PdfiumApi& api, FPDF_PAGE page, size_t f
 // of a loaded page, read as a census reads them; empty for an index that
 // holds no text object.
 std::vector<std::string> objects_texts(const PdfiumApi& api, FPDF_PAGE page, const std::vector<size_t>& indices);
+
+// The characters a reader takes from each text object at indices
+// (ascending page object indices) of a loaded page, as a census reads them,
+// each as drawn (drawn_character), with the blanks it generates inside the
+// object and where each glyph starts; empty for an index that holds no
+// text object, and for every index when the engine cannot tell which object
+// a character came from.
+std::vector<std::vector<ReadCharacter>> objects_read_characters(const PdfiumApi& api, FPDF_PAGE page,
+                                                                const std::vector<size_t>& indices);
 
 // Same type, text and fill colour, and bounds within 0.05 points.
 bool same_object(const CensusEntry& before, const CensusEntry& after);

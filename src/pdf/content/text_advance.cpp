@@ -6,9 +6,12 @@
 #include "pdf/redact/metrics/pdf_font_metrics.h"
 
 std::optional<float> shown_advance(const ContentOperation& show, const TextShowState& state, QPDFObjectHandle fonts) {
-  if (!fonts.isDictionary() || !fonts.hasKey(state.font) || show.operands.empty()) return std::nullopt;
-  const FontMetrics font = font_metrics(fonts.getKey(state.font));
-  if (!font.per_glyph || font.vertical) return std::nullopt;
+  if (!fonts.isDictionary() || !fonts.hasKey(state.font)) return std::nullopt;
+  return shown_advance(show, state, font_metrics(fonts.getKey(state.font)));
+}
+
+std::optional<float> shown_advance(const ContentOperation& show, const TextShowState& state, const FontMetrics& font) {
+  if (show.operands.empty() || !font.per_glyph || font.vertical) return std::nullopt;
   std::vector<QPDFObjectHandle> items;
   QPDFObjectHandle last = show.operands.back();
   if (show.op == "TJ") {

@@ -9,6 +9,7 @@
 
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "pdf/redact/metrics/pdf_font_metrics.h"
 #include "pdf/rewrite/content_operations.h"
 
 // The text state parameters in force when a text is shown.
@@ -24,6 +25,9 @@ struct TextShowState {
 // cannot be measured glyph by glyph, writes vertically, or is missing from
 // fonts (the page's "/Font" resources).
 std::optional<float> shown_advance(const ContentOperation& show, const TextShowState& state, QPDFObjectHandle fonts);
+
+// The same with the font's metrics given.
+std::optional<float> shown_advance(const ContentOperation& show, const TextShowState& state, const FontMetrics& font);
 
 // An operation that moves the text position by advance and shows nothing
 // (a "TJ" of one adjustment); none when the font size or scaling is 0.

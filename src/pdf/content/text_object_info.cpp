@@ -5,13 +5,26 @@
 
 #include "lib/unicode_text.h"
 
+namespace {
+
+// What PDFium puts in place of a hyphen at a line's end.
+constexpr char32_t kLineEndHyphen = 0x0002;
+
+}  // namespace
+
+char32_t drawn_character(char32_t c) { return c == kLineEndHyphen ? U'-' : c; }
+
 std::string text_object_text(const PdfiumApi& api, FPDF_TEXTPAGE text_page, FPDF_PAGEOBJECT object) {
   const unsigned long bytes = api.FPDFTextObj_GetText(object, text_page, nullptr, 0);
   if (bytes < 2) return {};
   std::vector<uint8_t> buffer(bytes);
   api.FPDFTextObj_GetText(object, text_page, reinterpret_cast<FPDF_WCHAR*>(buffer.data()), bytes);
   buffer.resize(bytes - 2);  // the terminating NUL
-  return utf16le_to_utf8(buffer).value_or(std::string());
+  auto text = utf16le_to_utf8(buffer);
+  if (!text) return {};
+  std::string drawn;
+  for (char32_t c : decode_utf8(*text)) append_utf8(drawn, drawn_character(c));
+  return drawn;
 }
 
 std::string text_object_family(const PdfiumApi& api, FPDF_PAGEOBJECT object) {

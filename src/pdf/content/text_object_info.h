@@ -8,8 +8,13 @@
 #include "pdf/content/content_inputs.h"
 #include "pdf/engine/pdfium_api.h"
 
+// The character a text page gives as it is drawn: PDFium reads a hyphen
+// that ends a line inside a word as U+0002, which is shown as "-".
+char32_t drawn_character(char32_t c);
+
 // The object's text as PDFium extracts it with the page's text page, from
-// UTF-16LE; empty when PDFium gives none or the bytes are not UTF-16.
+// UTF-16LE, each character as drawn; empty when PDFium gives none or the
+// bytes are not UTF-16.
 std::string text_object_text(const PdfiumApi& api, FPDF_TEXTPAGE text_page, FPDF_PAGEOBJECT object);
 
 // The family name of the object's font as UTF-8; empty when PDFium gives

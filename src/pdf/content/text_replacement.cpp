@@ -1,6 +1,9 @@
 #include "pdf/content/text_replacement.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "lib/unicode_text.h"
@@ -9,12 +12,17 @@
 #include "pdf/content/page_census.h"
 #include "pdf/fonts/font_metrics.h"
 #include "pdf/fonts/type0_font.h"
+#include "pdf/objects/object_readers.h"
 #include "pdf/rewrite/object_layer_call.h"
-#include "pdf/redact/metrics/pdf_font_metrics.h"
 #include "pdf/rewrite/page_content.h"
 #include "pdf/stamp/resource_names.h"
 
 namespace {
+
+// The narrowest a stand-in font is drawn, against its own width: a font of
+// the document that measures narrower than this has widths not to be
+// trusted.
+constexpr float kNarrowestFit = 0.4f;
 
 // The width the embedded font's "/W" gives the text, at size 1.
 float embedded_width(const LoadedFont& font, std::string_view text) {
@@ -27,22 +35,16 @@ float embedded_width(const LoadedFont& font, std::string_view text) {
 
 ContentOperation raw(std::string text) { return ContentOperation{.op = {}, .operands = {}, .text = std::move(text)}; }
 
-// The strings a text-showing operation shows.
-std::vector<QPDFObjectHandle> shown_strings(const ContentOperation& show) {
-  if (show.operands.empty()) return {};
-  QPDFObjectHandle last = show.operands.back();
-  if (!last.isArray()) return last.isString() ? std::vector<QPDFObjectHandle>{last} : std::vector<QPDFObjectHandle>{};
-  std::vector<QPDFObjectHandle> strings;
-  for (QPDFObjectHandle item : last.getArrayAsVector()) {
-    if (item.isString()) strings.push_back(item);
-  }
-  return strings;
-}
-
 std::string fill_color(const RgbaBytes& color) {
   return format_content_number(color.r / 255.0f) + " " + format_content_number(color.g / 255.0f) + " " +
          format_content_number(color.b / 255.0f) + " rg";
 }
+
+std::string font_size_text(const std::string& font, float size) {
+  return font + " " + format_content_number(size) + " Tf";
+}
+
+std::string scaling_text(float factor) { return format_content_number(factor * 100.0f) + " Tz"; }
 
 // A simple font the viewer supplies itself (not embedded, so no glyph is
 // missing) whose codes 32 to 126 show the ASCII characters of the same
@@ -76,36 +78,28 @@ bool shows_ascii_as_coded(QPDFObjectHandle font) {
   return encoding.isDictionary() && !encoding.hasKey("/Differences");
 }
 
-// The gap a word space leaves where a font has no code for it, in
-// thousandths of the font size: a third of an em, the space of common text
-// fonts.
-constexpr double kWordSpaceThousandths = 333;
-
-// The characters PDFium reads from a text, one for each of its count codes:
-// as read; without the white space it reads after the last code; or, for a
-// text whose words stand apart by gaps alone, without any white space.
-// None when neither lines up.
-std::optional<std::u32string> characters_of_codes(std::u32string characters, size_t count) {
-  if (characters.size() == count) return characters;
-  while (characters.size() > count && !characters.empty() && is_white_space(characters.back())) characters.pop_back();
-  if (characters.size() == count) return characters;
-  std::u32string visible;
-  for (char32_t c : characters) {
-    if (!is_white_space(c)) visible.push_back(c);
-  }
-  if (visible.size() == count) return visible;
-  return std::nullopt;
-}
-
 // The operation showing items: a "Tj" of one string, else a "TJ", the
 // strings written in hexadecimal.
-std::string show_items_text(QPDFObjectHandle items) {
-  if (items.getArrayNItems() == 1) return items.getArrayItem(0).unparseBinary() + " Tj";
-  std::string text = "[";
-  for (QPDFObjectHandle item : items.getArrayAsVector()) {
-    text += item.isString() ? item.unparseBinary() : format_content_number(static_cast<float>(item.getNumericValue()));
+ContentOperation show_items(QPDFObjectHandle items) {
+  if (items.getArrayNItems() == 1 && items.getArrayItem(0).isString()) {
+    QPDFObjectHandle string = items.getArrayItem(0);
+    return ContentOperation{.op = "Tj", .operands = {string}, .text = string.unparseBinary() + " Tj"};
   }
-  return text + "] TJ";
+  std::string text = "[";
+  bool number_before = false;
+  for (QPDFObjectHandle item : items.getArrayAsVector()) {
+    const bool number = !item.isString();
+    if (number && number_before) text += ' ';
+    text += number ? format_content_number(static_cast<float>(item.getNumericValue())) : item.unparseBinary();
+    number_before = number;
+  }
+  return ContentOperation{.op = "TJ", .operands = {items}, .text = text + "] TJ"};
+}
+
+std::string code_bytes(uint32_t code, uint32_t length) {
+  std::string bytes;
+  for (uint32_t k = length; k-- > 0;) bytes.push_back(static_cast<char>((code >> (8 * k)) & 0xFF));
+  return bytes;
 }
 
 }  // namespace
@@ -135,7 +129,8 @@ Result<std::vector<ShownRun>> embed_runs(ObjectDocument& document, QPDFObjectHan
   }
   std::vector<ShownRun> shown;
   for (const FontRun& run : runs) {
-    shown.push_back({names[run.font.get()], glyph_hex_string(*run.font, run.text), embedded_width(*run.font, run.text)});
+    shown.push_back({names[run.font.get()], glyph_hex_string(*run.font, run.text),
+                     embedded_width(*run.font, run.text), decode_utf8(run.text).size()});
   }
   return shown;
 }
@@ -171,14 +166,67 @@ Result<std::vector<ContentOperation>> show_instead(const std::vector<ContentOper
   return out;
 }
 
-std::vector<ContentOperation> system_font_body(const std::vector<ShownRun>& runs, float size,
-                                               const std::optional<RgbaBytes>& color) {
+std::vector<ContentOperation> recoloured(const std::vector<ContentOperation>& operations, const DrawnObject& object,
+                                         const RgbaBytes& color) {
+  std::vector<ContentOperation> out(operations.begin(), operations.begin() + static_cast<long>(object.last));
+  const ContentOperation& show = operations[object.last];
+  // The line move and the spacing a quote operator sets stay outside, so
+  // that they last as they did; the text position is no part of what "Q"
+  // restores, so the text after it starts where it did.
+  for (ContentOperation& op : line_move_of(show)) out.push_back(std::move(op));
+  out.push_back(raw("q"));
+  out.push_back(raw(fill_color(color)));
+  out.push_back(shown_string(show));
+  out.push_back(raw("Q"));
+  out.insert(out.end(), operations.begin() + static_cast<long>(object.last) + 1, operations.end());
+  return out;
+}
+
+FontDescription font_description(QPDFObjectHandle font) {
+  FontDescription description;
+  if (!font.isDictionary()) return description;
+  description.base_name = dict_get_name(font, "/BaseFont").value_or("");
+  std::optional<QPDFObjectHandle> descriptor = dict_get_dict(font, "/FontDescriptor");
+  if (auto descendants = dict_get_resolved(font, "/DescendantFonts");
+      descendants && descendants->isArray() && descendants->getArrayNItems() > 0) {
+    QPDFObjectHandle descendant = descendants->getArrayItem(0);
+    if (descendant.isDictionary()) descriptor = dict_get_dict(descendant, "/FontDescriptor");
+  }
+  if (!descriptor) return description;
+  if (description.base_name.empty()) description.base_name = dict_get_name(*descriptor, "/FontName").value_or("");
+  description.flags = static_cast<int>(dict_get_number(*descriptor, "/Flags").value_or(0));
+  description.weight = dict_get_number(*descriptor, "/FontWeight");
+  description.italic_angle = dict_get_number(*descriptor, "/ItalicAngle");
+  return description;
+}
+
+float fitted_scale(const std::vector<ShownPiece>& pieces, const FontMetrics& metrics,
+                   const std::vector<SharedFont>& fonts) {
+  float own = 0, stand_in = 0;
+  for (const ShownPiece& piece : pieces) {
+    if (piece.kind != ShownPiece::Kind::code || piece.characters.size() != 1) continue;
+    const char32_t c = piece.characters[0];
+    if (is_white_space(c)) continue;
+    auto font = std::ranges::find_if(fonts, [c](const SharedFont& f) { return has_glyph(*f, c); });
+    if (font == fonts.end()) continue;
+    auto advance = glyph_advance(**font, (*font)->units_per_em, c);
+    const float width = metrics.width_of(piece.code);
+    if (!advance || advance->width <= 0 || !(width > 0)) continue;
+    own += width;
+    stand_in += static_cast<float>(advance->width) / 1000.0f;
+  }
+  if (!(own > 0) || !(stand_in > 0)) return 1;
+  return std::clamp(own / stand_in, kNarrowestFit, 1.0f);
+}
+
+std::vector<ContentOperation> system_font_body(const std::vector<ShownRun>& runs, const TextShowState& state,
+                                               float size, float fit, const std::optional<RgbaBytes>& color) {
   std::vector<ContentOperation> body;
   if (color) body.push_back(raw(fill_color(*color)));
-  body.push_back(raw("0 Tc 0 Tw 100 Tz 0 Ts 0 Tr"));
+  body.push_back(raw("0 Tc 0 Tw " + scaling_text(state.horizontal_scale * fit)));
   float width = 0;
   for (const ShownRun& run : runs) {
-    body.push_back(raw(run.resource + " " + format_content_number(size) + " Tf " + run.operand + " Tj"));
+    body.push_back(raw(font_size_text(run.resource, size) + " " + run.operand + " Tj"));
     width += run.width * size;
   }
   // Back to where the new text started, so that the text position after
@@ -187,70 +235,153 @@ std::vector<ContentOperation> system_font_body(const std::vector<ShownRun>& runs
   return body;
 }
 
-std::optional<std::vector<ContentOperation>> own_font_body(const PageDrawing& drawing, const PageCensus& listed,
-                                                           size_t index, std::string_view text, float size,
-                                                           const std::optional<RgbaBytes>& color) {
+std::optional<std::vector<ContentOperation>> resized_body(const PageDrawing& drawing, size_t index, float size,
+                                                          const std::optional<RgbaBytes>& color) {
   const DrawnObject& edited = drawing.objects[index];
-  QPDFObjectHandle fonts = drawing.fonts;
-  if (!fonts.isDictionary() || !fonts.hasKey(edited.text_state.font)) return std::nullopt;
-  const FontMetrics metrics = font_metrics(fonts.getKey(edited.text_state.font));
-  if (!metrics.per_glyph || metrics.vertical) return std::nullopt;
-
-  // Which code shows which character, from the texts in this font.
-  std::map<char32_t, uint32_t> codes;
-  std::set<char32_t> ambiguous;
-  for (size_t j = 0; j < drawing.objects.size() && j < listed.size(); ++j) {
-    const DrawnObject& other = drawing.objects[j];
-    if (other.kind != DrawnKind::text || other.text_state.font != edited.text_state.font) continue;
-    std::vector<uint32_t> shown;
-    for (QPDFObjectHandle item : shown_strings(drawing.operations[other.last])) {
-      for (const CharCode& code : split_char_codes(metrics.code_length, item.getStringValue())) {
-        shown.push_back(code.code);
-      }
-    }
-    auto characters = characters_of_codes(decode_utf8(listed[j].text), shown.size());
-    if (!characters) continue;
-    for (size_t k = 0; k < shown.size(); ++k) {
-      auto [at, added] = codes.emplace((*characters)[k], shown[k]);
-      if (!added && at->second != shown[k]) ambiguous.insert((*characters)[k]);
-    }
-  }
-  if (metrics.code_length == 1 && shows_ascii_as_coded(fonts.getKey(edited.text_state.font))) {
-    for (char32_t c = 32; c < 127; ++c) codes.emplace(c, c);
-  }
-  auto coded = [&](char32_t c) { return codes.contains(c) && !ambiguous.contains(c); };
-
-  // The text as "TJ" items: strings of codes, and for white space the font
-  // has no code for, a gap of a word space (as typesetters that never show
-  // a space character leave one). White space at the end with no code is
-  // left out: it shows nothing, and the text position is put back anyway.
-  std::u32string characters = decode_utf8(text);
-  while (!characters.empty() && is_white_space(characters.back()) && !coded(characters.back())) characters.pop_back();
-  QPDFObjectHandle items = QPDFObjectHandle::newArray();
-  std::string bytes;
-  for (char32_t c : characters) {
-    if (coded(c)) {
-      for (uint32_t k = metrics.code_length; k-- > 0;) bytes.push_back(static_cast<char>((codes[c] >> (8 * k)) & 0xFF));
-      continue;
-    }
-    if (!is_white_space(c)) return std::nullopt;
-    if (!bytes.empty()) items.appendItem(QPDFObjectHandle::newString(bytes));
-    bytes.clear();
-    items.appendItem(QPDFObjectHandle::newReal(-kWordSpaceThousandths, 0));
-  }
-  if (!bytes.empty()) items.appendItem(QPDFObjectHandle::newString(bytes));
-  if (items.getArrayNItems() == 0) return std::nullopt;
-
   TextShowState state = edited.text_state;
   state.size = size;
-  const ContentOperation shown{.op = "TJ", .operands = {items}, .text = {}};
-  auto advance = shown_advance(shown, state, fonts);
+  const ContentOperation shown = shown_string(drawing.operations[edited.last]);
+  auto advance = shown_advance(shown, state, drawing.fonts);
   auto back = advance ? advance_only(-*advance, state) : std::nullopt;
   if (!back) return std::nullopt;
   std::vector<ContentOperation> body;
   if (color) body.push_back(raw(fill_color(*color)));
-  body.push_back(raw(edited.text_state.font + " " + format_content_number(size) + " Tf"));
-  body.push_back(raw(show_items_text(items)));
+  body.push_back(raw(font_size_text(state.font, size)));
+  body.push_back(shown);
   body.push_back(*back);
   return body;
+}
+
+std::optional<std::vector<ContentOperation>> planned_body(const PageDrawing& drawing, size_t index,
+                                                          const std::vector<PlannedPiece>& plan,
+                                                          const std::vector<std::vector<ShownRun>>& foreign_runs,
+                                                          float size, float fit, const std::optional<RgbaBytes>& color,
+                                                          const std::optional<PlanFont>& font) {
+  const DrawnObject& edited = drawing.objects[index];
+  QPDFObjectHandle fonts = drawing.fonts;
+  if (!font && (!fonts.isDictionary() || !fonts.hasKey(edited.text_state.font))) return std::nullopt;
+  const FontMetrics metrics = font ? font->metrics : font_metrics(fonts.getKey(edited.text_state.font));
+  TextShowState state = edited.text_state;
+  state.size = size;
+  if (font) state.font = font->resource;
+
+  std::vector<ContentOperation> body;
+  if (color) body.push_back(raw(fill_color(*color)));
+  body.push_back(raw(font_size_text(state.font, size)));
+  float advance = 0;
+  QPDFObjectHandle items = QPDFObjectHandle::newArray();
+  std::string bytes;
+  bool measured = true;
+  auto end_string = [&]() {
+    if (!bytes.empty()) items.appendItem(QPDFObjectHandle::newString(bytes));
+    bytes.clear();
+  };
+  auto show = [&]() {
+    end_string();
+    if (items.getArrayNItems() == 0) return;
+    ContentOperation op = show_items(items);
+    auto shown = shown_advance(op, state, metrics);
+    measured = measured && shown.has_value();
+    advance += shown.value_or(0);
+    body.push_back(std::move(op));
+    items = QPDFObjectHandle::newArray();
+  };
+  size_t foreign = 0;
+  for (const PlannedPiece& piece : plan) {
+    switch (piece.kind) {
+      case PlannedPiece::Kind::code:
+        bytes += code_bytes(piece.code, metrics.code_length);
+        break;
+      case PlannedPiece::Kind::adjustment:
+        end_string();
+        items.appendItem(QPDFObjectHandle::newReal(piece.adjustment, 3));
+        break;
+      case PlannedPiece::Kind::foreign: {
+        show();
+        if (foreign >= foreign_runs.size()) return std::nullopt;
+        const float scaling = state.horizontal_scale * fit;
+        if (fit != 1) body.push_back(raw(scaling_text(scaling)));
+        for (const ShownRun& run : foreign_runs[foreign]) {
+          body.push_back(raw(font_size_text(run.resource, size) + " " + run.operand + " Tj"));
+          advance += (run.width * size + state.char_spacing * static_cast<float>(run.glyphs)) * scaling;
+        }
+        body.push_back(raw(font_size_text(state.font, size)));
+        if (fit != 1) body.push_back(raw(scaling_text(state.horizontal_scale)));
+        ++foreign;
+        break;
+      }
+    }
+  }
+  show();
+  auto back = measured ? advance_only(-advance, state) : std::nullopt;
+  if (!back) return std::nullopt;
+  body.push_back(*back);
+  return body;
+}
+
+std::optional<SharedFont> same_program(QPDFObjectHandle font, const FontMetrics& metrics,
+                                       const std::vector<ShownPiece>& pieces, const std::vector<SharedFont>& fonts) {
+  if (fonts.empty() || metrics.code_length != 2 || !font.isDictionary() ||
+      !font.getKey("/Subtype").isNameAndEquals("/Type0") || !font.getKey("/Encoding").isNameAndEquals("/Identity-H")) {
+    return std::nullopt;
+  }
+  size_t matched = 0;
+  for (const ShownPiece& piece : pieces) {
+    if (piece.kind != ShownPiece::Kind::code) continue;
+    if (piece.characters.size() != 1) return std::nullopt;
+    auto advance = glyph_advance(*fonts.front(), fonts.front()->units_per_em, piece.characters[0]);
+    if (is_white_space(piece.characters[0]) && !advance) continue;
+    // The same glyph, as wide as the font's own widths say (within their rounding).
+    if (!advance || advance->glyph != piece.code ||
+        std::fabs(metrics.width_of(piece.code) * 1000 - static_cast<float>(advance->width)) > 1.5f) {
+      return std::nullopt;
+    }
+    ++matched;
+  }
+  if (matched == 0) return std::nullopt;
+  return fonts.front();
+}
+
+FontMetrics subset_metrics(const LoadedFont& font, std::u32string_view characters) {
+  FontMetrics metrics;
+  metrics.code_length = 2;
+  metrics.per_glyph = true;
+  metrics.missing_width = 0;
+  for (char32_t c : characters) {
+    if (auto advance = glyph_advance(font, font.units_per_em, c)) {
+      metrics.widths[advance->glyph] = static_cast<float>(advance->width);
+    }
+  }
+  return metrics;
+}
+
+CodeLookup own_font_codes(const PageDrawing& drawing, size_t index,
+                          const std::vector<std::pair<size_t, std::vector<ShownPiece>>>& read_pieces) {
+  const std::string& font = drawing.objects[index].text_state.font;
+  QPDFObjectHandle fonts = drawing.fonts;
+  if (!fonts.isDictionary() || !fonts.hasKey(font)) return [](char32_t) { return std::optional<uint32_t>(); };
+  QPDFObjectHandle dictionary = fonts.getKey(font);
+  auto metrics = std::make_shared<const FontMetrics>(font_metrics(dictionary));
+  auto codes = std::make_shared<std::map<char32_t, uint32_t>>();
+  std::set<char32_t> ambiguous;
+  for (const auto& [j, pieces] : read_pieces) {
+    if (j >= drawing.objects.size() || drawing.objects[j].text_state.font != font) continue;
+    for (const ShownPiece& piece : pieces) {
+      if (piece.kind != ShownPiece::Kind::code || piece.characters.size() != 1) continue;
+      auto [at, added] = codes->emplace(piece.characters[0], piece.code);
+      if (!added && at->second != piece.code) ambiguous.insert(piece.characters[0]);
+    }
+  }
+  for (char32_t c : ambiguous) codes->erase(c);
+  if (metrics->code_length == 1 && shows_ascii_as_coded(dictionary)) {
+    for (char32_t c = 32; c < 127; ++c) {
+      if (!ambiguous.contains(c)) codes->emplace(c, c);
+    }
+  }
+  return [codes, metrics](char32_t c) -> std::optional<uint32_t> {
+    auto found = codes->find(c);
+    // A code the font gives no width draws its glyph over the next one.
+    if (found == codes->end() || !(metrics->width_of(found->second) > 0)) return std::nullopt;
+    return found->second;
+  };
 }

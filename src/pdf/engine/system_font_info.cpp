@@ -137,6 +137,11 @@ SystemFontSource default_system_font_source() {
   return source;
 }
 
+std::vector<SystemFontFace> installed_font_faces() {
+  const SystemFontSource source = default_system_font_source();
+  return load_system_font_list(source.folders, source.cache_file).list.faces;
+}
+
 FPDF_SYSFONTINFO* make_system_font_info(const PdfiumApi& api, SystemFontSource source) {
   auto* info = new CachedFontInfo();
   info->version = 1;

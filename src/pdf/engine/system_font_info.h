@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pdf/engine/pdfium_api.h"
+#include "pdf/fonts/system_font_scan.h"
 
 struct SystemFontSource {
   std::vector<std::string> folders;
@@ -21,6 +22,10 @@ struct SystemFontSource {
 // PDFium's font folders, and the list kept as "system-fonts.bin" in the
 // application's cache folder (none when that folder cannot be named).
 SystemFontSource default_system_font_source();
+
+// The installed faces as PDFium is told of them: the list kept in the
+// cache file, walked again when a font folder changed. Any thread.
+std::vector<SystemFontFace> installed_font_faces();
 
 // A font source of PDFium's kind (version 1) that reads or walks the list
 // when PDFium first enumerates the fonts. Its Release frees it: hand it to

@@ -32,6 +32,7 @@ describe("error tables", () => {
     ["PAGE_OUT_OF_RANGE", "tools.pageOutOfRange", "tools.pageOutOfRange"],
     ["OBJECT_NOT_FOUND", "edit.failed", "redact.failed"],
     ["CONTENT_EDIT_UNSAFE", "edit.errors.unsafe", "redact.failed"],
+    ["VERTICAL_TEXT_UNSUPPORTED", "edit.errors.vertical", "redact.failed"],
     ["UNKNOWN", "edit.failed", "redact.failed"],
   ])("%s reads as %s when editing and %s in a tool", (code, editKey, toolKey) => {
     showEditError({ code, message: code });

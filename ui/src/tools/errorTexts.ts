@@ -34,6 +34,7 @@ export const editErrorKeys: Readonly<Record<string, string>> = {
   IMAGE_TOO_LARGE: "edit.errors.image",
   INVALID_URI: "edit.errors.uri",
   CONTENT_EDIT_UNSAFE: "edit.errors.unsafe",
+  VERTICAL_TEXT_UNSUPPORTED: "edit.errors.vertical",
   CANNOT_DELETE_ALL_PAGES: "organize.errors.allPages",
   INVALID_RANGES: "organize.errors.ranges",
   NO_BOOKMARKS: "organize.errors.noBookmarks",

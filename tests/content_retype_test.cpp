@@ -1,0 +1,473 @@
+// Retyping and restyling a text object changes only what was asked: every
+// character the new text keeps stays where it stood, with its code and the
+// line's spacing (TJ adjustments, character and word spacing); the object
+// keeps its own font for every character the font can show, and only the
+// characters it lacks (or gives no width) take a system font, one of the
+// same family, weight and slant, fitted to a narrower font; a line-end
+// hyphen is listed as drawn and taken back; vertical text is never turned.
+// Word boxes are read by pdftotext -bbox from the saved file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "lib/unicode_text.h"
+#include "pdf/content/content_edits.h"
+#include "pdf/content/object_list.h"
+#include "pdf/document/documents.h"
+#include "pdf/fonts/font_look.h"
+#include "pdf/fonts/type0_font.h"
+#include "pdf/rewrite/object_document.h"
+#include "support/fixtures.h"
+#include "support/font_files.h"
+#include "support/object_documents.h"
+#include "support/page_snapshot.h"
+#include "support/test_engine.h"
+#include "support/tools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLiberationSerifBold = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Bold.ttf";
+const std::string kNotoSerif = "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf";
+const std::string kDroidSansFallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
+std::string stream_object(const std::string& dict, const std::string& data) {
+  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A Letter page showing content with the fonts (resource entries such as
+// "/F1 5 0 R") of the further objects (numbered from 5).
+std::string simple_font_pdf(const std::string& fonts, const std::string& content,
+                            const std::vector<std::string>& objects = {}) {
+  std::vector<std::string> all = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << " + fonts +
+          " >> >> /Contents 4 0 R >>",
+      stream_object("", content),
+  };
+  all.insert(all.end(), objects.begin(), objects.end());
+  return pdf_from_objects(all);
+}
+
+// A system font embedded as a subset (Type0, Identity-H) holding only the
+// characters given.
+struct EmbeddedFont {
+  std::string path;
+  std::string characters;  // UTF-8
+  // Replaces the PostScript name after the subset tag when given.
+  std::string base_name;
+  bool vertical = false;  // Identity-V
+  // Scales the widths the font gives its glyphs: below 1, a narrower font.
+  float width_scale = 1;
+};
+
+// A Letter page with the fonts as /F1, /F2 ... and content in which each
+// "{N:text}" is the glyph string of text in font N (from 1).
+std::string embedded_font_pdf(const std::vector<EmbeddedFont>& fonts, const std::string& content) {
+  auto objects = load_for_rewrite(shared_bytes(simple_font_pdf("", "")), std::nullopt);
+  EXPECT_TRUE(objects);
+  QPDF& qpdf = objects->qpdf();
+  QPDFObjectHandle page = qpdf.getAllPages().at(0);
+  QPDFObjectHandle font_resources = page.getKey("/Resources").getKey("/Font");
+  std::vector<SharedFont> loaded;
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    loaded.push_back(load_font_file(fonts[i].path, 0));
+    EXPECT_TRUE(loaded.back()) << fonts[i].path;
+    const std::u32string characters = decode_utf8(fonts[i].characters);
+    auto id = embed_type0_font(*objects, *loaded.back(), CharacterSet(characters.begin(), characters.end()));
+    EXPECT_TRUE(id);
+    QPDFObjectHandle type0 = qpdf.getObject(static_cast<int>(id->number), id->generation);
+    if (!fonts[i].base_name.empty()) {
+      const std::string tag = type0.getKey("/BaseFont").getName().substr(1, 7);
+      const auto name = QPDFObjectHandle::newName("/" + tag + fonts[i].base_name);
+      QPDFObjectHandle descendant = type0.getKey("/DescendantFonts").getArrayItem(0);
+      type0.replaceKey("/BaseFont", name);
+      descendant.replaceKey("/BaseFont", name);
+      descendant.getKey("/FontDescriptor").replaceKey("/FontName", name);
+    }
+    if (fonts[i].vertical) type0.replaceKey("/Encoding", QPDFObjectHandle::newName("/Identity-V"));
+    if (fonts[i].width_scale != 1) {
+      QPDFObjectHandle widths = type0.getKey("/DescendantFonts").getArrayItem(0).getKey("/W");
+      for (QPDFObjectHandle item : widths.aitems()) {
+        if (!item.isArray()) continue;
+        for (int k = 0; k < item.getArrayNItems(); ++k) {
+          item.setArrayItem(k, QPDFObjectHandle::newReal(item.getArrayItem(k).getNumericValue() * fonts[i].width_scale, 1));
+        }
+      }
+    }
+    font_resources.replaceKey("/F" + std::to_string(i + 1), type0);
+  }
+  std::string filled;
+  const std::regex placeholder(R"(\{(\d+):([^}]*)\})");
+  auto at = content.cbegin();
+  for (std::sregex_iterator it(content.begin(), content.end(), placeholder), end; it != end; ++it) {
+    filled.append(at, content.cbegin() + it->position());
+    filled += glyph_hex_string(*loaded.at(std::stoul((*it)[1]) - 1), (*it)[2].str());
+    at = content.cbegin() + it->position() + it->length();
+  }
+  filled.append(at, content.cend());
+  page.replaceKey("/Contents", qpdf.newStream(filled));
+  auto saved = save_after_rewrite(*objects);
+  EXPECT_TRUE(saved);
+  return bytes_text(*saved);
+}
+
+// A folder of this test process's own (tests run side by side).
+fs::path test_dir() {
+  static const fs::path dir = fresh_test_dir("content_retype_" + std::to_string(::getpid()));
+  return dir;
+}
+
+struct WordBox {
+  std::string word;
+  float x0, y0, x1, y1;
+};
+
+std::vector<WordBox> word_boxes(const std::string& pdf) {
+  const fs::path file = write_fixture(test_dir() / "page.pdf", pdf);
+  const std::string xml = run_tool("pdftotext -bbox " + shell_quote(file) + " -").output;
+  std::vector<WordBox> words;
+  const std::regex word(R"re(<word xMin="([\d.-]+)" yMin="([\d.-]+)" xMax="([\d.-]+)" yMax="([\d.-]+)">([^<]*)</word>)re");
+  for (std::sregex_iterator it(xml.begin(), xml.end(), word), end; it != end; ++it) {
+    words.push_back({(*it)[5].str(), std::stof((*it)[1].str()), std::stof((*it)[2].str()), std::stof((*it)[3].str()),
+                     std::stof((*it)[4].str())});
+  }
+  return words;
+}
+
+// The lines pdffonts gives for the fonts of pdf.
+std::vector<std::string> fonts_of(const std::string& pdf) {
+  const fs::path file = write_fixture(test_dir() / "fonts.pdf", pdf);
+  std::istringstream in(run_tool("pdffonts " + shell_quote(file)).output);
+  std::vector<std::string> lines;
+  int header = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (header++ >= 2) lines.push_back(line);
+  }
+  return lines;
+}
+
+size_t fonts_named(const std::vector<std::string>& fonts, const std::string& name) {
+  return std::ranges::count_if(fonts, [&](const std::string& line) { return line.find(name) != std::string::npos; });
+}
+
+std::string page_text(const std::string& pdf) {
+  const fs::path file = write_fixture(test_dir() / "text.pdf", pdf);
+  return collapse_white_space(run_tool("pdftotext -q " + shell_quote(file) + " -").output);
+}
+
+const Json* listed_at(const Json& objects, uint32_t index) {
+  for (const Json& entry : objects) {
+    if (entry["index"] == index) return &entry;
+  }
+  return nullptr;
+}
+
+// The words of before whose text is in kept, each with its box before and
+// after the edit (the n-th occurrence matched with the n-th).
+void expect_words_kept(const std::vector<WordBox>& before, const std::vector<WordBox>& after,
+                       const std::vector<std::string>& kept, float tolerance = 0.5f) {
+  for (const std::string& text : kept) {
+    std::vector<const WordBox*> was, is;
+    for (const WordBox& w : before) {
+      if (w.word == text) was.push_back(&w);
+    }
+    for (const WordBox& w : after) {
+      if (w.word == text) is.push_back(&w);
+    }
+    ASSERT_EQ(was.size(), is.size()) << text;
+    for (size_t k = 0; k < was.size(); ++k) {
+      EXPECT_NEAR(was[k]->x0, is[k]->x0, tolerance) << text;
+      EXPECT_NEAR(was[k]->x1, is[k]->x1, tolerance) << text;
+      EXPECT_NEAR(was[k]->y0, is[k]->y0, tolerance) << text;
+    }
+  }
+}
+
+const WordBox* find_word(const std::vector<WordBox>& words, const std::string& text) {
+  for (const WordBox& w : words) {
+    if (w.word == text) return &w;
+  }
+  return nullptr;
+}
+
+// The listed text object whose text, white space aside, is listed.
+std::optional<Json> listed_object(const Json& objects, const std::string& listed) {
+  auto visible = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (c != ' ') out += c;
+    }
+    return out;
+  };
+  for (const Json& entry : objects) {
+    if (entry["kind"] == "text" && visible(entry["text"].get<std::string>()) == visible(listed)) return entry;
+  }
+  return std::nullopt;
+}
+
+struct Edited {
+  Json answer;
+  PageSnapshot before, after;
+};
+
+// Opens pdf, edits the text object listed as listed with change, and gives
+// the page before and after (the document is closed again).
+Result<Edited> edit_listed(const std::string& pdf, const std::string& listed, const TextChange& change) {
+  const DocumentId doc = open_test_document(pdf);
+  Edited edited;
+  auto before = snapshot_page(doc, 0);
+  EXPECT_TRUE(before);
+  edited.before = *before;
+  auto target = listed_object(before->objects, listed);
+  EXPECT_TRUE(target) << before->objects.dump();
+  if (!target) return fail(command_error("NOT_LISTED"));
+  const uint32_t index = (*target)["index"].get<uint32_t>();
+  auto done = on_test_engine([&](Engine& engine) { return edit_text(engine, doc, 0, index, change); });
+  if (done) {
+    edited.answer = *done;
+    auto after = snapshot_page(doc, 0);
+    EXPECT_TRUE(after);
+    edited.after = *after;
+  }
+  on_test_engine([doc](Engine& engine) -> Result<bool> { return close_document(engine, doc); });
+  if (!done) return fail(std::move(done.error()));
+  return edited;
+}
+
+TextChange retyped(std::string text) { return TextChange{.text = std::move(text), .size = std::nullopt, .color = std::nullopt}; }
+
+const std::string kHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+
+}  // namespace
+
+TEST(ContentRetype, SwappedLettersMoveNoOtherWordOfTheLine) {
+  struct Case {
+    std::string name;
+    std::string pdf;
+    std::string listed;
+    std::string retyped;
+    std::vector<std::string> kept;  // words that must not move
+  };
+  const std::vector<Case> cases = {
+      {"a centred title with kerning, character and word spacing",
+       simple_font_pdf("/F1 5 0 R",
+                       "BT /F1 17 Tf 0.4 Tc 1.5 Tw 90 700 Td [(T)72(race-based)-250(Just-in-Time)-250(Type)19( )-30"
+                       "(Specialization)] TJ ET",
+                       {kHelvetica}),
+       "Trace-based Just-in-Time Type Specialization", "Tarce-based Just-in-Time Type Specialization",
+       {"Just-in-Time", "Type", "Specialization"}},
+      {"a justified line of space codes and adjustments",
+       simple_font_pdf("/F1 5 0 R",
+                       "BT /F1 10 Tf 56.8 685.8 Td [(records)-346( )-359(interpreter)6(s)-359( )-359(and)-349( )"
+                       "-359(native)-356( )-359(code)] TJ ET",
+                       {kHelvetica}),
+       "records interpreters and native code", "records interpretres and native code",
+       {"records", "and", "native", "code"}},
+      {"a link line whose words stand apart by gaps, in word spacing",
+       embedded_font_pdf({{kLiberationSans, "Lniktopage3."}},
+                         "BT /F1 11 Tf 3.3 Tw 72 600 Td [{1:Link}-300{1:to}-300{1:page}-300{1:3.}] TJ ET"),
+       "Link to page 3.", "Lnik to page 3.", {"to", "page", "3."}},
+      {"an office subset whose blanks are codes and gaps",
+       embedded_font_pdf({{kLiberationSans, "ocursmehwi "}},
+                         "BT /F1 12 Tf 72 500 Td [{1:occurs}-300{1: somewhere}] TJ ET "
+                         "BT /F1 12 Tf 72 480 Td [{1:where}-250{1:is}] TJ ET"),
+       "occurs somewhere", "occusr somewhere", {"somewhere", "where", "is"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto edited = edit_listed(c.pdf, c.listed, retyped(c.retyped));
+    ASSERT_TRUE(edited) << edited.error().code << ": " << edited.error().message;
+    EXPECT_EQ(edited->answer["method"], "inPlace");
+    const auto before = word_boxes(edited->before.bytes);
+    const auto after = word_boxes(edited->after.bytes);
+    expect_words_kept(before, after, c.kept);
+    auto changed = listed_object(edited->after.objects, c.retyped);
+    EXPECT_TRUE(changed) << edited->after.objects.dump();
+  }
+}
+
+TEST(ContentRetype, OnlyCharactersTheFontLacksTakeAFontOfItsFamily) {
+  struct Case {
+    std::string name;
+    std::string pdf;
+    std::string listed;
+    std::string retyped;
+    std::vector<std::string> kept;
+    std::string stand_in;  // in the name of the font the new characters take
+  };
+  const std::vector<Case> cases = {
+      {"a bold serif subset lacking a capital",
+       embedded_font_pdf({{kLiberationSerifBold, "Budget aproved"}},
+                         "BT /F1 14 Tf 72 700 Td [{1:Budget}-250{1:approved}] TJ ET"),
+       "Budget approved", "Budget Approved", {"Budget"}, "LiberationSerif-Bold"},
+      {"a bold standard font and an accented letter",
+       simple_font_pdf("/F1 5 0 R", "BT /F1 14 Tf 72 700 Td (Budget approved) Tj ET",
+                       {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding /WinAnsiEncoding >>"}),
+       "Budget approved", "Budget approv\u00e9d", {"Budget"}, "LiberationSerif-Bold"},
+      {"an installed family",
+       embedded_font_pdf({{kNotoSerif, "A Notlien"}}, "BT /F1 14 Tf 72 700 Td {1:A Noto line} Tj ET"),
+       "A Noto line", "A Noto lines", {"A", "Noto"}, "NotoSerif"},
+      {"words of another script",
+       embedded_font_pdf({{kLiberationSans, "Thank youfrtel"}},
+                         "BT /F1 12 Tf 72 700 Td {1:Thank you for the letter} Tj ET"),
+       "Thank you for the letter", "Thank you for the \u624b\u7d19", {"Thank", "you", "for", "the"},
+       "NanumGothic"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto edited = edit_listed(c.pdf, c.listed, retyped(c.retyped));
+    ASSERT_TRUE(edited) << edited.error().code << ": " << edited.error().message;
+    EXPECT_EQ(edited->answer["method"], "replaced");
+    expect_words_kept(word_boxes(edited->before.bytes), word_boxes(edited->after.bytes), c.kept);
+    EXPECT_EQ(fonts_named(fonts_of(edited->after.bytes), c.stand_in), fonts_named(fonts_of(c.pdf), c.stand_in) + 1);
+    // The characters the font has stay in it: the first object that now
+    // stands where the old one stood still begins the line, in its font.
+    auto own = listed_object(edited->before.objects, c.listed);
+    ASSERT_TRUE(own);
+    const Json* first = listed_at(edited->after.objects, (*own)["index"].get<uint32_t>());
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)["fontName"], (*own)["fontName"]);
+    EXPECT_TRUE((*first)["text"].get<std::string>().starts_with(c.kept.front())) << (*first)["text"];
+    EXPECT_EQ(page_text(edited->after.bytes), c.retyped);
+  }
+}
+
+TEST(ContentRetype, ALineInASubsetThisProgramEmbeddedStaysOneObject) {
+  // Text this program wrote (a glyph-id subset of an installed font) retyped
+  // with letters the subset lacks: a wider subset of the same font shows the
+  // whole line, which stays one object and keeps its words in place.
+  const std::string pdf = embedded_font_pdf({{kLiberationSans, "First lneh"}},
+                                            "BT /F1 14 Tf 72 700 Td {1:First line here} Tj ET");
+  auto edited = edit_listed(pdf, "First line here", retyped("First line edited"));
+  ASSERT_TRUE(edited) << edited.error().code << ": " << edited.error().message;
+  ASSERT_EQ(edited->after.objects.size(), 1u) << edited->after.objects.dump();
+  EXPECT_EQ(edited->after.objects[0]["text"], "First line edited");
+  EXPECT_EQ(edited->after.objects[0]["fontName"], edited->before.objects[0]["fontName"]);
+  expect_words_kept(word_boxes(edited->before.bytes), word_boxes(edited->after.bytes), {"First", "line"});
+}
+
+TEST(ContentRetype, AStandInForANarrowFontTakesTheLinesWidth) {
+  // A subset whose glyphs advance a fifth less than their outlines, as a
+  // condensed font that no installed family stands in for.
+  const std::string pdf = embedded_font_pdf(
+      {{.path = kLiberationSans, .characters = "Narow lineNxt", .base_name = "ArialNarrow", .width_scale = 0.8f}},
+      "BT /F1 14 Tf 72 700 Td {1:Narrow line} Tj ET BT /F1 14 Tf 72 680 Td {1:Next} Tj ET");
+  auto edited = edit_listed(pdf, "Narrow line", retyped("\u00d1\u00e1rr\u00f3w l\u00ed\u00f1\u00e9"));
+  ASSERT_TRUE(edited) << edited.error().code << ": " << edited.error().message;
+  const auto before = word_boxes(edited->before.bytes);
+  const auto after = word_boxes(edited->after.bytes);
+  const WordBox* old_end = find_word(before, "line");
+  const WordBox* new_end = find_word(after, "l\u00ed\u00f1\u00e9");
+  ASSERT_TRUE(old_end && new_end);
+  // The same number of letters takes the line's width, not a normal font's.
+  EXPECT_LT(new_end->x1, old_end->x1 + 4);
+  expect_words_kept(before, after, {"Next"});
+}
+
+TEST(ContentRetype, ARestyleOfAnUnchangedTextKeepsItsOwnFont) {
+  // Code 1 draws the "fi" ligature and reads as two letters.
+  const std::string to_unicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Lig def "
+      "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <01> <00660069> endbfchar "
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string pdf = simple_font_pdf(
+      "/F1 5 0 R", "BT /F1 12 Tf 72 700 Td (The \\001rst paragraph.) Tj ET",
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding /WinAnsiEncoding "
+       "/Differences [1 /fi] >> /ToUnicode 6 0 R >>",
+       stream_object("", to_unicode)});
+  auto edited = edit_listed(pdf, "The first paragraph.",
+                            TextChange{.text = "The first paragraph.", .size = 18, .color = "#c00000"});
+  ASSERT_TRUE(edited) << edited.error().code << ": " << edited.error().message;
+  EXPECT_EQ(edited->answer["method"], "inPlace");
+  auto now = listed_object(edited->after.objects, "The first paragraph.");
+  ASSERT_TRUE(now) << edited->after.objects.dump();
+  EXPECT_EQ((*now)["fontName"], (*listed_object(edited->before.objects, "The first paragraph."))["fontName"]);
+  EXPECT_NEAR((*now)["fontSize"].get<float>(), 18, 0.01);
+  EXPECT_EQ((*now)["color"], "#c00000");
+  EXPECT_EQ(fonts_of(edited->after.bytes).size(), fonts_of(pdf).size());
+}
+
+TEST(ContentRetype, ALetterWithoutAWidthTakesAnotherFont) {
+  // A form's Arial Bold, not embedded, whose widths give Q, X and Z none.
+  std::string widths;
+  for (int code = 32; code <= 122; ++code) widths += (code == 'Q' || code == 'X' || code == 'Z') ? "0 " : "600 ";
+  const std::string pdf = simple_font_pdf(
+      "/F1 5 0 R", "BT /F1 12 Tf 72 700 Td (a Radio Check Box) Tj ET",
+      {"<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /FirstChar 32 /LastChar 122 /Widths [" + widths +
+       "] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+       "<< /Type /FontDescriptor /FontName /Arial,Bold /Flags 32 /FontBBox [-628 -210 2000 728] /ItalicAngle 0 "
+       "/Ascent 905 /Descent -210 /CapHeight 716 /StemV 153 >>"});
+  auto edited = edit_listed(pdf, "a Radio Check Box", retyped("ZQX a Radio Check Box"));
+  ASSERT_TRUE(edited) << edited.error().code << ": " << edited.error().message;
+  EXPECT_EQ(edited->answer["method"], "replaced");
+  EXPECT_EQ(page_text(edited->after.bytes), "ZQX a Radio Check Box");
+  const WordBox* letters = find_word(word_boxes(edited->after.bytes), "ZQX");
+  ASSERT_TRUE(letters);
+  EXPECT_GT(letters->x1 - letters->x0, 18);  // three letters side by side, not on one spot
+}
+
+TEST(ContentRetype, ALineEndHyphenIsListedAsDrawnAndTakenBack) {
+  const std::string pdf = simple_font_pdf(
+      "/F1 5 0 R", "BT /F1 12 Tf 72 700 Td (Programming Lan-) Tj 0 -14 Td (guages are small) Tj ET", {kHelvetica});
+  const DocumentId doc = open_test_document(pdf);
+  auto objects = on_test_engine([doc](Engine& engine) { return list_content_objects(engine, doc, 0); });
+  ASSERT_TRUE(objects);
+  ASSERT_EQ(objects->size(), 2u);
+  EXPECT_EQ((*objects)[0]["text"], "Programming Lan-");
+  const TextChange same{.text = (*objects)[0]["text"].get<std::string>(), .size = std::nullopt, .color = "#0050c0"};
+  auto done = on_test_engine([&](Engine& engine) { return edit_text(engine, doc, 0, 0, same); });
+  ASSERT_TRUE(done) << done.error().code << ": " << done.error().message;
+  EXPECT_EQ((*done)["method"], "inPlace");
+  on_test_engine([doc](Engine& engine) -> Result<bool> { return close_document(engine, doc); });
+}
+
+TEST(ContentRetype, VerticalTextIsNeverTurned) {
+  const std::string pdf = embedded_font_pdf({{kDroidSansFallback, "\u7e26\u66f8\u304d\u306e\u884c", "", true}},
+                                            "BT /F1 20 Tf 300 700 Td {1:\u7e26\u66f8\u304d\u306e\u884c} Tj ET");
+  const std::string listed = "\u7e26\u66f8\u304d\u306e\u884c";
+  auto turned = edit_listed(pdf, listed, retyped("\u884c\u306e\u7e26\u66f8\u304d"));
+  ASSERT_FALSE(turned);
+  EXPECT_EQ(turned.error().code, "VERTICAL_TEXT_UNSUPPORTED");
+
+  auto recoloured = edit_listed(pdf, listed, TextChange{.text = listed, .size = std::nullopt, .color = "#c00000"});
+  ASSERT_TRUE(recoloured) << recoloured.error().code << ": " << recoloured.error().message;
+  auto before = listed_object(recoloured->before.objects, listed);
+  auto after = listed_object(recoloured->after.objects, listed);
+  ASSERT_TRUE(before && after);
+  EXPECT_EQ((*after)["rect"], (*before)["rect"]);
+  EXPECT_EQ((*after)["color"], "#c00000");
+}
+
+TEST(ContentRetype, AFontsLookIsReadFromItsNameAndDescriptor) {
+  struct Case {
+    FontDescription font;
+    FontLook look;
+  };
+  const Case cases[] = {
+      {{"ABCDEF+LiberationSerif-Bold", 4, std::nullopt, 0}, {FontFamily::serif, true, false, "liberationserif"}},
+      {{"Times-BoldItalic", 0, std::nullopt, std::nullopt}, {FontFamily::serif, true, true, "times"}},
+      {{"Arial,Bold", 32, std::nullopt, 0}, {FontFamily::sans, true, false, "arial"}},
+      {{"CAAAAA+NotoSerif-Regular", 4, 400, 0}, {FontFamily::serif, false, false, "notoserif"}},
+      {{"NotoSans-Italic", 2, std::nullopt, std::nullopt}, {FontFamily::sans, false, true, "notosans"}},
+      {{"Courier", 0, std::nullopt, std::nullopt}, {FontFamily::mono, false, false, "courier"}},
+      {{"ABCDEF+Aptos", 32, 700, -12}, {FontFamily::sans, true, true, "aptos"}},
+      {{"TimesNewRomanPS-BoldMT", 0, std::nullopt, std::nullopt}, {FontFamily::serif, true, false, "timesnewroman"}},
+      {{"F1", 1, std::nullopt, std::nullopt}, {FontFamily::mono, false, false, "f1"}},
+  };
+  for (const Case& c : cases) {
+    const FontLook look = font_look(c.font);
+    EXPECT_EQ(look.family, c.look.family) << c.font.base_name;
+    EXPECT_EQ(look.bold, c.look.bold) << c.font.base_name;
+    EXPECT_EQ(look.italic, c.look.italic) << c.font.base_name;
+    EXPECT_EQ(look.name, c.look.name) << c.font.base_name;
+  }
+}
