@@ -149,14 +149,17 @@ std::vector<std::vector<ReadCharacter>> objects_read_characters(const PdfiumApi&
   PdfiumTextPage text_page(api, api.FPDFText_LoadPage(page));
   if (!text_page) return read;
   const int chars = api.FPDFText_CountChars(text_page.get());
-  for (int i = 0; i < chars; ++i) {
-    auto found = slot_of.find(api.FPDFText_GetTextObject(text_page.get(), i));
+  for (int i = 0; i < chars;) {
+    const TextPageChar character = text_page_char(api, text_page.get(), i, chars);
+    const int first = i;
+    i += character.units;
+    auto found = slot_of.find(api.FPDFText_GetTextObject(text_page.get(), first));
     if (found == slot_of.end()) continue;
     double x = 0, y = 0;
-    api.FPDFText_GetCharOrigin(text_page.get(), i, &x, &y);
+    api.FPDFText_GetCharOrigin(text_page.get(), first, &x, &y);
     read[found->second].push_back(
-        {.c = drawn_character(static_cast<char32_t>(api.FPDFText_GetUnicode(text_page.get(), i))),
-         .generated = api.FPDFText_IsGenerated(text_page.get(), i) == 1,
+        {.c = drawn_character(character.ch),
+         .generated = api.FPDFText_IsGenerated(text_page.get(), first) == 1,
          .x = static_cast<float>(x),
          .y = static_cast<float>(y)});
   }
