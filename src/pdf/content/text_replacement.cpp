@@ -11,6 +11,7 @@
 #include "pdf/fonts/type0_font.h"
 #include "pdf/rewrite/object_layer_call.h"
 #include "pdf/redact/metrics/pdf_font_metrics.h"
+#include "pdf/rewrite/name_spelling.h"
 #include "pdf/rewrite/page_content.h"
 #include "pdf/stamp/resource_names.h"
 
@@ -249,7 +250,7 @@ std::optional<std::vector<ContentOperation>> own_font_body(const PageDrawing& dr
   if (!back) return std::nullopt;
   std::vector<ContentOperation> body;
   if (color) body.push_back(raw(fill_color(*color)));
-  body.push_back(raw(edited.text_state.font + " " + format_content_number(size) + " Tf"));
+  body.push_back(raw(name_spelling(edited.text_state.font) + " " + format_content_number(size) + " Tf"));
   body.push_back(raw(show_items_text(items)));
   body.push_back(*back);
   return body;
