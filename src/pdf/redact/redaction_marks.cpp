@@ -28,23 +28,6 @@ bool usable_area(const Area& area) {
   return area.w > 0 && area.h > 0 && area.w < kBeyondRange && area.h < kBeyondRange;
 }
 
-// A mark's areas as they come, wherever they lie: the search marks text
-// where the page draws it, which may be far beyond the page, and every mark
-// it returns must be accepted. Numbers beyond the float range saturate. The
-// redaction holds them within limits of its own where it writes them
-// (cover_content.h).
-std::expected<std::vector<Area>, std::string> read_mark_areas(const Json& value) {
-  if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
-  std::vector<Area> areas;
-  areas.reserve(value.size());
-  for (const Json& element : value) {
-    auto area = read_rect_json(element, "struct Area", "4 elements");
-    if (!area) return std::unexpected(area.error());
-    areas.push_back(*area);
-  }
-  return areas;
-}
-
 }  // namespace
 
 template <>
@@ -76,7 +59,11 @@ std::expected<Mark, std::string> json_to<Mark>(const Json& value) {
   auto page_index = json_to<uint32_t>(*page);
   if (!page_index) return std::unexpected(page_index.error());
   mark.page = *page_index;
-  auto areas = read_mark_areas(*rects);
+  // Marks lie where the text they mark is drawn, which may be far beyond
+  // the page: every mark the search returns is taken, and the redaction
+  // holds them within limits of its own where it writes them
+  // (cover_content.h).
+  auto areas = read_unbounded_area_list(*rects);
   if (!areas) return std::unexpected(areas.error());
   mark.rects = std::move(*areas);
   auto mark_text = optional_text(text);

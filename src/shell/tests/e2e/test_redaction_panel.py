@@ -269,14 +269,19 @@ class RedactionPanelTest(DisplayTestCase):
         app.wait_for("getSelection().isCollapsed")
         ui.find(f"{REDACT} button[data-mode=text]").click()  # marking off
 
-    def test_b3_text_left_in_the_document_properties_is_named_and_leads_to_hidden_information(self):
-        app, ui = self.app, self.ui
-        path = make_properties_pdf(self.files / "properties.pdf")
+    def redact_leaving_text(self, path, term):
+        """Opens the file in the redaction panel, marks the one place the
+        term shows on the page and applies: the text remains elsewhere."""
+        ui = self.ui
         self.open(path, EN["redact.title"], REDACT)
-        ui.find(f"{REDACT} input[aria-label='{EN['redact.term']}']").send_keys("Jane Doe", Keys.ENTER)
+        ui.find(f"{REDACT} input[aria-label='{EN['redact.term']}']").send_keys(term, Keys.ENTER)
         ui.wait_toast(fill(EN["redact.found_one"], count=1))
         ui.button(EN["redact.apply"]).click()
         ui.wait_toast(EN["redact.doneRemaining"], timeout=60)
+
+    def test_b3_text_left_in_the_document_properties_is_named_and_leads_to_hidden_information(self):
+        app, ui = self.app, self.ui
+        self.redact_leaving_text(make_properties_pdf(self.files / "properties.pdf"), "Jane Doe")
         notice = "document.querySelector('[data-redact-remaining]')?.textContent ?? ''"
         app.wait_for(f"({notice}).includes({json.dumps(EN['redact.place.info'])})")
         ui.screenshots_light_and_dark("redact-panel-text-remains")
@@ -287,12 +292,7 @@ class RedactionPanelTest(DisplayTestCase):
 
     def test_b4_a_redacted_word_left_in_a_bookmark_is_taken_out_through_the_panels(self):
         app, ui = self.app, self.ui
-        path = make_bookmarked_pdf(self.files / "bookmarked.pdf")
-        self.open(path, EN["redact.title"], REDACT)
-        ui.find(f"{REDACT} input[aria-label='{EN['redact.term']}']").send_keys("Jane Doe", Keys.ENTER)
-        ui.wait_toast(fill(EN["redact.found_one"], count=1))
-        ui.button(EN["redact.apply"]).click()
-        ui.wait_toast(EN["redact.doneRemaining"], timeout=60)
+        self.redact_leaving_text(make_bookmarked_pdf(self.files / "bookmarked.pdf"), "Jane Doe")
         notice = "document.querySelector('[data-redact-remaining] p')?.textContent ?? ''"
         places = lambda *names: fill(EN["redact.remaining"], places=", ".join(EN["redact.place." + n] for n in names))
         app.wait_for(f"({notice}) === {json.dumps(places('bookmarks', 'info'))}")
