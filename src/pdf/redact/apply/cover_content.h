@@ -16,10 +16,7 @@
 
 // Wraps the page's content in q ... Q and appends the cover stream. label is
 // the overlay text already trimmed (none or empty: no labels); a label whose
-// text no single system font covers is left out without an error. Areas
-// reach as far as the text they mark is drawn; their boxes are held within
-// kMaxPageCoordinate (nothing beyond is ever seen) and labels go only into
-// areas within it. Errors:
+// text no single system font covers is left out without an error. Errors:
 // "PDF_REWRITE_FAILED", "FONT_INVALID".
 Status add_cover_boxes(ObjectDocument& document, QPDFObjectHandle page, const std::vector<Area>& areas,
                        const RgbColor& fill, const std::optional<std::string>& label);
