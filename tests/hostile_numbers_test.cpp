@@ -107,10 +107,16 @@ std::vector<Case> hostile_cases(const fs::path& image) {
     add("resize " + n, "pdf_pages_resize", {{"pages", {0}}, {"width", v}, {"height", 300}}, "INVALID_PAGE_SIZE");
     add("blank page " + n, "pdf_pages_insert_blank", {{"at", 0}, {"width", 300}, {"height", v}}, "INVALID_PAGE_SIZE");
 
-    // Areas sent back by the interface: redaction marks and the rectangles
-    // of a comparison result are refused while the arguments are read.
-    add("redaction mark " + n, "pdf_redact_analyze", {{"marks", array_of({{{"page", 0}, {"rects", array_of({array_of({v, 0, 10, 10})})}}})}},
-        kArgumentError);
+    // Redaction marks are taken wherever they lie (the search marks text
+    // drawn far beyond the page), and their cover boxes are held within a
+    // million points.
+    add("redaction mark " + n, "pdf_redact_apply_start",
+        {{"marks", array_of({{{"page", 0}, {"rects", array_of({array_of({v, 0, 10, 10}), array_of({0, 0, v, v})})}}})},
+         {"options", {{"overlayText", "Cover"}}},
+         {"onEvent", {{"__channel", 100 + cases.size()}}}},
+        kAccepted);
+    // The rectangles of a comparison result are refused while the arguments
+    // are read.
     const DriverJson change = {{"id", 1},        {"kind", "changed"}, {"pageA", 0},   {"pageB", 0},
                                {"rectsA", array_of({rect(0, 0, 10, v)})}, {"rectsB", DriverJson::array()},
                                {"textA", "a"},   {"textB", "b"}};
@@ -170,6 +176,7 @@ TEST(HostileNumbers, EveryCommandThatTakesCoordinatesRefusesOrLimitsThem) {
     if (cases[i].command != "pdf_compare_report_start") args["doc"] = doc;
     requests.push_back(request("open-" + key, "pdf_open", {{"path", file.string()}}));
     requests.push_back(request(key, cases[i].command, args));
+    if (args.contains("onEvent")) requests.push_back({{"cmd", "@wait"}, {"args", {{"channel", args["onEvent"]["__channel"]}}}});
     requests.push_back(request("state-" + key, "pdf_state", {{"doc", doc}}));
     requests.push_back(request("save-" + key, "pdf_save_as", {{"doc", doc}, {"path", (dir / (key + ".pdf")).string()}}));
   }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "lib/unicode_text.h"
 #include "pdf/redact/find/redaction_find.h"
 
@@ -135,6 +137,14 @@ TEST(RedactionFind, RangeRectanglesMergeLinesAndColumns) {
   // Stacked characters of vertical text, gaps below their width: one column.
   std::vector<Rect> column = {{50, 10, 10, 10}, {50, 24, 10, 10}, {50, 38, 10, 10}};
   EXPECT_EQ(char_range_rects(column, Ranges{{0, 3}}), (std::vector<Rect>{{50, 10, 10, 38}}));
+  // Every rectangle is finite, so that the marks made of them are taken
+  // back: a box beyond the float range is left out, and boxes at the ends of
+  // the range are not joined into a rectangle wider than it.
+  constexpr float kHuge = 3e38f;
+  const std::vector<Rect> far = {{10, 20, 6, 10}, {10, 20, std::numeric_limits<float>::infinity(), 10},
+                                 {-kHuge, 20, 6, 10}, {kHuge, 20, 6, 10}};
+  EXPECT_EQ(char_range_rects(far, Ranges{{0, 4}}),
+            (std::vector<Rect>{{-kHuge, 20, kHuge + 16, 10}, {kHuge, 20, 6, 10}}));
 }
 
 TEST(RedactionFind, LuhnCheck) {

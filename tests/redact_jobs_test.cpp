@@ -283,6 +283,54 @@ TEST(RedactionJobs, PagesStillShowingTextUnderAMarkBecomeImages) {
   EXPECT_EQ(text.output.find("W"), std::string::npos) << text.output;
 }
 
+// Text drawn three million points beyond its page's box: the search marks
+// it where it is drawn, and analysis and apply accept every mark the search
+// returned (they used to refuse the whole list as "expected a rectangle
+// within 1000000 points", so the visible words stayed too). The text goes
+// wherever it is drawn, and the cover boxes stay within the numbers of an
+// ordinary file.
+TEST(RedactionJobs, MarksOfTextFarBeyondThePageAreAcceptedAndItsTextGoes) {
+  const fs::path dir = fresh_test_dir("redact_jobs_far_text");
+  const std::string content = "BT /F1 12 Tf 72 700 Td (Visible secret here) Tj ET\n"
+                              "BT /F1 12 Tf 72 3000000 Td (Far secret above) Tj ET\n"
+                              "BT /F1 12 Tf 72 -3000000 Td (Far secret below) Tj ET";
+  const fs::path pdf = write_fixture(dir / "in.pdf", pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+      stream_object("", content),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  }));
+  const auto found = run_driver({request("open", "pdf_open", {{"path", pdf.string()}}),
+                                 find_request("find", {{"text", "secret"}}, 1), wait_for(1)});
+  const DriverJson marks = last_event(found, 1)["result"];
+  ASSERT_EQ(marks.size(), 3u) << marks.dump();
+  std::vector<float> tops;
+  for (const DriverJson& mark : marks) tops.push_back(mark["rects"][0]["y"].get<float>());
+  std::sort(tops.begin(), tops.end());
+  EXPECT_LT(tops.front(), -2'000'000.0f);
+  EXPECT_GT(tops.back(), 2'000'000.0f);
+
+  const fs::path out = dir / "out.pdf";
+  const auto run = run_driver({request("open", "pdf_open", {{"path", pdf.string()}}),
+                               request("analyse", "pdf_redact_analyze", {{"doc", 1}, {"marks", marks}}),
+                               apply_request("apply", marks, {{"overlayText", "Withheld"}}, 2), wait_for(2),
+                               request("save", "pdf_save_as", {{"doc", 1}, {"path", out.string()}})});
+  EXPECT_EQ(run.reply("analyse")["ok"], DriverJson::array()) << run.reply("analyse").dump();
+  const DriverJson done = last_event(run, 2);
+  ASSERT_EQ(done["type"], "done") << done.dump();
+  EXPECT_EQ(done["result"]["rasterized"], DriverJson::array());
+  EXPECT_EQ(done["result"]["stats"]["glyphs"], 18);
+
+  EXPECT_EQ(run_tool("qpdf --check " + shell_quote(out)).exit_code, 0);
+  const std::string qdf = run_tool("qpdf --qdf --object-streams=disable " + shell_quote(out) + " -").output;
+  EXPECT_EQ(qdf.find("secret"), std::string::npos);
+  for (const char* kept : {"Visible", "here", "above", "below"}) EXPECT_NE(qdf.find(kept), std::string::npos) << kept;
+  const std::string text = run_tool("pdftotext " + shell_quote(out) + " -").output;
+  EXPECT_NE(text.find("Visible"), std::string::npos) << text;
+  EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+}
+
 TEST(RedactionJobs, RasterisingManyPagesAtHighResolutionStaysBounded) {
   const fs::path dir = fresh_test_dir("redact_jobs_memory");
   std::vector<std::vector<std::string>> pages(20, std::vector<std::string>{"Quarterly figures", "Confidential"});

@@ -195,4 +195,79 @@ TEST(RedactionLeftovers, TheResultNamesWhereTheRedactedTextRemains) {
   }
 }
 
+// Every place the result names can be cleaned from inside the program: the
+// texts are taken out of the bookmark titles and field values that hold
+// them, the link and the note that hold them go (the note's pop-up with it),
+// and the document information goes with the hidden-information removal.
+// Asked again after each step, the places shrink until none is left; what
+// does not hold the text stays as it is. Before, only the document
+// information could be cleaned, and a bookmark kept the word in the saved
+// file.
+TEST(RedactionLeftovers, EveryPlaceNamedCanBeCleanedAndIsAskedAgainAfterEachChange) {
+  const Leftover c{"everywhere",
+                   "/Outlines 7 0 R /AcroForm << /Fields [10 0 R] >>",
+                   "10 0 R 11 0 R 12 0 R 13 0 R 14 0 R",
+                   {"<< /Title (Who is Alice) >>",
+                    "<< /Type /Outlines /First 8 0 R /Last 9 0 R /Count 2 >>",
+                    "<< /Title (Chapter one) /Parent 7 0 R /Next 9 0 R >>",
+                    "<< /Title <FEFF004E006F0074006500730020006F006E00200041004C004900430045> /Parent 7 0 R /Prev 8 0 R >>",
+                    "<< /Type /Annot /Subtype /Widget /FT /Tx /T (other) /V (ALICE) /Rect [300 100 500 120] /P 3 0 R >>",
+                    "<< /Type /Annot /Subtype /Link /Rect [72 100 200 120] /A << /S /URI /URI (https://example.com/alice) >> >>",
+                    "<< /Type /Annot /Subtype /Text /Rect [500 100 520 120] /Contents (Call alice) /Popup 13 0 R >>",
+                    "<< /Type /Annot /Subtype /Popup /Rect [500 130 600 200] /Parent 12 0 R >>",
+                    "<< /Type /Annot /Subtype /Text /Rect [540 100 560 120] /Contents (Keep me) >>"},
+                   true,
+                   {}};
+  const fs::path dir = fresh_test_dir("redact-leftovers-cleaned");
+  const fs::path source = write_fixture(dir / "leftovers.pdf", leftover_pdf(c));
+  const fs::path saved = dir / "cleaned.pdf";
+  const DriverJson marks = {{{"page", 0},
+                             {"rects", {{{"x", 136}, {"y", 80}, {"w", 30}, {"h", 16}}}},
+                             {"text", "Alice"},
+                             {"source", "search"}}};
+  const DriverJson texts = {{"doc", 1}, {"texts", {"Alice"}}};
+  const auto run = run_driver({open(source), apply(marks), wait_for(2),
+                               request("where", "pdf_redact_remaining", texts),
+                               request("take-out", "pdf_redact_remove_remaining", texts),
+                               request("again", "pdf_redact_remove_remaining", texts),
+                               request("state", "pdf_state", {{"doc", 1}}),
+                               request("sanitize", "pdf_redact_sanitize", {{"doc", 1}, {"options", {{"metadata", true}}}}),
+                               request("nowhere", "pdf_redact_remaining", texts),
+                               request("outline", "pdf_outline", {{"doc", 1}}),
+                               request("fields", "pdf_forms_list", {{"doc", 1}}),
+                               request("notes", "pdf_annotate_list", {{"doc", 1}}),
+                               request("save", "pdf_save_as", {{"doc", 1}, {"path", saved.string()}})});
+  const DriverJson result = outcome(run, 2);
+  ASSERT_EQ(result["type"], "done") << result.dump();
+  const DriverJson everywhere = {"bookmarks", "info", "links", "fields", "annotations"};
+  EXPECT_EQ(result["result"]["remaining"], everywhere);
+  EXPECT_EQ(run.reply("where")["ok"], everywhere);
+
+  const DriverJson& taken = run.reply("take-out");
+  ASSERT_TRUE(taken.contains("ok")) << taken.dump();
+  EXPECT_EQ(taken["ok"]["remaining"], DriverJson({"info"}));
+  EXPECT_EQ(taken["ok"]["state"]["undoLabel"], "remove_redacted_text");
+  // Nothing left there: refused, and the document stays as it was.
+  EXPECT_EQ(run.error_code("again"), "NOTHING_TO_REMOVE");
+  EXPECT_EQ(run.reply("state")["ok"]["revision"], taken["ok"]["state"]["revision"]);
+  ASSERT_TRUE(run.reply("sanitize").contains("ok")) << run.reply("sanitize").dump();
+  EXPECT_EQ(run.reply("nowhere")["ok"], DriverJson::array());
+
+  std::vector<std::string> titles;
+  for (const DriverJson& item : run.reply("outline")["ok"]) titles.push_back(item["title"]);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Chapter one", "Notes on"}));
+  ASSERT_EQ(run.reply("fields")["ok"].size(), 1u) << run.reply("fields").dump();
+  EXPECT_EQ(run.reply("fields")["ok"][0]["value"], "");
+  std::vector<std::string> notes;
+  for (const DriverJson& note : run.reply("notes")["ok"]) notes.push_back(note["contents"]);
+  EXPECT_EQ(notes, std::vector<std::string>{"Keep me"});
+
+  ASSERT_TRUE(run.reply("save").contains("ok")) << run.reply("save").dump();
+  EXPECT_EQ(run_tool("qpdf --check " + shell_quote(saved)).exit_code, 0);
+  EXPECT_FALSE(contains(run_tool("pdftotext " + shell_quote(saved) + " -").output, "Alice"));
+  const std::string qdf = qdf_of(saved, dir / "qdf.pdf");
+  for (const char* gone : {"lice", "LICE", "example.com", "/Popup"}) EXPECT_FALSE(contains(qdf, gone)) << gone;
+  for (const char* kept : {"(Chapter one)", "(Keep me)", "/T (other)"}) EXPECT_TRUE(contains(qdf, kept)) << kept;
+}
+
 }  // namespace

@@ -304,6 +304,35 @@ TEST(Sanitize, FindsScriptsFilesAndAuthorsWhereverAnnotationsKeepThem) {
   EXPECT_TRUE(result.renders_as_before);
 }
 
+// Name trees read as viewers read them: the embedded files' root lists
+// itself among its kids, and the scripts' root lists one leaf twice. Each
+// entry counts once (the first used to be counted again on every pass down
+// to the depth limit, 33 attachments for one, and the second twice), and
+// removal takes both trees.
+TEST(Sanitize, NameTreesThatLeadBackToThemselvesCountEachEntryOnce) {
+  const std::string pdf = pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles 5 0 R /JavaScript 8 0 R >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
+      "/Resources << /Font << /F1 11 0 R >> >> >>",
+      stream_object("", "BT /F1 20 Tf 20 260 Td (Shown) Tj ET"),
+      "<< /Names [(a.txt) 6 0 R] /Kids [5 0 R] >>",
+      "<< /Type /Filespec /F (a.txt) /EF << /F 7 0 R >> >>",
+      stream_object("/Type /EmbeddedFile", "attached secret"),
+      "<< /Kids [9 0 R 9 0 R] >>",
+      "<< /Names [(init) 10 0 R] >>",
+      "<< /S /JavaScript /JS (app.alert(1)) >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  });
+  const SanitizedFile result = sanitize_and_read("sanitize-cyclic-name-trees", pdf);
+  EXPECT_EQ(result.report, DriverJson::parse(R"({"metadata":false,"attachments":1,"scripts":1,)"
+                                             R"("annotationAuthors":0,"hiddenLayers":0})"));
+  EXPECT_EQ(result.removed, result.report);
+  EXPECT_EQ(result.after, kNothingLeft);
+  for (const char* gone : {"attached secret", "app.alert"}) EXPECT_FALSE(contains(result.qdf, gone)) << gone;
+  EXPECT_TRUE(contains(result.text, "Shown"));
+}
+
 // Scripts that do not look like actions: those in a form's XFA, and link
 // addresses with the "javascript:" scheme (however a browser would still
 // read it). They are counted and removed with the scripts; the rest of the

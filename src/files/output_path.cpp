@@ -4,6 +4,18 @@
 
 Status require_output_path(std::string_view path) {
   if (path.empty()) return fail(error_with_message("EMPTY_PATH", "no output path was given"));
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  if (name.empty() || name == "." || name == "..") {
+    return fail(error_with_message("EMPTY_PATH", "the output path names a folder, not a file"));
+  }
+  if (trim_white_space(lossy_utf8(name)).empty()) {
+    return fail(error_with_message("EMPTY_PATH", "the output path's file name is blank"));
+  }
+  return {};
+}
+
+Status require_output_folder(std::string_view path) {
+  if (path.empty()) return fail(error_with_message("EMPTY_PATH", "no output folder was given"));
   return {};
 }
 

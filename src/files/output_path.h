@@ -7,11 +7,18 @@
 
 #include "lib/command_error.h"
 
-// Every command that writes a file or folder the user names checks the path
-// with this first: an empty path is refused with "EMPTY_PATH" (it would
-// otherwise become a hidden file such as ".txt" in the working folder). A
-// relative path is taken against the working folder, as the system does.
+// Every command that writes a file the user names checks the path with this
+// first. A path that names no file is refused with "EMPTY_PATH", its message
+// saying why: an empty path, one whose file name is empty (it ends in "/") or
+// blank, and one ending in "." or "..", which name folders. Each would
+// otherwise become a hidden file such as ".txt" in the working folder or
+// "folder/.md", or a file named " .pdf". A relative path is taken against the
+// working folder, as the system does.
 Status require_output_path(std::string_view path);
+
+// The same for a folder the user names to write into: only an empty path is
+// refused ("EMPTY_PATH").
+Status require_output_folder(std::string_view path);
 
 // The path unchanged when its file name's extension (after the last dot)
 // equals wanted with ASCII letters compared without case ("jpeg" also counts

@@ -48,18 +48,26 @@ std::expected<Rect, std::string> read_rect_json(const Json& value, std::string_v
   return Rect{values[0], values[1], values[2], values[3]};
 }
 
-std::expected<std::vector<Area>, std::string> read_area_list(const Json& value) {
+std::expected<std::vector<Area>, std::string> read_unbounded_area_list(const Json& value) {
   if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
   std::vector<Area> areas;
   areas.reserve(value.size());
   for (const Json& element : value) {
     auto area = read_rect_json(element, "struct Area", "4 elements");
     if (!area) return std::unexpected(area.error());
-    if (!is_page_rect(*area)) {
-      return std::unexpected("invalid value: " + element.dump() + ", expected a rectangle within " +
+    areas.push_back(*area);
+  }
+  return areas;
+}
+
+std::expected<std::vector<Area>, std::string> read_area_list(const Json& value) {
+  auto areas = read_unbounded_area_list(value);
+  if (!areas) return areas;
+  for (size_t i = 0; i < areas->size(); ++i) {
+    if (!is_page_rect((*areas)[i])) {
+      return std::unexpected("invalid value: " + value[i].dump() + ", expected a rectangle within " +
                              std::to_string(static_cast<int>(kMaxPageCoordinate)) + " points");
     }
-    areas.push_back(*area);
   }
   return areas;
 }

@@ -51,3 +51,8 @@ std::expected<Rect, std::string> read_rect_json(const Json& value, std::string_v
 // The error text names what was missing, repeated, of the wrong length, of
 // the wrong type or beyond any page.
 std::expected<std::vector<Area>, std::string> read_area_list(const Json& value);
+
+// The same without the bound: areas wherever they lie (numbers beyond the
+// float range saturate), for a command that holds them within limits of its
+// own.
+std::expected<std::vector<Area>, std::string> read_unbounded_area_list(const Json& value);

@@ -14,6 +14,7 @@
 #include "pdf/fonts/type0_font.h"
 #include "pdf/objects/object_readers.h"
 #include "pdf/rewrite/object_layer_call.h"
+#include "pdf/rewrite/name_spelling.h"
 #include "pdf/rewrite/page_content.h"
 #include "pdf/stamp/resource_names.h"
 
@@ -41,7 +42,7 @@ std::string fill_color(const RgbaBytes& color) {
 }
 
 std::string font_size_text(const std::string& font, float size) {
-  return font + " " + format_content_number(size) + " Tf";
+  return name_spelling(font) + " " + format_content_number(size) + " Tf";
 }
 
 std::string scaling_text(float factor) { return format_content_number(factor * 100.0f) + " Tz"; }

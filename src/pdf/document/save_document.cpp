@@ -1,5 +1,8 @@
 #include "pdf/document/save_document.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "files/output_path.h"
 #include "files/pdf_file.h"
 #include "pdf/document/documents.h"
@@ -14,7 +17,10 @@ Result<Json> save_document(Engine& engine, DocumentId id, std::optional<std::str
 
   if (!path) path = document.path;
   if (!path) return fail(command_error("SAVE_AS_REQUIRED"));
-  if (!is_pdf_path(*path)) return fail(command_error("NOT_A_PDF"));
+  if (std::error_code error; std::filesystem::is_directory(*path, error)) {
+    return fail(error_with_message("NOT_A_PDF", "the path names a folder, not a PDF file"));
+  }
+  if (!is_pdf_path(*path)) return fail(error_with_message("NOT_A_PDF", "the file name does not end in .pdf"));
 
   auto bytes = file_bytes(document);
   if (!bytes) return fail(std::move(bytes.error()));

@@ -59,3 +59,10 @@ std::string encode_text_string(std::string_view text) {
 QPDFObjectHandle pdf_text_string(std::string_view text) {
   return QPDFObjectHandle::newString(encode_text_string(text));
 }
+
+std::string string_object_text(QPDFObjectHandle value) {
+  if (!value.isString()) return {};
+  const std::string bytes = value.getStringValue();
+  if (bytes.starts_with("\xFE\xFF") || bytes.starts_with("\xEF\xBB\xBF")) return decode_text_string(bytes);
+  return value.getUTF8Value();
+}

@@ -15,6 +15,11 @@
 // little-endian FF FE mark is read as two characters).
 std::string decode_text_string(std::string_view bytes);
 
+// The text of a string object, as titles, values and contents are read:
+// UTF-16 or UTF-8 after their marks (decode_text_string), otherwise
+// PDFDocEncoding. Empty for anything but a string.
+std::string string_object_text(QPDFObjectHandle value);
+
 // A string object for text: its bytes as they are when every byte is ASCII,
 // otherwise FE FF and the text in UTF-16 big-endian (characters beyond
 // U+FFFF as surrogate pairs). qpdf chooses the written form by content, so

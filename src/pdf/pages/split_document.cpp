@@ -57,7 +57,7 @@ Result<fs::path> write_under_free_name(const fs::path& folder, const std::string
 }  // namespace
 
 Result<Json> split_document(Engine& engine, DocumentId id, const SplitMode& mode, const std::string& folder) {
-  if (auto named = require_output_path(folder); !named) return fail(std::move(named.error()));
+  if (auto named = require_output_folder(folder); !named) return fail(std::move(named.error()));
   if (!is_folder(folder)) return fail(command_error("FOLDER_NOT_FOUND"));
   auto document = get_document(engine, id);
   if (!document) return fail(std::move(document.error()));

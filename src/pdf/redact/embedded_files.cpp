@@ -2,9 +2,10 @@
 
 #include <utility>
 
+#include "pdf/redact/name_tree.h"
+
 namespace {
 
-constexpr int kMaxNameTreeDepth = 32;
 // Beyond this nesting the walk stops (a file made to exhaust the stack).
 constexpr int kMaxWalkDepth = 64;
 
@@ -16,20 +17,6 @@ bool is_page_tree_node(QPDFObjectHandle dict) {
 }
 
 bool leads_away(const std::string& key) { return key == "/P" || key == "/Parent" || key == "/Popup" || key == "/IRT"; }
-
-void collect_name_tree(QPDFObjectHandle node, int depth, FileSpecSet& out) {
-  if (depth > kMaxNameTreeDepth || !node.isDictionary()) return;
-  if (QPDFObjectHandle names = node.getKey("/Names"); names.isArray()) {
-    const int count = names.getArrayNItems();
-    for (int i = 1; i < count; i += 2) {
-      QPDFObjectHandle value = names.getArrayItem(i);
-      if (value.isDictionary()) out.insert(value.getObjectPtr());
-    }
-  }
-  if (QPDFObjectHandle kids = node.getKey("/Kids"); kids.isArray()) {
-    for (auto& kid : kids.aitems()) collect_name_tree(kid, depth + 1, out);
-  }
-}
 
 class FileSpecWalk {
  public:
@@ -63,7 +50,15 @@ class FileSpecWalk {
 
 FileSpecSet name_tree_file_specs(QPDFObjectHandle tree) {
   FileSpecSet out;
-  collect_name_tree(tree, 0, out);
+  for (QPDFObjectHandle& node : name_tree_nodes(tree)) {
+    QPDFObjectHandle names = node.getKey("/Names");
+    if (!names.isArray()) continue;
+    const int count = names.getArrayNItems();
+    for (int i = 1; i < count; i += 2) {
+      QPDFObjectHandle value = names.getArrayItem(i);
+      if (value.isDictionary()) out.insert(value.getObjectPtr());
+    }
+  }
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include "pdf/objects/text_string.h"
 #include "pdf/redact/embedded_files.h"
 #include "pdf/redact/hidden_layers.h"
+#include "pdf/redact/name_tree.h"
 #include "pdf/redact/xfa_scripts.h"
 
 namespace {
@@ -36,22 +37,10 @@ QPDFObjectHandle names_dictionary(QPDF& qpdf) {
   return names.isDictionary() ? names : QPDFObjectHandle::newNull();
 }
 
-uint32_t count_name_tree(QPDFObjectHandle node, int depth) {
-  if (depth > kMaxNameTreeDepth || !node.isDictionary()) return 0;
-  uint32_t count = 0;
-  if (QPDFObjectHandle names = node.getKey("/Names"); names.isArray()) {
-    count += static_cast<uint32_t>(names.getArrayNItems() / 2);
-  }
-  if (QPDFObjectHandle kids = node.getKey("/Kids"); kids.isArray()) {
-    for (auto& kid : kids.aitems()) count += count_name_tree(kid, depth + 1);
-  }
-  return count;
-}
-
 uint32_t count_names_entry(QPDF& qpdf, const std::string& key) {
   QPDFObjectHandle names = names_dictionary(qpdf);
   if (names.isNull() || !names.hasKey(key)) return 0;
-  return count_name_tree(names.getKey(key), 0);
+  return count_name_tree_entries(names.getKey(key));
 }
 
 void remove_names_entry(QPDF& qpdf, const std::string& key) {

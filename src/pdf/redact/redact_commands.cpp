@@ -4,6 +4,7 @@
 #include "pdf/engine/engine_handle.h"
 #include "pdf/jobs/job_worker.h"
 #include "pdf/redact/apply/apply_redactions.h"
+#include "pdf/redact/apply/remaining_cleanup.h"
 #include "pdf/redact/find/find_redactions.h"
 #include "pdf/redact/redaction_analysis.h"
 #include "pdf/stamp/stamp_model.h"
@@ -87,11 +88,30 @@ void cmd_pdf_redact_apply_start(CommandContext&, ArgReader& args, ReplyHandle re
   reply.ok(*job);
 }
 
+// Where the texts of an applied redaction still are outside page content.
+void cmd_pdf_redact_remaining(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto doc = args.required<DocumentId>("doc");
+  auto texts = args.required<std::vector<std::string>>("texts");
+  answer_on_engine(args, std::move(reply), kPriorityCommand, [doc, texts = std::move(texts)](Engine& engine) {
+    return remaining_report(engine, doc, texts);
+  });
+}
+
+void cmd_pdf_redact_remove_remaining(CommandContext&, ArgReader& args, ReplyHandle reply) {
+  auto doc = args.required<DocumentId>("doc");
+  auto texts = args.required<std::vector<std::string>>("texts");
+  answer_on_engine(args, std::move(reply), kPriorityCommand, [doc, texts = std::move(texts)](Engine& engine) {
+    return remove_remaining_terms(engine, doc, texts);
+  });
+}
+
 constexpr CommandRow kRows[] = {
     {"pdf_redact_find_start", CommandKind::sync, cmd_pdf_redact_find_start},
     {"pdf_redact_rects", CommandKind::async, cmd_pdf_redact_rects},
     {"pdf_redact_analyze", CommandKind::async, cmd_pdf_redact_analyze},
     {"pdf_redact_apply_start", CommandKind::sync, cmd_pdf_redact_apply_start},
+    {"pdf_redact_remaining", CommandKind::async, cmd_pdf_redact_remaining},
+    {"pdf_redact_remove_remaining", CommandKind::async, cmd_pdf_redact_remove_remaining},
 };
 
 }  // namespace

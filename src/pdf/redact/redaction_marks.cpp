@@ -59,7 +59,11 @@ std::expected<Mark, std::string> json_to<Mark>(const Json& value) {
   auto page_index = json_to<uint32_t>(*page);
   if (!page_index) return std::unexpected(page_index.error());
   mark.page = *page_index;
-  auto areas = read_area_list(*rects);
+  // Marks lie where the text they mark is drawn, which may be far beyond
+  // the page: every mark the search returns is taken, and the redaction
+  // holds them within limits of its own where it writes them
+  // (cover_content.h).
+  auto areas = read_unbounded_area_list(*rects);
   if (!areas) return std::unexpected(areas.error());
   mark.rects = std::move(*areas);
   auto mark_text = optional_text(text);

@@ -8,6 +8,7 @@
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "pdf/rewrite/name_spelling.h"
 #include "pdf/rewrite/object_layer_call.h"
 #include "pdf/rewrite/stream_decoders.h"
 
@@ -176,6 +177,7 @@ Result<SharedBytes> write_keeping_numbers(ObjectDocument& document, std::string_
     const int limit = kept_number_limit(used);
     fill_number_gaps(qpdf, used, limit);
     const std::set<QPDFObjGen> reachable = null_unreachable_and_keep_streams(qpdf);
+    const NamesSpelledForWriting spelled(qpdf);
     Written kept = write(qpdf, qpdf_o_preserve, reachable, limit, encryption);
     if (!kept.numbers_kept) kept = write(qpdf, qpdf_o_disable, reachable, limit, encryption);
     *document.written_numbers() = std::move(kept.moved);
@@ -195,6 +197,7 @@ Result<SharedBytes> write_compact(ObjectDocument& document, bool object_streams,
       object.setFilterOnWrite(false);
       give_crypt_filters_parameters(object);
     }
+    const NamesSpelledForWriting spelled(qpdf);
     QPDFWriter writer(qpdf);
     writer.setOutputMemory();
     writer.setPreserveUnreferencedObjects(false);

@@ -20,7 +20,8 @@
 // 4. writes with unreferenced objects preserved, object streams kept as
 //    they are, encryption preserved (never setting a decode level or a
 //    stream data mode: in qpdf 11.3 either silently writes the document
-//    decrypted);
+//    decrypted), every name spelled so that it reads back as the same bytes
+//    (name_spelling.h);
 // 5. checks that every reachable object up to the limit kept its number;
 //    when object streams of a layout qpdf does not reproduce moved numbers,
 //    it writes again without object streams, which keeps them.
@@ -75,7 +76,8 @@ int kept_number_limit(const std::vector<int>& used);
 std::set<QPDFObjGen> reachable_object_ids(QPDF& qpdf);
 
 // Writing for the smallest file, where object numbers need not survive:
-// objects nothing reaches are left out and streams are written as stored.
+// objects nothing reaches are left out, streams are written as stored and
+// names spelled as above.
 // A document loaded with encryption is encrypted again as loaded and
 // written without object streams; any other document, with object_streams,
 // gets its objects packed into object streams compressed at zlib level 9

@@ -163,6 +163,10 @@ export const pdfRedactApplyStart = (
   options: T.ApplyOptions,
   onEvent: (event: T.JobEvent<{ result: T.RedactResult }>) => void,
 ) => callStreaming("pdf_redact_apply_start", { doc, marks, options }, onEvent);
+export const pdfRedactRemaining = (doc: Doc, texts: string[]) =>
+  call<T.RemainingPlace[]>("pdf_redact_remaining", { doc, texts });
+export const pdfRedactRemoveRemaining = (doc: Doc, texts: string[]) =>
+  call<{ state: State; remaining: T.RemainingPlace[] }>("pdf_redact_remove_remaining", { doc, texts });
 export const pdfRedactHiddenInfo = (doc: Doc) => call<T.HiddenInfo>("pdf_redact_hidden_info", { doc });
 export const pdfRedactSanitize = (doc: Doc, options: T.SanitizeOptions) =>
   call<{ state: State; removed: T.HiddenInfo }>("pdf_redact_sanitize", { doc, options });

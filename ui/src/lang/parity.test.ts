@@ -84,7 +84,7 @@ const referenceKeys: [string, string][] = [
   ],
   [
     'redact',
-    'title area textSelect term patterns regex find findFailed found_one found_other foundNone marks clear remove page source.area source.text source.search source.email source.phone source.card source.url source.pattern preset.email preset.phone preset.card preset.url fill overlay touchedPaths rasterTitle reason.text reason.image reason.content apply done doneRaster doneRemaining remaining openHidden place.bookmarks place.info place.metadata place.links place.fields place.annotations failed invalidPattern noMarks unappliedTitle unappliedBody saveAnyway truncated',
+    'title area textSelect term patterns regex find findFailed found_one found_other foundNone marks clear remove page source.area source.text source.search source.email source.phone source.card source.url source.pattern preset.email preset.phone preset.card preset.url fill overlay touchedPaths rasterTitle reason.text reason.image reason.content apply done doneRaster doneRemaining remaining openHidden takeOut takeOutTitle takeOutBody takeOutConfirm takenOut takeOutFailed place.bookmarks place.info place.metadata place.links place.fields place.annotations failed invalidPattern noMarks unappliedTitle unappliedBody saveAnyway truncated',
   ],
   ['sanitize', 'title metadata attachments scripts annotationAuthors hiddenLayers remove none done failed'],
   [
@@ -125,7 +125,7 @@ const english = leaves(en) as Map<string, string>;
 describe('English text table', () => {
   it('holds exactly the reference keys, namespace by namespace in order', () => {
     const expected = referenceKeys.flatMap(([ns, keys]) => keys.split(' ').map((k) => `${ns}.${k}`));
-    expect(expected).toHaveLength(482);
+    expect(expected).toHaveLength(488);
     expect(Object.keys(en)).toEqual(referenceKeys.map(([ns]) => ns));
     expect([...english.keys()].sort()).toEqual([...expected].sort());
   });

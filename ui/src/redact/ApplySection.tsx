@@ -2,12 +2,10 @@
 // and the pages it lists are offered for replacement by an image before the
 // apply job starts.
 import { useEffect, useId, useRef, useState } from "react";
-import type { RemainingPlace } from "../client/types";
 import { Button } from "../controls/Button";
 import { FieldRow } from "../controls/FieldRow";
 import { JobProgress } from "../controls/JobProgress";
 import { Switch } from "../controls/Switch";
-import { useDocumentStore } from "../documents/documentStore";
 import { useI18n } from "../i18n";
 import { cancelToolJob, toolJobKey, useToolJob } from "../tools";
 import { analyseMarks, startApply } from "./redactActions";
@@ -20,6 +18,7 @@ import {
   type PageAnalysis,
 } from "./redactPlan";
 import { useTabMarks } from "./redactionStore";
+import { RemainingNotice } from "./RemainingNotice";
 
 /** The pages the analysis listed, each with a switch; those with unreadable content start switched on. */
 function RasterChoice({
@@ -66,23 +65,6 @@ function RasterChoice({
   );
 }
 
-/**
- * Where the redacted text is still in the document after the last redaction,
- * until the document changes again, with the way to the hidden-information
- * panel.
- */
-function RemainingNotice({ places }: { places: RemainingPlace[] }) {
-  const { t } = useI18n();
-  return (
-    <div className="redact-remaining" role="status" data-redact-remaining>
-      <p>{t("redact.remaining", { places: places.map((place) => t(`redact.place.${place}`)).join(", ") })}</p>
-      <div className="tool-form-actions">
-        <Button onClick={() => useDocumentStore.getState().openPanel("sanitize")}>{t("redact.openHidden")}</Button>
-      </div>
-    </div>
-  );
-}
-
 export function ApplySection({ tabKey }: { tabKey: string }) {
   const { t } = useI18n();
   const marks = useTabMarks(tabKey);
@@ -91,15 +73,10 @@ export function ApplySection({ tabKey }: { tabKey: string }) {
   const [analysis, setAnalysis] = useState<PageAnalysis[] | null>(null);
   const key = toolJobKey(tabKey, "redact-apply");
   const job = useToolJob(key);
-  const revision = useDocumentStore((s) => s.tabs.find((tab) => tab.key === tabKey)?.doc.revision ?? null);
-  const [remaining, setRemaining] = useState<{ places: RemainingPlace[]; revision: number | null } | null>(null);
   const change = (part: Partial<CoverSettings>) => setCover((previous) => ({ ...previous, ...part }));
   const apply = (pages: number[]) => {
     setAnalysis(null);
-    setRemaining(null);
-    void startApply(tabKey, cover, pages, (places) =>
-      setRemaining({ places, revision: useDocumentStore.getState().tabs.find((tab) => tab.key === tabKey)?.doc.revision ?? null }),
-    );
+    void startApply(tabKey, cover, pages);
   };
   const analyse = async () => {
     if (analysing || job || marks.length === 0) return;
@@ -137,9 +114,7 @@ export function ApplySection({ tabKey }: { tabKey: string }) {
       <FieldRow label={t("redact.touchedPaths")}>
         <Switch label={t("redact.touchedPaths")} checked={cover.touchedPaths} onChange={(touchedPaths) => change({ touchedPaths })} />
       </FieldRow>
-      {remaining && remaining.places.length > 0 && remaining.revision === revision && (
-        <RemainingNotice places={remaining.places} />
-      )}
+      <RemainingNotice tabKey={tabKey} leadsToHiddenInformation />
       {analysis ? (
         <RasterChoice analysis={analysis} onCancel={() => setAnalysis(null)} onApply={apply} />
       ) : (

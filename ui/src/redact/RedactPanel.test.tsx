@@ -12,6 +12,8 @@ vi.mock("../client/commands", () => ({
   pdfPageText: vi.fn(),
   pdfLinks: vi.fn(),
   pdfJobCancel: vi.fn(async () => true),
+  pdfRedactRemaining: vi.fn(),
+  pdfRedactRemoveRemaining: vi.fn(),
 }));
 vi.mock("../client/shellOps", () => ({ confirmDialog: vi.fn() }));
 
@@ -23,6 +25,7 @@ import ko from "../lang/ko.json";
 import { ToolJobStore } from "../tools";
 import { RedactPanel } from "./RedactPanel";
 import { addMarks, marksOf, useRedactionStore } from "./redactionStore";
+import { useRemainingStore } from "./remainingText";
 import { unappliedMarksGuard } from "./unappliedGuard";
 
 (globalThis as any).IS_REACT_ACT_ENVIRONMENT = true;
@@ -40,6 +43,7 @@ beforeEach(async () => {
   vi.clearAllMocks();
   document.documentElement.lang = "en";
   useRedactionStore.setState({ byTab: {}, mode: null, selected: null });
+  useRemainingStore.setState({ byTab: {} });
   ToolJobStore.setState({ jobs: {} });
   useDocumentStore.setState({ tabs: [{ key: "4", doc, view: defaultTabView, bookmarks: [], nav: null }], active: "4", toast: null, panel: "redact" });
   host = document.createElement("div");
@@ -190,21 +194,56 @@ describe("applying", () => {
     expect(toast()).toEqual(["redact.done", null]);
   });
 
-  it("names where the redacted text remains instead of a plain success, and leads to the hidden-information panel", async () => {
+  it("names where the redacted text remains until the document holds it nowhere, and takes it out on confirmation", async () => {
     await act(async () => void mark());
     vi.mocked(client.pdfRedactAnalyze).mockResolvedValue([]);
     const send = jobStart(vi.mocked(client.pdfRedactApplyStart), 23);
     await click(button("Apply redaction")[0]);
     await send({ type: "done", result: { ...done, rasterized: [], forced: [], remaining: ["bookmarks", "metadata", "fields"] } });
     expect(toast()).toEqual(["redact.doneRemaining", null]);
-    const notice = host.querySelector("[data-redact-remaining]");
-    expect(notice?.getAttribute("role")).toBe("status");
-    expect(notice?.textContent).toContain("The redacted text is still in: table of contents, metadata, form fields.");
+    const notice = () => host.querySelector("[data-redact-remaining]");
+    expect(notice()?.getAttribute("role")).toBe("status");
+    expect(notice()?.textContent).toContain("The redacted text is still in: table of contents, metadata, form fields.");
+    expect(button("Open Hidden information")).toHaveLength(1);
+    // The document changes (the metadata removed, say): the places are asked
+    // again with the marks' texts, and those still holding it stay named.
+    vi.mocked(client.pdfRedactRemaining).mockResolvedValueOnce(["bookmarks", "fields"]);
+    await act(async () => useDocumentStore.getState().applyState({ ...doc, revision: 3 }));
+    expect(client.pdfRedactRemaining).toHaveBeenLastCalledWith(4, ["x"]);
+    expect(notice()?.textContent).toContain("The redacted text is still in: table of contents, form fields.");
+    expect(button("Open Hidden information")).toHaveLength(0);
+    // Taken out only once the person confirms.
+    const takeOut = () => button("Remove it from table of contents, form fields")[0];
+    vi.mocked(confirmDialog).mockResolvedValueOnce(false);
+    await click(takeOut());
+    expect(client.pdfRedactRemoveRemaining).not.toHaveBeenCalled();
+    expect(vi.mocked(confirmDialog).mock.lastCall).toEqual([
+      "The redacted text will be taken out of: table of contents, form fields. Links and comments that hold it are deleted; everything else stays as it is.",
+      "Remove",
+      "Cancel",
+      { title: "Remove the redacted text?", kind: "warning" },
+    ]);
+    vi.mocked(confirmDialog).mockResolvedValueOnce(true);
+    vi.mocked(client.pdfRedactRemoveRemaining).mockResolvedValueOnce({ state: { ...doc, revision: 4, dirty: true }, remaining: [] });
+    await click(takeOut());
+    expect(client.pdfRedactRemoveRemaining).toHaveBeenLastCalledWith(4, ["x"]);
+    expect(useDocumentStore.getState().tabs[0].doc.revision).toBe(4);
+    expect(toast()).toEqual(["redact.takenOut", null]);
+    expect(notice()).toBeNull();
+  });
+
+  it("leads to the hidden-information panel for the document properties, and keeps the places when a look fails", async () => {
+    await act(async () => void mark());
+    vi.mocked(client.pdfRedactAnalyze).mockResolvedValue([]);
+    const send = jobStart(vi.mocked(client.pdfRedactApplyStart), 24);
+    await click(button("Apply redaction")[0]);
+    await send({ type: "done", result: { ...done, rasterized: [], forced: [], remaining: ["info"] } });
+    expect(button("Remove it from document properties")).toHaveLength(0);
+    vi.mocked(client.pdfRedactRemaining).mockRejectedValueOnce({ code: "PDF_PARSE_FAILED", message: "broken" });
+    await act(async () => useDocumentStore.getState().applyState({ ...doc, revision: 3 }));
+    expect(host.querySelector("[data-redact-remaining]")?.textContent).toContain("still in: document properties.");
     await click(button("Open Hidden information")[0]);
     expect(useDocumentStore.getState().panel).toBe("sanitize");
-    // Once the document changes (an undo, say), the notice no longer holds.
-    await act(async () => useDocumentStore.getState().applyState({ ...doc, revision: 3 }));
-    expect(host.querySelector("[data-redact-remaining]")).toBeNull();
   });
 
   it("keeps the marks and starts nothing when the analysis fails", async () => {

@@ -10,6 +10,7 @@ import { ApplySection } from "./ApplySection";
 import { FindSection } from "./FindSection";
 import { MarkList, useDeleteSelectedMark } from "./MarkList";
 import { forgetTabs, toggleMode, useRedactionStore } from "./redactionStore";
+import { forgetRemaining } from "./remainingText";
 import { unappliedMarksGuard } from "./unappliedGuard";
 import "./RedactionLayer";
 
@@ -58,11 +59,13 @@ function RedactForm({ tabKey }: { tabKey: string }) {
   );
 }
 
-// A closed tab's marks go with it.
+// A closed tab's marks, and where its redacted text remained, go with it.
 useDocumentStore.subscribe((state, previous) => {
   if (state.tabs === previous.tabs) return;
   const open = new Set(state.tabs.map((tab) => tab.key));
-  forgetTabs(previous.tabs.filter((tab) => !open.has(tab.key)).map((tab) => tab.key));
+  const closed = previous.tabs.filter((tab) => !open.has(tab.key)).map((tab) => tab.key);
+  forgetTabs(closed);
+  forgetRemaining(closed);
 });
 
 ToolPanelRegistry.register({ id: "redact", order: 70, labelKey: "redact.title", icon: EyeOff, Panel: RedactPanel });

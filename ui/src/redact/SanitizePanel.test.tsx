@@ -4,11 +4,16 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { DocumentState, HiddenInfo } from "../client/types";
 
-vi.mock("../client/commands", () => ({ pdfRedactHiddenInfo: vi.fn(), pdfRedactSanitize: vi.fn() }));
+vi.mock("../client/commands", () => ({
+  pdfRedactHiddenInfo: vi.fn(),
+  pdfRedactSanitize: vi.fn(),
+  pdfRedactRemaining: vi.fn(),
+}));
 
 import * as client from "../client/commands";
 import { defaultTabView, useDocumentStore } from "../documents/documentStore";
 import { LocaleProvider } from "../i18n";
+import { useRemainingStore } from "./remainingText";
 import { SanitizePanel } from "./SanitizePanel";
 
 (globalThis as any).IS_REACT_ACT_ENVIRONMENT = true;
@@ -38,6 +43,7 @@ async function show() {
 
 beforeEach(() => {
   vi.clearAllMocks();
+  useRemainingStore.setState({ byTab: {} });
   useDocumentStore.setState({ tabs: [{ key: "5", doc, view: defaultTabView, bookmarks: [], nav: null }], active: "5", toast: null });
 });
 
@@ -81,6 +87,20 @@ describe("hidden-information panel", () => {
     expect(useDocumentStore.getState().tabs[0].doc.revision).toBe(1);
     await click(host.querySelector("[role=switch]")!);
     expect(removeButton().disabled).toBe(true);
+  });
+
+  it("still names where a redaction's text remains once nothing hidden is left, until it is nowhere", async () => {
+    useRemainingStore.setState({ byTab: { "5": { texts: ["Jane"], places: ["bookmarks", "info"], revision: 0 } } });
+    vi.mocked(client.pdfRedactRemaining).mockResolvedValueOnce(["bookmarks"]).mockResolvedValueOnce([]);
+    vi.mocked(client.pdfRedactHiddenInfo).mockResolvedValue(nothing);
+    await show();
+    expect(client.pdfRedactRemaining).toHaveBeenCalledWith(5, ["Jane"]);
+    expect(host.textContent).toContain("No hidden information");
+    const notice = () => host.querySelector("[data-redact-remaining]");
+    expect(notice()?.textContent).toContain("The redacted text is still in: table of contents.");
+    expect([...notice()!.querySelectorAll("button")].map((b) => b.textContent)).toEqual(["Remove it from table of contents"]);
+    await act(async () => useDocumentStore.getState().applyState({ ...doc, revision: 2 }));
+    expect(notice()).toBeNull();
   });
 
   it("counts a report that fails as nothing found", async () => {

@@ -12,6 +12,7 @@ import { useI18n } from "../i18n";
 import { ToolPanelRegistry } from "../registries";
 import { errorCodeOf, toolErrorKey } from "../tools";
 import { NOTHING_HIDDEN, presentCategories, sanitizeOptions, type HiddenInfoCategory } from "./hiddenInfo";
+import { RemainingNotice } from "./RemainingNotice";
 
 /** The hidden-information report of the tab's document, asked again at every revision; null while it is read. */
 function useHiddenInfo(tabKey: string): HiddenInfo | null {
@@ -49,6 +50,7 @@ export function SanitizePanel({ tabKey }: { tabKey: string }) {
     return (
       <div className="tool-form" data-sanitize-panel>
         <EmptyState scene="search" size="sm" title={t("sanitize.none")} />
+        <RemainingNotice tabKey={tabKey} leadsToHiddenInformation={false} />
       </div>
     );
   }
@@ -101,6 +103,7 @@ function SanitizeForm({ tabKey, info, present }: { tabKey: string; info: HiddenI
           {t("sanitize.remove")}
         </Button>
       </div>
+      <RemainingNotice tabKey={tabKey} leadsToHiddenInformation={false} />
     </div>
   );
 }

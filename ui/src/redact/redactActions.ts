@@ -2,7 +2,7 @@
 // of the marked pages and the apply job. Success is reported only from the
 // apply job's own done event; a failure leaves every mark where it was.
 import { pdfRedactAnalyze, pdfRedactApplyStart, pdfRedactFindStart } from "../client/commands";
-import type { Mark, RedactResult, RemainingPlace } from "../client/types";
+import type { Mark, RedactResult } from "../client/types";
 import { showToast, useDocumentStore } from "../documents/documentStore";
 import { errorCodeOf, runToolJob, toolErrorKey, toolJobKey } from "../tools";
 import {
@@ -10,12 +10,14 @@ import {
   applyMarks,
   applyOptions,
   findQuery,
+  markTexts,
   unchosenRasterPages,
   type CoverSettings,
   type FindPreset,
   type PageAnalysis,
 } from "./redactPlan";
 import { addMarks, marksOf, removeMarks } from "./redactionStore";
+import { noteRemaining } from "./remainingText";
 
 const docOf = (tabKey: string) => useDocumentStore.getState().tabs.find((tab) => tab.key === tabKey)?.doc ?? null;
 
@@ -71,15 +73,10 @@ export async function analyseMarks(tabKey: string): Promise<PageAnalysis[] | nul
  * Applies every mark of the tab, rasterising the chosen pages. On success the
  * document's new state is applied and the marks that were sent are removed;
  * pages the back end replaced with images on its own are named. Where the
- * redacted text still occurs outside page content goes to `onRemaining` (an
- * empty list when nowhere), and then the redaction is no plain success.
+ * redacted text still occurs outside page content is kept for the tab
+ * (remainingText.ts), and then the redaction is no plain success.
  */
-export function startApply(
-  tabKey: string,
-  cover: CoverSettings,
-  rasterize: readonly number[],
-  onRemaining: (places: RemainingPlace[]) => void = () => {},
-): Promise<void> {
+export function startApply(tabKey: string, cover: CoverSettings, rasterize: readonly number[]): Promise<void> {
   const doc = docOf(tabKey);
   if (!doc) return Promise.resolve();
   const marks = marksOf(tabKey);
@@ -93,7 +90,7 @@ export function startApply(
       removeMarks(tabKey, sent);
       const pages = unchosenRasterPages(result, options.rasterize ?? []);
       const remaining = result.remaining ?? [];
-      onRemaining(remaining);
+      noteRemaining(tabKey, markTexts(marks), remaining, result.state.revision);
       if (pages !== null) showToast("redact.doneRaster", { pages });
       else if (remaining.length > 0) showToast("redact.doneRemaining");
       else showToast("redact.done");

@@ -81,6 +81,10 @@ export function analysisLabel(entry: PageAnalysis, { t }: Pick<Translator, "t">)
 export const applyMarks = (marks: readonly RedactionMark[]): Mark[] =>
   marks.map((mark) => ({ page: mark.page, rects: mark.rects, text: mark.text ?? undefined, source: mark.source ?? undefined }));
 
+/** The marks' texts, as the back end looks for them outside page content after a redaction. */
+export const markTexts = (marks: readonly RedactionMark[]): string[] =>
+  marks.flatMap((mark) => (mark.text && mark.text.trim() !== "" ? [mark.text] : []));
+
 /** The marks as the analysis takes them: pages and rects only. */
 export const analysisMarks = (marks: readonly RedactionMark[]) => marks.map((mark) => ({ page: mark.page, rects: mark.rects }));
 

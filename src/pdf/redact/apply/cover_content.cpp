@@ -57,6 +57,11 @@ Result<std::optional<Label>> page_label(ObjectDocument& document, QPDFObjectHand
   return std::optional<Label>{Label{font, text, name}};
 }
 
+MarkRect within_page_coordinates(const MarkRect& r) {
+  const auto held = [](float v) { return std::clamp(v, -kMaxPageCoordinate, kMaxPageCoordinate); };
+  return MarkRect{held(r.x0), held(r.y0), held(r.x1), held(r.y1)};
+}
+
 void append_label(std::string& out, const Label& label, const PageGeometry& geometry, const Area& area,
                   const char* color) {
   const float tw = std::max(font_text_width(*label.font, label.text, 1), 0.01f);
@@ -89,7 +94,11 @@ Status add_cover_boxes(ObjectDocument& document, QPDFObjectHandle page, const st
   const PageGeometry geometry = page_geometry(page);
   std::string cover = "q\n" + format_content_number(fill.r) + " " + format_content_number(fill.g) + " " +
                       format_content_number(fill.b) + " rg\n";
-  for (const MarkRect& r : marks_to_pdf_rects(areas, geometry)) {
+  for (const MarkRect& marked : marks_to_pdf_rects(areas, geometry)) {
+    // Marks far beyond any page (text drawn there) are covered as far as
+    // the numbers of an ordinary PDF reach: nobody sees that far.
+    const MarkRect r = within_page_coordinates(marked);
+    if (!(r.x1 > r.x0) || !(r.y1 > r.y0)) continue;
     cover += format_content_number(r.x0) + " " + format_content_number(r.y0) + " " +
              format_content_number(r.x1 - r.x0) + " " + format_content_number(r.y1 - r.y0) + " re f\n";
   }
@@ -99,7 +108,9 @@ Status add_cover_boxes(ObjectDocument& document, QPDFObjectHandle page, const st
     if (*label) {
       const float luminance = 0.299f * fill.r + 0.587f * fill.g + 0.114f * fill.b;
       const char* color = luminance > 0.55f ? "0 0 0 rg" : "1 1 1 rg";
-      for (const Area& area : areas) append_label(cover, **label, geometry, area, color);
+      for (const Area& area : areas) {
+        if (is_page_rect(area)) append_label(cover, **label, geometry, area, color);
+      }
     }
   }
   cover += "Q\n";

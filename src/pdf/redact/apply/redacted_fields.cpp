@@ -9,12 +9,6 @@ namespace {
 // Levels of "/Parent" followed, as the form's own walk descends.
 constexpr int kMaxFieldLevels = 32;
 
-std::string string_text(QPDFObjectHandle value) {
-  const std::string bytes = value.getStringValue();
-  if (bytes.starts_with("\xFE\xFF") || bytes.starts_with("\xEF\xBB\xBF")) return decode_text_string(bytes);
-  return value.getUTF8Value();
-}
-
 // The field a widget belongs to: the widget itself when it is the field too.
 QPDFObjectHandle field_of_widget(QPDFObjectHandle widget) {
   QPDFObjectHandle parent = widget.getKey("/Parent");
@@ -25,7 +19,7 @@ QPDFObjectHandle field_of_widget(QPDFObjectHandle widget) {
 // A string, or an array of strings, without the terms; none when unchanged.
 std::optional<QPDFObjectHandle> cleared(QPDFObjectHandle value, const RedactedTerms& terms) {
   if (value.isString()) {
-    auto text = terms.without(string_text(value));
+    auto text = terms.without(string_object_text(value));
     if (!text) return std::nullopt;
     return pdf_text_string(*text);
   }
@@ -64,7 +58,7 @@ void add_fields_labelled_with(QPDFObjectHandle page, const RedactedTerms& page_t
     for (int level = 0; level <= kMaxFieldLevels && node.isDictionary(); ++level) {
       QPDFObjectHandle tooltip = node.getKey("/TU");
       if (tooltip.isString()) {
-        if (page_terms.found_in(string_text(tooltip))) fields.insert(field.getObjGen());
+        if (page_terms.found_in(string_object_text(tooltip))) fields.insert(field.getObjGen());
         break;
       }
       node = node.getKey("/Parent");
@@ -80,7 +74,7 @@ void clear_redacted_field_texts(ObjectDocument& document, const std::set<QPDFObj
     bool value_changed = false;
     QPDFObjectHandle node = field;
     for (int level = 0; level <= kMaxFieldLevels && node.isDictionary(); ++level) {
-      for (const char* key : {"/TU", "/V", "/DV"}) {
+      for (const char* key : {"/TU", "/V", "/DV", "/Opt"}) {
         auto cleaned = cleared(node.getKey(key), terms);
         if (!cleaned) continue;
         node.replaceKey(key, *cleaned);

@@ -18,8 +18,9 @@
 // holds one of the page's redacted terms.
 void add_fields_labelled_with(QPDFObjectHandle page, const RedactedTerms& page_terms, std::set<QPDFObjGen>& fields);
 
-// Takes the redacted terms out of the tooltip ("/TU"), value ("/V") and
-// default value ("/DV") of each field and of the fields above it, and draws
+// Takes the redacted terms out of the tooltip ("/TU"), value ("/V"),
+// default value ("/DV") and options ("/Opt") of each field and of the fields
+// above it, and draws
 // the appearances of a field whose value changed again (a field whose
 // appearances cannot be drawn loses them, so the old value is not shown).
 // Fields that no longer exist are passed over.

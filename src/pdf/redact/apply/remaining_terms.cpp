@@ -13,18 +13,9 @@ namespace {
 
 constexpr size_t kMaxWalk = 100'000;
 
-// A string object's text: UTF-16 or UTF-8 after their marks, else
-// PDFDocEncoding.
-std::string string_text(QPDFObjectHandle value) {
-  if (!value.isString()) return {};
-  const std::string bytes = value.getStringValue();
-  if (bytes.starts_with("\xFE\xFF") || bytes.starts_with("\xEF\xBB\xBF")) return decode_text_string(bytes);
-  return value.getUTF8Value();
-}
-
 // A string, or any string in an array (nested once, as choice options are).
 bool strings_hold(QPDFObjectHandle value, const RedactedTerms& terms, int depth = 0) {
-  if (value.isString()) return terms.found_in(string_text(value));
+  if (value.isString()) return terms.found_in(string_object_text(value));
   if (!value.isArray() || depth > 1) return false;
   for (auto& item : value.aitems()) {
     if (strings_hold(item, terms, depth + 1)) return true;
@@ -35,24 +26,6 @@ bool strings_hold(QPDFObjectHandle value, const RedactedTerms& terms, int depth 
 bool any_key_holds(QPDFObjectHandle dict, std::initializer_list<const char*> keys, const RedactedTerms& terms) {
   for (const char* key : keys) {
     if (strings_hold(dict.getKey(key), terms)) return true;
-  }
-  return false;
-}
-
-bool in_bookmarks(QPDF& qpdf, const RedactedTerms& terms) {
-  QPDFObjectHandle outlines = qpdf.getRoot().getKey("/Outlines");
-  if (!outlines.isDictionary()) return false;
-  std::vector<QPDFObjectHandle> pending{outlines.getKey("/First")};
-  std::set<QPDFObjGen> seen;
-  size_t visits = 0;
-  while (!pending.empty() && ++visits <= kMaxWalk) {
-    QPDFObjectHandle item = pending.back();
-    pending.pop_back();
-    if (!item.isDictionary()) continue;
-    if (item.isIndirect() && !seen.insert(item.getObjGen()).second) continue;
-    if (strings_hold(item.getKey("/Title"), terms)) return true;
-    pending.push_back(item.getKey("/Next"));
-    pending.push_back(item.getKey("/First"));
   }
   return false;
 }
@@ -122,6 +95,27 @@ bool in_metadata(QPDF& qpdf, const RedactedTerms& terms) {
   return false;
 }
 
+}  // namespace
+
+std::vector<QPDFObjectHandle> bookmarks_holding(QPDF& qpdf, const RedactedTerms& terms) {
+  std::vector<QPDFObjectHandle> found;
+  QPDFObjectHandle outlines = qpdf.getRoot().getKey("/Outlines");
+  if (terms.empty() || !outlines.isDictionary()) return found;
+  std::vector<QPDFObjectHandle> pending{outlines.getKey("/First")};
+  std::set<QPDFObjGen> seen;
+  size_t visits = 0;
+  while (!pending.empty() && ++visits <= kMaxWalk) {
+    QPDFObjectHandle item = pending.back();
+    pending.pop_back();
+    if (!item.isDictionary()) continue;
+    if (item.isIndirect() && !seen.insert(item.getObjGen()).second) continue;
+    if (strings_hold(item.getKey("/Title"), terms)) found.push_back(item);
+    pending.push_back(item.getKey("/Next"));
+    pending.push_back(item.getKey("/First"));
+  }
+  return found;
+}
+
 std::vector<QPDFObjectHandle> page_annotations(QPDF& qpdf) {
   std::vector<QPDFObjectHandle> found;
   try {
@@ -137,18 +131,21 @@ std::vector<QPDFObjectHandle> page_annotations(QPDF& qpdf) {
   return found;
 }
 
-bool in_links(const std::vector<QPDFObjectHandle>& annotations, const RedactedTerms& terms) {
+std::vector<QPDFObjectHandle> links_holding(const std::vector<QPDFObjectHandle>& annotations,
+                                            const RedactedTerms& terms) {
+  std::vector<QPDFObjectHandle> found;
   for (QPDFObjectHandle annot : annotations) {
     if (!annot.getKey("/Subtype").isNameAndEquals("/Link")) continue;
     QPDFObjectHandle action = annot.getKey("/A");
-    if (action.isDictionary() && strings_hold(action.getKey("/URI"), terms)) return true;
+    if (action.isDictionary() && strings_hold(action.getKey("/URI"), terms)) found.push_back(annot);
   }
-  return false;
+  return found;
 }
 
-bool in_fields(QPDF& qpdf, const RedactedTerms& terms) {
+std::vector<QPDFObjectHandle> fields_holding(QPDF& qpdf, const RedactedTerms& terms) {
+  std::vector<QPDFObjectHandle> found;
   QPDFObjectHandle form = qpdf.getRoot().getKey("/AcroForm");
-  if (!form.isDictionary()) return false;
+  if (terms.empty() || !form.isDictionary()) return found;
   std::vector<QPDFObjectHandle> pending;
   if (QPDFObjectHandle fields = form.getKey("/Fields"); fields.isArray()) pending = fields.getArrayAsVector();
   std::set<QPDFObjGen> seen;
@@ -158,34 +155,34 @@ bool in_fields(QPDF& qpdf, const RedactedTerms& terms) {
     pending.pop_back();
     if (!node.isDictionary()) continue;
     if (node.isIndirect() && !seen.insert(node.getObjGen()).second) continue;
-    if (any_key_holds(node, {"/V", "/DV", "/Opt", "/TU"}, terms)) return true;
+    if (any_key_holds(node, {"/V", "/DV", "/Opt", "/TU"}, terms)) found.push_back(node);
     if (QPDFObjectHandle kids = node.getKey("/Kids"); kids.isArray()) {
       for (auto& kid : kids.aitems()) pending.push_back(kid);
     }
   }
-  return false;
+  return found;
 }
 
-bool in_annotations(const std::vector<QPDFObjectHandle>& annotations, const RedactedTerms& terms) {
+std::vector<QPDFObjectHandle> comments_holding(const std::vector<QPDFObjectHandle>& annotations,
+                                               const RedactedTerms& terms) {
+  std::vector<QPDFObjectHandle> found;
   for (QPDFObjectHandle annot : annotations) {
     QPDFObjectHandle subtype = annot.getKey("/Subtype");
     if (subtype.isNameAndEquals("/Link") || subtype.isNameAndEquals("/Widget")) continue;
-    if (any_key_holds(annot, {"/Contents", "/Subj", "/T", "/RC"}, terms)) return true;
+    if (any_key_holds(annot, {"/Contents", "/Subj", "/T", "/RC"}, terms)) found.push_back(annot);
   }
-  return false;
+  return found;
 }
-
-}  // namespace
 
 std::vector<std::string> remaining_places(QPDF& qpdf, const RedactedTerms& terms) {
   std::vector<std::string> places;
   if (terms.empty()) return places;
   const std::vector<QPDFObjectHandle> annotations = page_annotations(qpdf);
-  if (in_bookmarks(qpdf, terms)) places.push_back("bookmarks");
+  if (!bookmarks_holding(qpdf, terms).empty()) places.push_back("bookmarks");
   if (in_info(qpdf, terms)) places.push_back("info");
   if (in_metadata(qpdf, terms)) places.push_back("metadata");
-  if (in_links(annotations, terms)) places.push_back("links");
-  if (in_fields(qpdf, terms)) places.push_back("fields");
-  if (in_annotations(annotations, terms)) places.push_back("annotations");
+  if (!links_holding(annotations, terms).empty()) places.push_back("links");
+  if (!fields_holding(qpdf, terms).empty()) places.push_back("fields");
+  if (!comments_holding(annotations, terms).empty()) places.push_back("annotations");
   return places;
 }

@@ -22,3 +22,20 @@
 // The outline and the field tree are walked at most 100,000 items deep and
 // wide; metadata streams that do not decode are passed over.
 std::vector<std::string> remaining_places(QPDF& qpdf, const RedactedTerms& terms);
+
+// What holds the terms, place by place, walked as above.
+// Outline items whose title holds a term.
+std::vector<QPDFObjectHandle> bookmarks_holding(QPDF& qpdf, const RedactedTerms& terms);
+// Field nodes (terminal or not) holding a term in their value, default
+// value, options or tooltip.
+std::vector<QPDFObjectHandle> fields_holding(QPDF& qpdf, const RedactedTerms& terms);
+// The annotations the pages list, in page order (an annotation two pages
+// list comes twice).
+std::vector<QPDFObjectHandle> page_annotations(QPDF& qpdf);
+// Of these, the links whose URI action's address holds a term, and the
+// other annotations (not links, not widgets) holding one in their
+// contents, subject, author or rich text.
+std::vector<QPDFObjectHandle> links_holding(const std::vector<QPDFObjectHandle>& annotations,
+                                            const RedactedTerms& terms);
+std::vector<QPDFObjectHandle> comments_holding(const std::vector<QPDFObjectHandle>& annotations,
+                                               const RedactedTerms& terms);

@@ -328,6 +328,14 @@ std::vector<Mark> find_marks_in_widget(std::string_view value, const Rect& widge
   return find_marks_in_page(text, page, query, matchers);
 }
 
+namespace {
+
+bool is_finite_rect(const Rect& r) {
+  return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h);
+}
+
+}  // namespace
+
 std::vector<Rect> char_range_rects(const std::vector<Rect>& boxes,
                                    const std::vector<std::pair<uint32_t, uint32_t>>& ranges) {
   std::vector<Rect> out;
@@ -336,8 +344,13 @@ std::vector<Rect> char_range_rects(const std::vector<Rect>& boxes,
     std::vector<Rect> gathered;
     for (uint32_t i = start; i < end; ++i) {
       const Rect& box = boxes[i];
-      if (!(box.w > 0) || !(box.h > 0)) continue;
-      if (!gathered.empty() && joins(gathered.back(), box)) {
+      // A box beyond the float range cannot be sent back as a mark: every
+      // rectangle here is finite, so that each mark the search returns is
+      // accepted again.
+      if (!(box.w > 0) || !(box.h > 0) || !is_finite_rect(box)) continue;
+      const bool join = !gathered.empty() && joins(gathered.back(), box) &&
+                        is_finite_rect(union_rect(gathered.back(), box));
+      if (join) {
         gathered.back() = union_rect(gathered.back(), box);
       } else {
         gathered.push_back(box);

@@ -7,6 +7,7 @@
 #include "pdf/objects/stream_data.h"
 #include "pdf/redact/scrub/content_bytes.h"
 #include "pdf/redact/scrub/content_scrubber.h"
+#include "pdf/rewrite/name_spelling.h"
 
 namespace {
 
@@ -296,7 +297,7 @@ bool strip_replacement_texts(std::vector<ContentOperation>& operations) {
     auto stripped = without_replacement_texts(operation.operands[1]);
     if (!stripped || operation.operands[1].isIndirect()) continue;
     operation.operands[1] = *stripped;
-    operation.text = operation.operands[0].unparse() + " " + stripped->unparse() + " BDC";
+    operation.text = written_object_text(operation.operands[0]) + " " + written_object_text(*stripped) + " BDC";
     changed = true;
   }
   return changed;

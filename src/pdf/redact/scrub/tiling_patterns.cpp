@@ -5,6 +5,7 @@
 
 #include "pdf/redact/scrub/content_scrubber.h"
 #include "pdf/redact/scrub/redacted_xobjects.h"
+#include "pdf/rewrite/name_spelling.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ void scrub_pattern_selection(ScrubContext& context, ScrubState& state, const Con
   const std::string fresh = redaction_resource_name(context);
   ContentOperation redirected{operation.op, operation.operands, ""};
   redirected.operands.back() = QPDFObjectHandle::newName(fresh);
-  for (QPDFObjectHandle operand : redirected.operands) redirected.text += operand.unparse() + " ";
+  for (QPDFObjectHandle operand : redirected.operands) redirected.text += written_object_text(operand) + " ";
   redirected.text += operation.op;
   result.operations.push_back(std::move(redirected));
   result.copies.emplace_back(fresh, std::move(redacted));

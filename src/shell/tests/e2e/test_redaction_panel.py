@@ -4,7 +4,9 @@ replacement by an image, and applying removes the addresses from the back
 end's page text and from the saved file; saving with three unapplied marks
 drawn on the page asks first, and Cancel keeps the tab unsaved with its
 marks; the hidden-information switches follow the back end's report, and
-removing everything leaves a saved file without attachments or author."""
+removing everything leaves a saved file without attachments or author; a
+redacted word left in a bookmark and the document properties is taken out
+through the two panels, the warning staying until neither holds it."""
 
 import json
 import subprocess
@@ -80,6 +82,27 @@ def make_properties_pdf(path):
         b"<</Length %d>>stream\n" % len(content) + content + b"\nendstream",
         b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 3 0 R>>>>/Contents 4 0 R>>",
         b"<</Author(Jane Doe)>>",
+    ]
+    write_pdf(path, objects)
+    path.write_bytes(path.read_bytes().replace(b"/Root 1 0 R>>", b"/Root 1 0 R/Info 6 0 R>>"))
+    return path
+
+
+def make_bookmarked_pdf(path):
+    """One page written "by Jane Doe"; the table of contents has "Notes on
+    Jane Doe" and "Summary", and the document information names Jane Doe as
+    the author."""
+    content = b"BT /F1 12 Tf 72 720 Td (Board memo written by Jane Doe) Tj ET"
+    objects = [
+        b"<</Type/Catalog/Pages 2 0 R/Outlines 7 0 R/PageMode/UseOutlines>>",
+        b"<</Type/Pages/Kids[5 0 R]/Count 1>>",
+        b"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+        b"<</Length %d>>stream\n" % len(content) + content + b"\nendstream",
+        b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 3 0 R>>>>/Contents 4 0 R>>",
+        b"<</Author(Jane Doe)>>",
+        b"<</Type/Outlines/First 8 0 R/Last 9 0 R/Count 2>>",
+        b"<</Title(Notes on Jane Doe)/Parent 7 0 R/Next 9 0 R/Dest[5 0 R/Fit]>>",
+        b"<</Title(Summary)/Parent 7 0 R/Prev 8 0 R/Dest[5 0 R/Fit]>>",
     ]
     write_pdf(path, objects)
     path.write_bytes(path.read_bytes().replace(b"/Root 1 0 R>>", b"/Root 1 0 R/Info 6 0 R>>"))
@@ -246,14 +269,19 @@ class RedactionPanelTest(DisplayTestCase):
         app.wait_for("getSelection().isCollapsed")
         ui.find(f"{REDACT} button[data-mode=text]").click()  # marking off
 
-    def test_b3_text_left_in_the_document_properties_is_named_and_leads_to_hidden_information(self):
-        app, ui = self.app, self.ui
-        path = make_properties_pdf(self.files / "properties.pdf")
+    def redact_leaving_text(self, path, term):
+        """Opens the file in the redaction panel, marks the one place the
+        term shows on the page and applies: the text remains elsewhere."""
+        ui = self.ui
         self.open(path, EN["redact.title"], REDACT)
-        ui.find(f"{REDACT} input[aria-label='{EN['redact.term']}']").send_keys("Jane Doe", Keys.ENTER)
+        ui.find(f"{REDACT} input[aria-label='{EN['redact.term']}']").send_keys(term, Keys.ENTER)
         ui.wait_toast(fill(EN["redact.found_one"], count=1))
         ui.button(EN["redact.apply"]).click()
         ui.wait_toast(EN["redact.doneRemaining"], timeout=60)
+
+    def test_b3_text_left_in_the_document_properties_is_named_and_leads_to_hidden_information(self):
+        app, ui = self.app, self.ui
+        self.redact_leaving_text(make_properties_pdf(self.files / "properties.pdf"), "Jane Doe")
         notice = "document.querySelector('[data-redact-remaining]')?.textContent ?? ''"
         app.wait_for(f"({notice}).includes({json.dumps(EN['redact.place.info'])})")
         ui.screenshots_light_and_dark("redact-panel-text-remains")
@@ -261,6 +289,53 @@ class RedactionPanelTest(DisplayTestCase):
         app.wait_for(f"document.querySelector('{SANITIZE} [role=switch]') !== null", timeout=30)
         self.assertEqual(app.js(f"return [...document.querySelectorAll('{SANITIZE} [role=switch]')]"
                                 ".map((s) => s.getAttribute('aria-label'))"), [EN["sanitize.metadata"]])
+
+    def test_b4_a_redacted_word_left_in_a_bookmark_is_taken_out_through_the_panels(self):
+        app, ui = self.app, self.ui
+        self.redact_leaving_text(make_bookmarked_pdf(self.files / "bookmarked.pdf"), "Jane Doe")
+        notice = "document.querySelector('[data-redact-remaining] p')?.textContent ?? ''"
+        places = lambda *names: fill(EN["redact.remaining"], places=", ".join(EN["redact.place." + n] for n in names))
+        app.wait_for(f"({notice}) === {json.dumps(places('bookmarks', 'info'))}")
+        ui.screenshot("redact-panel-bookmark-remains")
+
+        # The hidden-information panel removes the document properties; the
+        # warning stays there, naming the table of contents.
+        ui.button(EN["redact.openHidden"]).click()
+        app.wait_for(f"document.querySelector('{SANITIZE} [role=switch]') !== null", timeout=30)
+        ui.clear_toast()
+        ui.button(EN["sanitize.remove"]).click()
+        ui.wait_toast(EN["sanitize.done"])
+        app.wait_for(f"document.querySelector('{SANITIZE} .qve-title')?.textContent === {json.dumps(EN['sanitize.none'])}",
+                     timeout=30)
+        app.wait_for(f"({notice}) === {json.dumps(places('bookmarks'))}", timeout=30)
+        ui.screenshots_light_and_dark("sanitize-panel-bookmark-remains")
+
+        # Taking it out asks first; Cancel keeps the title.
+        take_out = fill(EN["redact.takeOut"], places=EN["redact.place.bookmarks"])
+        ui.button(take_out).click()
+        question = self.message_box("cancel")
+        self.assertEqual(question["message"], fill(EN["redact.takeOutBody"], places=EN["redact.place.bookmarks"]))
+        wait_until(lambda: "err" in app.hook("message_box"), message="the box to close")
+        time.sleep(0.3)
+        self.assertEqual(app.js(f"return {notice}"), places("bookmarks"))
+        ui.button(take_out).click()
+        self.message_box("ok")
+        ui.wait_toast(EN["redact.takenOut"])
+        app.wait_for("document.querySelector('[data-redact-remaining]') === null", timeout=30)
+        # Back in the redaction panel, no warning either.
+        ui.open_panel(EN["redact.title"], REDACT)
+        time.sleep(0.5)
+        self.assertIsNone(app.js("return document.querySelector('[data-redact-remaining]')"))
+
+        saved = self.files / "bookmarked-clean.pdf"
+        self.save_as(saved)
+        self.assertNotIn("Jane Doe", tool_output("pdftotext", str(saved), "-"))
+        outline = tool_output("mutool", "show", str(saved), "outline")
+        self.assertIn("Notes on", outline)
+        self.assertIn("Summary", outline)
+        self.assertNotIn("Jane", outline)
+        self.assertNotIn("Jane", tool_output("pdfinfo", str(saved)))
+        self.assertEqual(subprocess.run(["qpdf", "--check", str(saved)], stdout=subprocess.DEVNULL).returncode, 0)
 
     def test_c_the_hidden_information_switches_follow_the_report_and_removal_clears_it(self):
         app, ui = self.app, self.ui
