@@ -1,0 +1,170 @@
+// Dense page benchmark. One Letter page of 16,388 text objects (short
+// lines of 2 pt text in embedded subset fonts) is rendered at 150 dpi
+// and edited as a person would after opening it: one line of text added,
+// then a second line, the object list read again (as the edit panel does
+// after every change), then a move, a retype and a delete of one line. Each
+// round opens a fresh copy; the render is the page's first (its parse
+// included), and each edit is timed around its engine function. An edit
+// should cost at most a few renders of its page: the ratio column is the
+// edit's time over the render's. Memory is the peak resident growth during
+// the step (the process's high-water mark, reset before it), in MB.
+// Figures are medians of the rounds, with the machine's load beside them.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pdf/content/content_edits.h"
+#include "pdf/content/object_list.h"
+#include "pdf/document/documents.h"
+#include "pdf/engine/pdfium_loader.h"
+#include "pdf/render/render_page.h"
+#include "bench_engine.h"
+#include "support/fixtures.h"
+
+namespace {
+
+constexpr int kObjects = 16'388;
+constexpr float kRenderScale = 150.0f / 72.0f;
+
+template <class T>
+void must(const Result<T>& done, const char* what) {
+  if (done) return;
+  std::fprintf(stderr, "%s failed: %s %s\n", what, done.error().code.c_str(), done.error().message.c_str());
+  std::exit(1);
+}
+
+// The page, made as a person could make it: a blank Letter page filled by
+// adding text, 8 blocks of 2,048 short lines at 2 points and 4 lines more,
+// every line one text object in an embedded subset of a system font.
+std::string dense_page(Engine& engine) {
+  const DocumentId id = open_bench_document(engine, make_pdf({FixturePage{}}));
+  const std::vector<std::string> words = {"quorum", "minutes", "agenda", "budget", "approved",
+                                          "members", "session", "record", "notice", "section"};
+  auto add = [&](float x, float y, int lines, int block) {
+    std::string text;
+    for (int line = 0; line < lines; ++line) {
+      text += words[static_cast<size_t>(line + block) % words.size()] + " " + std::to_string(line) + "\n";
+    }
+    must(add_text(engine, id, 0, {.x = x, .y = y, .text = text, .size = 2, .color = "#000000"}), "building the page");
+  };
+  for (int block = 0; block < 8; ++block) add(10 + 75.0f * static_cast<float>(block), 5, 2048, block);
+  add(300, 700, kObjects - 8 * 2048, 0);
+  OpenDocument* document = *get_document(engine, id);
+  auto bytes = document_bytes(document->pdf);
+  must(bytes, "writing the page");
+  std::string pdf(reinterpret_cast<const char*>((*bytes)->data()), (*bytes)->size());
+  close_document(engine, id);
+  return pdf;
+}
+
+// Memory figures of this process, in MB.
+double status_mb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line)) {
+    if (line.starts_with(key)) return std::atof(line.c_str() + key.size()) / 1024;
+  }
+  return 0;
+}
+
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct Measure {
+  double ms = 0;
+  double mb = 0;
+};
+
+// Runs step, timed, with the peak memory it added.
+Measure measured(const std::function<void()>& step) {
+  reset_peak_memory();
+  const double resident = status_mb("VmRSS");
+  const auto start = std::chrono::steady_clock::now();
+  step();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return {ms, std::max(0.0, status_mb("VmHWM") - resident)};
+}
+
+// The index of a text object near the middle of the page.
+uint32_t middle_text_index(Engine& engine, DocumentId id) {
+  OpenDocument* document = *get_document(engine, id);
+  const PdfiumApi& api = document->pdf.api();
+  PdfiumPage page(api, api.FPDF_LoadPage(document->pdf.get(), 0));
+  const int count = api.FPDFPage_CountObjects(page.get());
+  for (int i = count / 2; i < count; ++i) {
+    if (api.FPDFPageObj_GetType(api.FPDFPage_GetObject(page.get(), i)) == kFpdfPageObjText) {
+      return static_cast<uint32_t>(i);
+    }
+  }
+  return 0;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+// With an argument, the number of rounds (3 by default); "--write PATH"
+// writes the page to PATH instead (to try it through the driver).
+int main(int argc, char** argv) {
+  const std::string first = argc > 1 ? argv[1] : "";
+  const int rounds = argc > 1 && first != "--write" ? std::max(1, std::atoi(argv[1])) : 3;
+  Engine engine;
+  const PdfiumLoad& load = load_pdfium_once(default_pdfium_search());
+  engine.pdfium = load.api;
+  if (!engine.pdfium) {
+    std::fprintf(stderr, "PDFium did not load: %s\n", load.error.c_str());
+    return 1;
+  }
+  const std::string pdf = dense_page(engine);
+  if (first == "--write" && argc > 2) {
+    std::ofstream(argv[2], std::ios::binary) << pdf;
+    return 0;
+  }
+  const std::vector<std::string> steps = {"render", "add line", "second line", "list", "move", "retype", "delete"};
+  std::map<std::string, std::vector<double>> ms, mb;
+  for (int round = 0; round < rounds; ++round) {
+    const DocumentId id = open_bench_document(engine, pdf);
+    auto record = [&](const std::string& step, const std::function<void()>& run) {
+      const Measure m = measured(run);
+      ms[step].push_back(m.ms);
+      mb[step].push_back(m.mb);
+    };
+    record("render", [&] { must(render_page(engine, {.doc = id, .page = 0, .scale = kRenderScale}), "render"); });
+    record("add line", [&] {
+      must(add_text(engine, id, 0, {.x = 300, .y = 400, .text = "Added first line", .size = 12, .color = "#cc0000"}),
+           "add line");
+    });
+    record("second line", [&] {
+      must(add_text(engine, id, 0, {.x = 300, .y = 420, .text = "Added second line", .size = 12, .color = "#cc0000"}),
+           "second line");
+    });
+    record("list", [&] { must(list_content_objects(engine, id, 0), "list"); });
+    const uint32_t index = middle_text_index(engine, id);
+    record("move", [&] { must(move_object(engine, id, 0, index, {300, 300, 20, 4}), "move"); });
+    record("retype", [&] {
+      must(edit_text(engine, id, 0, index, {.text = "recorded", .size = std::nullopt, .color = std::nullopt}),
+           "retype");
+    });
+    record("delete", [&] { must(delete_object(engine, id, 0, index), "delete"); });
+    close_document(engine, id);
+  }
+  const double render = median(ms["render"]);
+  std::printf("%d text objects on one page, %d rounds\n", kObjects, rounds);
+  std::printf("%-12s %10s %10s %8s %6s\n", "step", "ms", "peak MB", "renders", "load");
+  for (const std::string& step : steps) {
+    const double step_ms = median(ms[step]);
+    std::printf("%-12s %10.1f %10.1f %7.2fx %6.1f\n", step.c_str(), step_ms, median(mb[step]), step_ms / render,
+                load_average());
+  }
+  return 0;
+}
