@@ -3,8 +3,9 @@
 // compares them without reading them as text (their content streams and
 // resources are shown unchanged at the object level), so adding a line or a
 // whiteout to a page of 2,000 texts reads as many characters as on a page
-// of 20, and the page is parsed twice (the copy it is made on and the
-// result). Counted through PDFium's functions, not timed.
+// of 20, also when the file is encrypted, and the page is parsed twice (the
+// copy it is made on and the result). Counted through PDFium's functions,
+// not timed.
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,9 @@ FPDF_PAGE counted_load_page(FPDF_DOCUMENT document, int index) {
   return g_pdfium->FPDF_LoadPage(document, index);
 }
 
-// A Letter page of texts words in a grid, one text object each.
-std::string page_of_texts(int texts) {
+// A Letter page of texts words in a grid, one text object each, encrypted
+// (AES, opened without a password) when asked.
+std::string page_of_texts(int texts, bool encrypted) {
   std::string content;
   for (int i = 0; i < texts; ++i) {
     content += "BT /F1 4 Tf " + std::to_string(20 + (i % 40) * 14) + " " + std::to_string(780 - (i / 40) * 15) +
@@ -48,14 +50,15 @@ std::string page_of_texts(int texts) {
   }
   FixturePage page;
   page.extra_content = content;
-  return make_pdf({page});
+  const std::string pdf = make_pdf({page});
+  return encrypted ? encrypt_pdf(pdf, "", "owner", 4) : pdf;
 }
 
 using Addition = std::function<Result<Json>(Engine&, DocumentId)>;
 
 // The work of addition on a page of texts, through an engine whose PDFium
 // functions count it.
-Work work_of(const Addition& addition, int texts) {
+Work work_of(const Addition& addition, int texts, bool encrypted) {
   Engine engine = make_test_engine();
   g_pdfium = engine.pdfium;
   static PdfiumApi counting;
@@ -64,7 +67,7 @@ Work work_of(const Addition& addition, int texts) {
   counting.FPDFTextObj_GetText = counted_object_text;
   counting.FPDF_LoadPage = counted_load_page;
   engine.pdfium = &counting;
-  const DocumentId doc = open_test_document(engine, page_of_texts(texts));
+  const DocumentId doc = open_test_document(engine, page_of_texts(texts, encrypted));
   g_work = {};
   auto added = addition(engine, doc);
   EXPECT_TRUE(added) << added.error().code << ": " << added.error().message;
@@ -83,11 +86,13 @@ TEST(ContentAdditionWork, AddingToAPageOfManyTextsReadsOnlyWhatIsAdded) {
       {"whiteout", [](Engine& e, DocumentId d) { return whiteout(e, d, 0, InRect{300, 700, 50, 20}, std::nullopt); }},
   };
   for (const auto& [name, addition] : additions) {
-    SCOPED_TRACE(name);
-    const Work few = work_of(addition, 20);
-    const Work many = work_of(addition, 2000);
-    EXPECT_EQ(many.characters_read, few.characters_read);
-    EXPECT_LE(many.characters_read, 2 * line.size());
-    EXPECT_EQ(many.page_parses, 2u);
+    for (const bool encrypted : {false, true}) {
+      SCOPED_TRACE(name + (encrypted ? ", encrypted" : ""));
+      const Work few = work_of(addition, 20, encrypted);
+      const Work many = work_of(addition, 2000, encrypted);
+      EXPECT_EQ(many.characters_read, few.characters_read);
+      EXPECT_LE(many.characters_read, 2 * line.size());
+      EXPECT_EQ(many.page_parses, 2u);
+    }
   }
 }
