@@ -6,9 +6,9 @@
 // round opens a fresh copy; the render is the page's first (its parse
 // included), and each edit is timed around its engine function. An edit
 // should cost at most a few renders of its page: the ratio column is the
-// edit's time over the render's. Memory is the peak resident growth during
-// the step (the process's high-water mark, reset before it), in MB.
-// Figures are medians of the rounds, with the machine's load beside them.
+// edit's time over the render's. Figures are medians of the rounds, with the
+// machine's load beside them. (Memory is measured through the driver, one
+// process per run: within one process freed memory is used again.)
 
 #include <algorithm>
 #include <chrono>
@@ -41,55 +41,29 @@ void must(const Result<T>& done, const char* what) {
 }
 
 // The page, made as a person could make it: a blank Letter page filled by
-// adding text, 8 blocks of 2,048 short lines at 2 points and 4 lines more,
-// every line one text object in an embedded subset of a system font.
+// adding text, 53 columns of short lines at 2 points (315 lines a column,
+// the last one shorter), every line one text object in an embedded subset of
+// a system font, all of them on the page.
 std::string dense_page(Engine& engine) {
   const DocumentId id = open_bench_document(engine, make_pdf({FixturePage{}}));
   const std::vector<std::string> words = {"quorum", "minutes", "agenda", "budget", "approved",
                                           "members", "session", "record", "notice", "section"};
-  auto add = [&](float x, float y, int lines, int block) {
+  constexpr int kLinesAColumn = 315;
+  for (int column = 0, drawn = 0; drawn < kObjects; ++column) {
     std::string text;
-    for (int line = 0; line < lines; ++line) {
-      text += words[static_cast<size_t>(line + block) % words.size()] + " " + std::to_string(line) + "\n";
+    for (int line = 0; line < kLinesAColumn && drawn < kObjects; ++line, ++drawn) {
+      text += words[static_cast<size_t>(line + column) % words.size()] + " " + std::to_string(line) + "\n";
     }
-    must(add_text(engine, id, 0, {.x = x, .y = y, .text = text, .size = 2, .color = "#000000"}), "building the page");
-  };
-  for (int block = 0; block < 8; ++block) add(10 + 75.0f * static_cast<float>(block), 5, 2048, block);
-  add(300, 700, kObjects - 8 * 2048, 0);
+    const NewText column_text{.x = 8 + 11.3f * static_cast<float>(column), .y = 4, .text = text, .size = 2,
+                              .color = "#000000"};
+    must(add_text(engine, id, 0, column_text), "building the page");
+  }
   OpenDocument* document = *get_document(engine, id);
   auto bytes = document_bytes(document->pdf);
   must(bytes, "writing the page");
   std::string pdf(reinterpret_cast<const char*>((*bytes)->data()), (*bytes)->size());
   close_document(engine, id);
   return pdf;
-}
-
-// Memory figures of this process, in MB.
-double status_mb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(in, line)) {
-    if (line.starts_with(key)) return std::atof(line.c_str() + key.size()) / 1024;
-  }
-  return 0;
-}
-
-void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-struct Measure {
-  double ms = 0;
-  double mb = 0;
-};
-
-// Runs step, timed, with the peak memory it added.
-Measure measured(const std::function<void()>& step) {
-  reset_peak_memory();
-  const double resident = status_mb("VmRSS");
-  const auto start = std::chrono::steady_clock::now();
-  step();
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  return {ms, std::max(0.0, status_mb("VmHWM") - resident)};
 }
 
 // The index of a text object near the middle of the page.
@@ -131,13 +105,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::vector<std::string> steps = {"render", "add line", "second line", "list", "move", "retype", "delete"};
-  std::map<std::string, std::vector<double>> ms, mb;
+  std::map<std::string, std::vector<double>> ms;
   for (int round = 0; round < rounds; ++round) {
     const DocumentId id = open_bench_document(engine, pdf);
     auto record = [&](const std::string& step, const std::function<void()>& run) {
-      const Measure m = measured(run);
-      ms[step].push_back(m.ms);
-      mb[step].push_back(m.mb);
+      const auto start = std::chrono::steady_clock::now();
+      run();
+      ms[step].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     };
     record("render", [&] { must(render_page(engine, {.doc = id, .page = 0, .scale = kRenderScale}), "render"); });
     record("add line", [&] {
@@ -160,11 +134,10 @@ int main(int argc, char** argv) {
   }
   const double render = median(ms["render"]);
   std::printf("%d text objects on one page, %d rounds\n", kObjects, rounds);
-  std::printf("%-12s %10s %10s %8s %6s\n", "step", "ms", "peak MB", "renders", "load");
+  std::printf("%-12s %10s %8s %6s\n", "step", "ms", "renders", "load");
   for (const std::string& step : steps) {
     const double step_ms = median(ms[step]);
-    std::printf("%-12s %10.1f %10.1f %7.2fx %6.1f\n", step.c_str(), step_ms, median(mb[step]), step_ms / render,
-                load_average());
+    std::printf("%-12s %10.1f %7.2fx %6.1f\n", step.c_str(), step_ms, step_ms / render, load_average());
   }
   return 0;
 }
