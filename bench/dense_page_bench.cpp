@@ -23,7 +23,6 @@
 #include "pdf/content/content_edits.h"
 #include "pdf/content/object_list.h"
 #include "pdf/document/documents.h"
-#include "pdf/engine/pdfium_loader.h"
 #include "pdf/render/render_page.h"
 #include "bench_engine.h"
 #include "support/fixtures.h"
@@ -92,13 +91,7 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
   const std::string first = argc > 1 ? argv[1] : "";
   const int rounds = argc > 1 && first != "--write" ? std::max(1, std::atoi(argv[1])) : 3;
-  Engine engine;
-  const PdfiumLoad& load = load_pdfium_once(default_pdfium_search());
-  engine.pdfium = load.api;
-  if (!engine.pdfium) {
-    std::fprintf(stderr, "PDFium did not load: %s\n", load.error.c_str());
-    return 1;
-  }
+  Engine engine = start_bench_engine();
   const std::string pdf = dense_page(engine);
   if (first == "--write" && argc > 2) {
     std::ofstream(argv[2], std::ios::binary) << pdf;

@@ -19,16 +19,6 @@ struct ObjectWalk {
   int last = -1;                  // the index of the object's last character
 };
 
-void append_utf16(std::u16string& text, char32_t c) {
-  if (c > 0xFFFF) {
-    const char32_t v = c - 0x10000;
-    text.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-    text.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-  } else {
-    text.push_back(static_cast<char16_t>(c));
-  }
-}
-
 // The characters from `from` to before `to`, all of other objects, as they
 // change the walk: the first of them, a blank, ends the object's text with
 // a blank; any other character than a blank among them calls for a line
