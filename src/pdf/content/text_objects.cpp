@@ -53,15 +53,7 @@ CommandError pdfium_error(std::string_view what) {
 
 std::u16string utf16_units(std::string_view text) {
   std::u16string units;
-  for (char32_t c : decode_utf8(text)) {
-    if (c > 0xFFFF) {
-      const char32_t v = c - 0x10000;
-      units.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-    } else {
-      units.push_back(static_cast<char16_t>(c));
-    }
-  }
+  for (char32_t c : decode_utf8(text)) append_utf16(units, c);
   return units;
 }
 
