@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/forms/form_edits.h"
 #include "pdf/forms/form_fields.h"
 #include "pdf/forms/page_view_transform.h"
 #include "pdf/objects/pdf_box.h"
@@ -80,6 +81,72 @@ TEST(FormFields, ButtonStatesComeFromAppearancesAndStateEntries) {
   EXPECT_EQ(fields[1].kind, FieldKind::checkbox);
   EXPECT_EQ(fields[1].widgets[0].on_state, "Yes");  // from /D
   EXPECT_EQ(fields[1].value, "Yes");  // no /AS: the field value decides
+}
+
+TEST(FormFields, AWidgetListedWithoutItsFieldIsReadWithWhatItInherits) {
+  // /Fields lists the radio buttons' widgets themselves; their field (4)
+  // and its parent (7) are listed nowhere.
+  auto document = form_document(
+      "[5 0 R 6 0 R]", "/Annots [5 0 R 6 0 R]",
+      {{7, 0, "<< /T (group) /Kids [4 0 R] >>"},
+       {4, 0, "<< /T (choice) /Parent 7 0 R /FT /Btn /Ff 49152 /V /B /Kids [5 0 R 6 0 R] >>"},
+       {5, 0, widget("/Parent 4 0 R /Rect [0 0 10 10] /AS /Off /AP << /N << /A 8 0 R /Off 8 0 R >> >>")},
+       {6, 0, widget("/Parent 4 0 R /Rect [20 0 30 10] /AS /B /AP << /N << /B 8 0 R /Off 8 0 R >> >>")},
+       {8, 0, "<< /BBox [0 0 10 10] >>", ""}});
+  const auto fields = list_fields(document.qpdf());
+  ASSERT_EQ(fields.size(), 1u);
+  EXPECT_EQ(object_id_text(fields[0].id), "4 0");
+  EXPECT_EQ(fields[0].name, "group.choice");
+  EXPECT_EQ(fields[0].kind, FieldKind::radio);
+  EXPECT_EQ(fields[0].value, "B");
+  ASSERT_EQ(fields[0].widgets.size(), 2u);
+
+  // A text value is no state of the group; a state is set on the field and
+  // shown by its widgets.
+  QPDF& qpdf = document.qpdf();
+  const auto refused = set_field_value(document, {6, 0}, {.value = "typed text"});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "FIELD_NOT_FOUND");
+  const auto not_a_state = set_field_value(document, {4, 0}, {.value = "typed text"});
+  ASSERT_FALSE(not_a_state);
+  EXPECT_EQ(not_a_state.error().code, "INVALID_FIELD_VALUE");
+  ASSERT_TRUE(set_field_value(document, {4, 0}, {.value = "A"}));
+  EXPECT_EQ(qpdf.getObjectByID(4, 0).getKey("/V").getName(), "/A");
+  EXPECT_EQ(qpdf.getObjectByID(5, 0).getKey("/AS").getName(), "/A");
+  EXPECT_EQ(qpdf.getObjectByID(6, 0).getKey("/AS").getName(), "/Off");
+  EXPECT_TRUE(qpdf.getObjectByID(6, 0).getKey("/AP").isDictionary()) << "the button keeps its appearance";
+}
+
+TEST(FormFields, SettingAndResettingLeaveNoValueOnTheWidgetKids) {
+  // A check box whose three widgets each carry /V /Off, and a text field
+  // whose widget carries an old value.
+  const std::string states = "/AP << /N << /1 8 0 R /Off 8 0 R >> >>";
+  auto document = form_document(
+      "[4 0 R 9 0 R]", "/Annots [5 0 R 6 0 R 7 0 R 10 0 R]",
+      {{4, 0, "<< /T (box) /FT /Btn /V /Off /DV /Off /Kids [5 0 R 6 0 R 7 0 R] >>"},
+       {5, 0, widget("/Parent 4 0 R /V /Off /AS /Off /Rect [0 0 10 10] " + states)},
+       {6, 0, widget("/Parent 4 0 R /V /Off /AS /Off /Rect [20 0 30 10] " + states)},
+       {7, 0, widget("/Parent 4 0 R /V /Off /AS /Off /Rect [40 0 50 10] " + states)},
+       {8, 0, "<< /BBox [0 0 10 10] >>", ""},
+       {9, 0, "<< /T (text) /FT /Tx /V (new) /Kids [10 0 R] >>"},
+       {10, 0, widget("/Parent 9 0 R /V (old) /Rect [0 100 100 120]")}});
+  QPDF& qpdf = document.qpdf();
+  auto kid_values = [&] {
+    std::vector<bool> held;
+    for (int kid : {5, 6, 7, 10}) held.push_back(qpdf.getObjectByID(kid, 0).hasKey("/V"));
+    return held;
+  };
+  ASSERT_TRUE(set_field_value(document, {4, 0}, {.checked = true}));
+  EXPECT_EQ(qpdf.getObjectByID(4, 0).getKey("/V").getName(), "/1");
+  for (int kid : {5, 6, 7}) EXPECT_EQ(qpdf.getObjectByID(kid, 0).getKey("/AS").getName(), "/1") << kid;
+  EXPECT_EQ(kid_values(), (std::vector<bool>{false, false, false, true}));
+  ASSERT_TRUE(set_field_value(document, {9, 0}, {.value = "newer"}));
+  EXPECT_EQ(kid_values(), (std::vector<bool>{false, false, false, false}));
+
+  for (int kid : {5, 6, 7}) qpdf.getObjectByID(kid, 0).replaceKey("/V", QPDFObjectHandle::newName("/1"));
+  ASSERT_TRUE(reset_fields(document));
+  EXPECT_EQ(qpdf.getObjectByID(4, 0).getKey("/V").getName(), "/Off");
+  EXPECT_EQ(kid_values(), (std::vector<bool>{false, false, false, false}));
 }
 
 TEST(FormFields, ACyclicTreeEndsAfterItsVisitBudget) {

@@ -147,6 +147,32 @@ TEST(ImagesToPdf, ExifOrientationTurnsThePage) {
   EXPECT_EQ(content.output, "q 0 -3000 2250 0 0 3000 cm /Im0 Do Q");
 }
 
+// A 1 x 1 pixel picture would make a page of 0.75 points, a 20000 x 50 one
+// a page 15,000 points wide: both beyond the sizes PDF readers accept.
+TEST(ImagesToPdf, TinyAndVeryLongPicturesGivePagesReadersAccept) {
+  const fs::path dir = fresh_test_dir("images-to-pdf-extremes");
+  const fs::path dot = write_fixture(dir / "dot.png", encode_rgb_png(1, 1, {200, 30, 30}));
+  const fs::path strip =
+      write_fixture(dir / "strip.png", encode_rgb_png(20000, 50, std::vector<uint8_t>(20000 * 50 * 3, 90)));
+  const auto conversion = convert({dot, strip}, dir / "extremes.pdf", "image");
+  ASSERT_EQ(final_code(conversion), "done");
+  const fs::path output = dir / "extremes.pdf";
+  EXPECT_EQ(run_qpdf_tool("--check " + shell_quote(output)).exit_code, 0);
+  const auto pages = inspect_pages(output);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].media_box, (std::vector<double>{0, 0, 3, 3}));
+  EXPECT_EQ(pages[1].media_box, (std::vector<double>{0, 0, 14400, 36}));
+  // Objects: 1 page tree, then image, content and page of each picture.
+  EXPECT_EQ(run_qpdf_tool("--show-object=3 --filtered-stream-data " + shell_quote(output)).output,
+            "q 3 0 0 3 0 0 cm /Im0 Do Q");
+  EXPECT_EQ(run_qpdf_tool("--show-object=6 --filtered-stream-data " + shell_quote(output)).output,
+            "q 14400 0 0 36 0 0 cm /Im0 Do Q");
+  // Poppler reads both pages at their size.
+  const auto info = run_tool("pdfinfo -f 1 -l 2 " + shell_quote(output));
+  EXPECT_NE(info.output.find(" 3 x 3 pts"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find(" 14400 x 36 pts"), std::string::npos) << info.output;
+}
+
 TEST(ImagesToPdf, RefusedInputsGiveTheirCodes) {
   const fs::path dir = fresh_test_dir("images-to-pdf-refused");
   const fs::path good = write_fixture(dir / "good.png", rgba_png(2, 2, 255));
@@ -196,6 +222,15 @@ TEST(ImagesToPdfRules, PlacementOnPaper) {
       {100, 100, 1, PageSizeChoice::letter, 612, 792, {540, 0, 0, 540, 36, 126}},
       {4000, 3000, 6, PageSizeChoice::image, 2250, 3000, {0, -3000, 2250, 0, 0, 3000}},
       {40, 20, 3, PageSizeChoice::image, 30, 15, {-30, 0, 0, -15, 30, 15}},
+      // Pages of the picture's size keep within 3 to 14,400 points a side,
+      // the picture scaled with the page.
+      {1, 1, 1, PageSizeChoice::image, 3, 3, {3, 0, 0, 3, 0, 0}},
+      {20000, 50, 1, PageSizeChoice::image, 14400, 36, {14400, 0, 0, 36, 0, 0}},
+      {50, 20000, 6, PageSizeChoice::image, 14400, 36, {0, -36, 14400, 0, 0, 36}},
+      {2, 5, 1, PageSizeChoice::image, 3, 7.5f, {3, 0, 0, 7.5f, 0, 0}},
+      // Too thin for both limits: the longest side allowed, the shape kept,
+      // centred on a page 3 points high.
+      {100000, 1, 1, PageSizeChoice::image, 14400, 3, {14400, 0, 0, 0.144f, 0, 1.428f}},
   };
   for (const Case& c : cases) {
     const PagePlacement placement = place_picture(c.width, c.height, c.orientation, c.size);

@@ -94,7 +94,22 @@ TEST(LayoutRules, LinesAndParagraphsFromCharacters) {
       {"a hyphen before a lower-case letter joins the word",
        {{kFull, 72, 100}, {"exam-", 72, 114}, {"ple follows", 72, 128}},
        {kFull + " example follows"}},
-      {"a hyphen before a capital stays, with a blank", {{"New-", 72, 100}, {"York", 72, 114}}, {"New- York"}},
+      {"a hyphen before a capital stays, without a blank", {{"New-", 72, 100}, {"York", 72, 114}}, {"New-York"}},
+      // PDFium gives a hyphen that breaks a word at a line end as U+0002.
+      {"a marked line-end hyphen before a lower-case letter joins the word",
+       {{kFull, 72, 100}, {"the com\x02", 72, 114}, {"piler runs", 72, 128}},
+       {kFull + " the compiler runs"}},
+      {"a marked line-end hyphen of the word itself stays",
+       {{"a Just-in\x02", 72, 100}, {"Time build", 72, 114}},
+       {"a Just-in-Time build"}},
+      {"a marked line-end hyphen in a word in capitals joins the word",
+       {{"NO COPY\x02", 72, 100}, {"RIGHT HOLDER", 72, 114}},
+       {"NO COPYRIGHT HOLDER"}},
+      {"a soft hyphen before a lower-case letter joins the word",
+       {{"discov\u00AD", 72, 100}, {"ered late", 72, 114}},
+       {"discovered late"}},
+      {"a hyphen between figures stays without a blank", {{"pages 12-", 72, 100}, {"15 hold it", 72, 114}}, {"pages 12-15 hold it"}},
+      {"a dash after a blank keeps its blank", {{"wait -", 72, 100}, {"Then go", 72, 114}}, {"wait - Then go"}},
       {"CJK lines join without a blank", {{"中文字", 72, 100}, {"文本", 72, 114}}, {"中文字文本"}},
       {"a Latin line after a CJK line gets a blank", {{"中文字", 72, 100}, {"latin", 72, 114}}, {"中文字 latin"}},
       {"a short last line ending a sentence closes the paragraph",
@@ -272,8 +287,9 @@ TEST(LayoutRules, RunsKeepTheirStyleAndBlanksJoinTheRunBefore) {
   EXPECT_EQ(block_at(rounded, 0).spans[0], (TextSpan{"ab", "Helvetica", 11.5f, false, false}));
 
   // A control character is skipped (its place reads as a gap), and an
-  // unknown font index gives no font.
-  PageContent controls = page_of({{"a\x02" "b", 72}});
+  // unknown font index gives no font. (U+0002 is PDFium's line-end hyphen
+  // mark, drawn as a hyphen.)
+  PageContent controls = page_of({{"a\x03" "b", 72}});
   controls.glyphs[0].font = 7;
   const PageLayout skipped = build_page_layout(controls);
   EXPECT_EQ(block_text(block_at(skipped, 0)), "a b");

@@ -1,5 +1,6 @@
 // A word broken by a hyphen at the end of a line, and control characters in
-// page text: what the text layer, the plain text and search give for them.
+// page text: what the text layer, the plain text, search and the layout
+// exports give for them.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "pdf/text/text_segments.h"
 #include "support/driver.h"
 #include "support/fixtures.h"
+#include "support/tools.h"
 
 namespace fs = std::filesystem;
 
@@ -109,4 +111,42 @@ TEST(LineEndHyphen, EngineTextSearchAndSegments) {
   ASSERT_EQ(hits.size(), 1u) << run.channel_events(1).size();
   EXPECT_EQ(hits[0]["matched"], "se-quence");
   EXPECT_EQ(hits[0]["rects"].size(), 2u);
+}
+
+// The layout exports: within a paragraph a word broken at a line end comes
+// out whole, and a hyphen of the word itself stays.
+TEST(LineEndHyphen, ExportsJoinTheBrokenWords) {
+  const fs::path dir = fresh_test_dir("line-end-hyphen-export");
+  FixturePage page;
+  page.lines = {"The new build will com-", "pile every module with the Just-in-", "Time compiler that was discov-",
+                "ered last year"};
+  const fs::path file = write_fixture(dir / "hyphen.pdf", make_pdf({page}));
+  const auto export_request = [&](const std::string& kind, int channel) {
+    return request(kind, "pdf_export_start",
+                   {{"doc", 1}, {"options", {{"kind", kind}}}, {"path", (dir / ("out." + kind)).string()},
+                    {"onEvent", {{"__channel", channel}}}});
+  };
+  const auto wait = [](int channel) { return DriverJson{{"cmd", "@wait"}, {"args", {{"channel", channel}}}}; };
+  const auto run =
+      run_driver({request(1, "pdf_open", {{"path", file.string()}}), export_request("md", 1), wait(1),
+                  export_request("html", 2), wait(2), export_request("docx", 3), wait(3), export_request("txt", 4),
+                  wait(4)});
+  for (int channel = 1; channel <= 4; ++channel) {
+    ASSERT_EQ(run.channel_events(channel).back()["type"], "done") << run.channel_events(channel).back().dump();
+  }
+  const std::string paragraph = "The new build will compile every module with the Just-in-Time compiler that was "
+                                "discovered last year";
+  EXPECT_EQ(read_file_bytes(dir / "out.md"), paragraph + "\n");
+  EXPECT_NE(read_file_bytes(dir / "out.html").find("<p>" + paragraph + "</p>"), std::string::npos);
+  const auto document = run_tool("unzip -p " + shell_quote(dir / "out.docx") + " word/document.xml");
+  ASSERT_EQ(document.exit_code, 0);
+  EXPECT_NE(document.output.find(">" + paragraph + "</w:t>"), std::string::npos) << document.output;
+
+  // The text file keeps the page's lines; PDFium runs a line on after its
+  // hyphen mark, which is never written as the control character it is.
+  const std::string text = read_file_bytes(dir / "out.txt");
+  EXPECT_EQ(text.find('\x02'), std::string::npos) << text;
+  EXPECT_NE(text.find("will compile every"), std::string::npos) << text;
+  EXPECT_NE(text.find("Just-in-"), std::string::npos) << text;
+  EXPECT_NE(text.find("discovered last year"), std::string::npos) << text;
 }

@@ -78,7 +78,7 @@ TEST(OcrTextLayer, WiresFontAndStreamsIntoEachKindOfPage) {
   const auto first = content_texts(pages[0]);
   ASSERT_EQ(first.size(), 3u);
   EXPECT_EQ(first[0], "q\n");
-  EXPECT_EQ(first[1], "\nQ\n");
+  EXPECT_EQ(first[1], "Q\n");
   EXPECT_EQ(first[2], ocr_text_content(kHiRun));
   const auto second = content_texts(pages[1]);
   ASSERT_EQ(second.size(), 4u);

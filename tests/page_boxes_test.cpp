@@ -213,3 +213,70 @@ TEST(PageBoxes, CropAndResizeStartFromTheBoxesAPageInherits) {
   EXPECT_EQ(page->at(20, 50), kWhite);
   EXPECT_EQ(page->at(180, 50), kWhite);
 }
+
+TEST(PageBoxes, ResizedPagesTakeTheirAnnotationsAlong) {
+  const fs::path dir = fresh_test_dir("resize-annotations");
+  // Page 0 (Letter) holds two links and a highlight; page 1 (Letter, turned
+  // a quarter) a free-text note whose appearance fills it red. Halving each
+  // page scales by 0.5 with no offset.
+  const std::string red = "1 0 0 rg 0 0 200 100 re f";
+  const std::string pdf = pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R 6 0 R 7 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 90 /Annots [8 0 R] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [72 700 172 720] /Dest [4 0 R /Fit] >>",
+      // 6
+      "<< /Type /Annot /Subtype /Link /Rect [400 100 500 150] /A << /S /URI /URI (https://example.com) >> >>",
+      "<< /Type /Annot /Subtype /Highlight /Rect [100 300 300 320] /QuadPoints [100 320 300 320 100 300 300 300] "
+      "/C [1 1 0] >>",
+      "<< /Type /Annot /Subtype /FreeText /Rect [100 600 300 700] /DA (/Helv 12 Tf 0 g) /Contents (note) /F 4 "
+      "/AP << /N 9 0 R >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Length " + std::to_string(red.size()) +
+          " >>\nstream\n" + red + "\nendstream",
+  });
+  const fs::path file = write_fixture(dir / "annotated.pdf", pdf);
+  const fs::path out = dir / "out";
+  fs::create_directories(out);
+  const auto run = run_driver(
+      {open_request("open", file),
+       request("before", "pdf_render", {{"doc", 1}, {"page", 1}, {"scale", 1}}),
+       request("half", "pdf_pages_resize", {{"doc", 1}, {"pages", {0}}, {"width", 306}, {"height", 396}}),
+       request("half-turned", "pdf_pages_resize", {{"doc", 1}, {"pages", {1}}, {"width", 396}, {"height", 306}}),
+       request("links", "pdf_links", {{"doc", 1}, {"page", 0}}),
+       request("annotations", "pdf_annotate_list", {{"doc", 1}}),
+       request("render", "pdf_render", {{"doc", 1}, {"page", 1}, {"scale", 1}}),
+       save_request("save", 1, dir / "resized.pdf"),
+       request("undo", "pdf_undo", {{"doc", 1}}),
+       request("undo-again", "pdf_undo", {{"doc", 1}}),
+       request("annotations-undone", "pdf_annotate_list", {{"doc", 1}})},
+      {.bytes_dir = out});
+  ASSERT_EQ(run.exit_code, 0);
+  ASSERT_TRUE(run.reply("half").contains("ok")) << run.reply("half").dump();
+  ASSERT_TRUE(run.reply("half-turned").contains("ok")) << run.reply("half-turned").dump();
+
+  // View space of the 306 x 396 page: the link rectangles halved in place.
+  const auto& links = run.reply("links")["ok"];
+  ASSERT_EQ(links.size(), 2u) << links.dump();
+  EXPECT_EQ(links[0]["rect"], DriverJson::parse(R"({"x":36,"y":36,"w":50,"h":10})"));
+  EXPECT_EQ(links[0]["page"], 1);
+  EXPECT_EQ(links[1]["rect"], DriverJson::parse(R"({"x":200,"y":321,"w":50,"h":25})"));
+
+  // The highlight's rectangle and quadrilateral, and the note on the turned
+  // page (shown 396 wide): [50 300 150 350] in its box, turned.
+  const auto& annotations = run.reply("annotations")["ok"];
+  ASSERT_EQ(annotations.size(), 2u) << annotations.dump();
+  EXPECT_EQ(annotations[0]["rect"], DriverJson::parse(R"({"x":50,"y":236,"w":100,"h":10})"));
+  EXPECT_EQ(annotations[0]["quads"], DriverJson::parse(R"([{"x":50,"y":236,"w":100,"h":10}])"));
+  EXPECT_EQ(annotations[1]["rect"], DriverJson::parse(R"({"x":300,"y":50,"w":50,"h":100})"));
+  const auto before = parse_rgba_reply(read_file_bytes(out / "before.bin"));
+  const auto page = parse_rgba_reply(read_file_bytes(out / "render.bin"));
+  ASSERT_TRUE(before && page);
+  EXPECT_EQ(before->at(650, 200), (std::array<uint8_t, 4>{255, 0, 0, 255})) << "the note shows before";
+  ASSERT_EQ(page->width, 396u);
+  EXPECT_EQ(page->at(325, 100), (std::array<uint8_t, 4>{255, 0, 0, 255})) << "and after, in its new place";
+  EXPECT_EQ(page->at(200, 100), kWhite);
+
+  EXPECT_EQ(run_qpdf_tool("--check '" + (dir / "resized.pdf").string() + "'").exit_code, 0);
+  EXPECT_EQ(run.reply("annotations-undone")["ok"][1]["rect"], DriverJson::parse(R"({"x":600,"y":100,"w":100,"h":200})"));
+}

@@ -6,10 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "support/driver.h"
 #include "support/fixtures.h"
+#include "support/markup_texts.h"
 #include "support/shaped_text.h"
 #include "support/tools.h"
 
@@ -63,16 +62,6 @@ std::vector<ShapedPage> every_turn(const std::vector<ShapedSample>& samples) {
 DriverJson wait_for(int channel) { return {{"cmd", "@wait"}, {"args", {{"channel", channel}}}}; }
 
 std::string file_text(const fs::path& path) { return read_file_bytes(path); }
-
-// The texts of the elements matched by pattern (group 1), inner tags removed.
-std::vector<std::string> matches(const std::string& text, const std::string& pattern) {
-  std::vector<std::string> found;
-  const std::regex element(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), element); it != std::sregex_iterator(); ++it) {
-    found.push_back(std::regex_replace((*it)[1].str(), std::regex("<[^>]*>"), ""));
-  }
-  return found;
-}
 
 }  // namespace
 
@@ -159,15 +148,15 @@ TEST(ShapedText, ExportsHoldOneParagraphOfWholeWordsPerBlock) {
   }
 
   std::vector<std::string> markdown;
-  for (const std::string& block : matches(file_text(dir / "out.md") + "\n\n", R"(([^\n]+)\n\n)")) {
+  for (const std::string& block : element_texts(file_text(dir / "out.md") + "\n\n", R"(([^\n]+)\n\n)")) {
     if (block != "---") markdown.push_back(block);
   }
   EXPECT_EQ(markdown, expected);
-  EXPECT_EQ(matches(file_text(dir / "out.html"), R"(<p>(.*?)</p>)"), expected);
+  EXPECT_EQ(element_texts(file_text(dir / "out.html"), R"(<p>(.*?)</p>)"), expected);
   const auto document = run_tool("unzip -p " + shell_quote(dir / "out.docx") + " word/document.xml");
   ASSERT_EQ(document.exit_code, 0);
   std::vector<std::string> paragraphs;
-  for (const std::string& paragraph : matches(document.output, R"(<w:p>(.*?)</w:p>)")) {
+  for (const std::string& paragraph : element_texts(document.output, R"(<w:p>(.*?)</w:p>)")) {
     if (!paragraph.empty()) paragraphs.push_back(paragraph);
   }
   EXPECT_EQ(paragraphs, expected);

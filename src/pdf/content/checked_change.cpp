@@ -8,6 +8,7 @@
 #include "pdf/content/page_operations.h"
 #include "pdf/document/documents.h"
 #include "pdf/history/edit_protocol.h"
+#include "pdf/objects/enclosed_content.h"
 #include "pdf/rewrite/object_document.h"
 #include "pdf/rewrite/object_layer_call.h"
 
@@ -40,12 +41,12 @@ Result<Addition> add_on_page(const PdfiumDocument& copy, uint32_t page, PageAddi
 }
 
 // Why the reopened page lacks objects that were added: the content of the
-// page in snapshot ends inside something that never closes, which takes in
-// whatever follows.
-CommandError missing_additions_error(const SharedBytes& snapshot, uint32_t page,
+// page in bytes (what the addition was made on) ends inside something that
+// never closes, which takes in whatever follows.
+CommandError missing_additions_error(const SharedBytes& bytes, uint32_t page,
                                      const std::optional<std::string>& password) {
   bool open_image = false;
-  if (auto objects = load_for_rewrite(snapshot, password)) {
+  if (auto objects = load_for_rewrite(bytes, password)) {
     (void)object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
       open_image = page_content_ends_in_open_inline_image(objects->qpdf(), page);
       return {};
@@ -66,22 +67,32 @@ Result<Json> apply_page_addition(Engine& engine, DocumentId id, std::string labe
   Addition addition;
   KeptPage kept;
   const OpenDocument* open = nullptr;
-  SharedBytes snapshot_bytes;
+  // The snapshot, or a copy of it whose page content is enclosed.
+  SharedBytes base;
+  // The copy's page drew what the open document's page draws and the result
+  // draws it from the same streams and resources: the copy's census stands
+  // for the page, without texts. An enclosed page is compared with the open
+  // document itself, texts included: the enclosure may change what an
+  // unmatched "Q" in the content restores.
+  bool page_as_before = false;
   return apply_bytes_edit(
       engine, id, std::move(label),
       [&](const OpenDocument& document, const SharedBytes& snapshot) -> Result<SharedBytes> {
         open = &document;
-        snapshot_bytes = snapshot;
-        auto copy = load_pdfium_document(engine, snapshot, document.password);
+        // PDFium draws the addition after the page's content, which must
+        // give back every graphics state it saves for that to work.
+        base = enclose_unbalanced_page_content(snapshot, page, document.password);
+        auto copy = load_pdfium_document(engine, base, document.password);
         if (!copy) return fail(std::move(copy.error()));
         auto added = add_on_page(*copy, page, add);
         if (!added) return fail(std::move(added.error()));
         addition = std::move(*added);
         auto bytes = document_bytes(*copy);
         if (!bytes) return fail(std::move(bytes.error()));
-        auto resources = keep_page_resources(snapshot, *bytes, page, document.password);
+        auto resources = keep_page_resources(base, *bytes, page, document.password);
         if (!resources) return fail(std::move(resources.error()));
         kept = std::move(*resources);
+        page_as_before = kept.drawing_kept && base == snapshot;
         return kept.bytes;
       },
       [&](const PdfiumDocument& changed) -> Status {
@@ -93,15 +104,15 @@ Result<Json> apply_page_addition(Engine& engine, DocumentId id, std::string labe
         // The texts of the page's own objects are read only when the object
         // level could not show that they are drawn from what drew them before.
         const PageCensus after =
-            loaded_page_census(api, loaded->get(), kept.drawing_kept ? CensusTexts::none() : CensusTexts{0, first});
-        if (after.size() < end) return fail(missing_additions_error(snapshot_bytes, page, open->password));
+            loaded_page_census(api, loaded->get(), page_as_before ? CensusTexts::none() : CensusTexts{0, first});
+        if (after.size() < end) return fail(missing_additions_error(base, page, open->password));
         if (after.size() > end) return fail(unsafe_edit_error("the page would gain objects that were not added"));
         for (size_t k = 0; k < addition.added.size(); ++k) {
           if (after[first + k].type != addition.added[k]) {
             return fail(unsafe_edit_error("an added object would not come out as it was made"));
           }
         }
-        if (kept.drawing_kept) {
+        if (page_as_before) {
           if (auto untouched = check_untouched_objects(addition.before, after, first, 0); !untouched) return untouched;
         } else {
           auto listed = page_census(open->pdf.api(), open->pdf.get(), page, CensusTexts{0, first});

@@ -9,6 +9,7 @@
 #include "pdf/content/content_page.h"
 #include "pdf/content/text_object_info.h"
 #include "pdf/text/pdfium_text_page.h"
+#include "pdf/text/text_page_chars.h"
 
 namespace {
 
@@ -87,10 +88,11 @@ std::vector<std::string> asked_texts(const PdfiumApi& api, FPDF_PAGE page, Asked
     return texts;
   }
   const int chars = api.FPDFText_CountChars(text_page.get());
-  for (int i = 0; i < chars; ++i) {
+  for (int i = 0; i < chars;) {
+    const TextPageChar read = text_page_char(api, text_page.get(), i, chars);
     auto found = index_of.find(api.FPDFText_GetTextObject(text_page.get(), i));
-    if (found == index_of.end()) continue;
-    append_utf8(texts[found->second], static_cast<char32_t>(api.FPDFText_GetUnicode(text_page.get(), i)));
+    if (found != index_of.end()) append_utf8(texts[found->second], read.ch);
+    i += read.units;
   }
   return texts;
 }

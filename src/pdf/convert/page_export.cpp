@@ -12,6 +12,7 @@
 #include "pdf/images/webp_encode.h"
 #include "pdf/render/page_drawing.h"
 #include "pdf/text/page_text.h"
+#include "pdf/text/shown_text.h"
 
 namespace {
 
@@ -120,8 +121,14 @@ void append_page_text(std::string& file, const PageText& text, bool first_page) 
   size_t end = chars.size();
   while (end > 0 && (chars[end - 1] == 0 || is_white_space(chars[end - 1]))) --end;
   for (size_t i = 0; i < end; ++i) {
-    const char32_t c = chars[i];
+    char32_t c = chars[i];
     if (c == 0 || c == U'\r') continue;
+    // PDFium's mark of a hyphen at a line end, with the next line run on
+    // after it: the word reads whole, or keeps a hyphen of its own.
+    if (is_line_end_hyphen(c)) {
+      if (hyphen_only_breaks_word(i > 0 ? chars[i - 1] : U' ', i + 1 < end ? chars[i + 1] : U' ')) continue;
+      c = U'-';
+    }
     if (c < 0x80) file += static_cast<char>(c);
     else append_utf8(file, c);
   }

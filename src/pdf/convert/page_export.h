@@ -64,5 +64,7 @@ Result<SharedBytes> encode_page_image(ExportKind kind, const PageImage& image, c
 void append_page_text(std::string& file, std::string_view page_text, bool first_page);
 
 // The same for a page as page_text reads it: its characters as UTF-8 with
-// U+0000 and carriage returns left out. Any thread.
+// U+0000 and carriage returns left out, and PDFium's mark of a line-end
+// hyphen written as the hyphen, or left out where it only breaks a word
+// (hyphen_only_breaks_word). Any thread.
 void append_page_text(std::string& file, const PageText& text, bool first_page);

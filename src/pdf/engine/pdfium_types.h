@@ -142,3 +142,4 @@ inline constexpr int kFpdfFontTrueType = 2;
 // Page object types of FPDFPageObj_GetType.
 inline constexpr int kFpdfPageObjText = 1;
 inline constexpr int kFpdfPageObjImage = 3;
+inline constexpr int kFpdfPageObjForm = 5;

@@ -175,20 +175,20 @@ Status set_field_value(ObjectDocument& document, ObjectId field_id, const FieldI
   auto field = find_listed_field(document.qpdf(), field_id);
   if (!field) return fail(command_error("FIELD_NOT_FOUND"));
   if (field->read_only) return fail(command_error("FIELD_READ_ONLY"));
+  Status set;
   switch (field->kind) {
     case FieldKind::button:
     case FieldKind::signature: return fail(command_error("FIELD_READ_ONLY"));
     case FieldKind::checkbox:
-    case FieldKind::radio: return set_button(document, *field, input);
+    case FieldKind::radio: set = set_button(document, *field, input); break;
     case FieldKind::text:
-    case FieldKind::combo:
-      if (auto set = set_text(document, *field, input); !set) return set;
-      return rebuild_field_appearances(document, field_id);
-    case FieldKind::list:
-      if (auto set = set_list(document, *field, input); !set) return set;
-      return rebuild_field_appearances(document, field_id);
+    case FieldKind::combo: set = set_text(document, *field, input); break;
+    case FieldKind::list: set = set_list(document, *field, input); break;
   }
-  return {};
+  if (!set) return set;
+  drop_widget_values(document.qpdf(), field->id);
+  if (field->kind == FieldKind::checkbox || field->kind == FieldKind::radio) return {};
+  return rebuild_field_appearances(document, field_id);
 }
 
 Result<Json> list_form_fields(Engine& engine, DocumentId id) {

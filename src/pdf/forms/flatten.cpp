@@ -10,6 +10,7 @@
 #include "pdf/forms/appearance_builder.h"
 #include "pdf/forms/form_edit_protocol.h"
 #include "pdf/forms/form_edits.h"
+#include "pdf/objects/enclosed_content.h"
 #include "pdf/objects/object_readers.h"
 #include "pdf/objects/object_writers.h"
 #include "pdf/objects/pdf_number.h"
@@ -151,8 +152,13 @@ Status write_page(QPDF& qpdf, QPDFObjectHandle page, PageFlattening& flat, QPDFO
   add_entries("/ExtGState", flat.g_states);
   auto old = old_contents(page);
   if (!old) return fail(std::move(old.error()));
-  QPDFObjectHandle open = QPDFObjectHandle::newStream(&qpdf, "q\n");
-  const std::string closing = "\nQ\n" + flat.drawings;
+  std::vector<QPDFObjGen> own;
+  for (const auto& stream : *old) {
+    if (stream.isIndirect()) own.push_back(stream.getObjGen());
+  }
+  const ContentEnclosure enclosure = page_content_enclosure(qpdf, page, own);
+  QPDFObjectHandle open = QPDFObjectHandle::newStream(&qpdf, enclosure.open);
+  const std::string closing = "\n" + enclosure.close + flat.drawings;
   QPDFObjectHandle close =
       new_stream(qpdf, {reinterpret_cast<const uint8_t*>(closing.data()), closing.size()});
   QPDFObjectHandle contents = QPDFObjectHandle::newArray();

@@ -76,6 +76,47 @@ void walk_field(QPDF& qpdf, ObjectId node_id, const FieldAttrs& parent, std::vec
   out.push_back({std::move(attrs), std::move(widgets), text_value(*node, "/TU"), node_id});
 }
 
+// A widget that is no field of its own: no /T and no kids.
+bool is_bare_widget(QPDFObjectHandle node) {
+  return is_widget(node) && !node.hasKey("/T") && reference_ids(dict_get_resolved(node, "/Kids")).empty();
+}
+
+// The fields above node by its /Parent entries, nearest first: indirect
+// dictionaries, at most kMaxFieldDepth, ending before a node met twice.
+std::vector<QPDFObjectHandle> field_ancestors(QPDFObjectHandle node) {
+  std::vector<QPDFObjectHandle> ancestors;
+  std::vector<QPDFObjGen> seen;
+  if (node.isIndirect()) seen.push_back(node.getObjGen());
+  QPDFObjectHandle parent = node.getKey("/Parent");
+  while (parent.isIndirect() && parent.isDictionary() && ancestors.size() < kMaxFieldDepth &&
+         std::find(seen.begin(), seen.end(), parent.getObjGen()) == seen.end()) {
+    seen.push_back(parent.getObjGen());
+    ancestors.push_back(parent);
+    parent = parent.getKey("/Parent");
+  }
+  return ancestors;
+}
+
+// One entry per field: a field reached twice (listed in /Fields and as a
+// kid, or through several of its widgets) keeps its first place and every
+// widget once.
+std::vector<CollectedField> merge_same_fields(std::vector<CollectedField> fields) {
+  std::vector<CollectedField> merged;
+  std::unordered_map<uint64_t, size_t> place;
+  for (CollectedField& field : fields) {
+    auto [entry, added] = place.try_emplace(key_of(field.id), merged.size());
+    if (added) {
+      merged.push_back(std::move(field));
+      continue;
+    }
+    std::vector<ObjectId>& widgets = merged[entry->second].widgets;
+    for (ObjectId widget : field.widgets) {
+      if (std::find(widgets.begin(), widgets.end(), widget) == widgets.end()) widgets.push_back(widget);
+    }
+  }
+  return merged;
+}
+
 struct PagePlace {
   uint32_t index = 0;
   QPDFObjectHandle page;
@@ -270,10 +311,28 @@ std::vector<CollectedField> collect_fields(QPDF& qpdf) {
   uint64_t visits = 0;
   std::vector<ObjectId> path;
   for (ObjectId id : reference_ids(dict_get_resolved(*acroform, "/Fields"))) {
-    walk_field(qpdf, id, root_attrs, out, visits, path);
+    auto node = dictionary_by_id(qpdf, id);
+    const std::vector<QPDFObjectHandle> ancestors = node ? field_ancestors(*node) : std::vector<QPDFObjectHandle>{};
+    if (ancestors.empty()) {
+      walk_field(qpdf, id, root_attrs, out, visits, path);
+    } else {
+      // Listed below a field that /Fields does not list: the node still
+      // inherits from that field and its ancestors, and a bare widget is one
+      // of that field's widgets.
+      FieldAttrs inherited = root_attrs;
+      for (auto ancestor = ancestors.rbegin(); ancestor != ancestors.rend(); ++ancestor) {
+        inherited = inherit_field_attrs(*ancestor, inherited);
+      }
+      const QPDFObjectHandle& parent = ancestors.front();
+      if (is_bare_widget(*node) && ++visits <= kMaxFieldWalkVisits) {
+        out.push_back({std::move(inherited), {id}, text_value(parent, "/TU"), *reference_id(parent)});
+      } else {
+        walk_field(qpdf, id, inherited, out, visits, path);
+      }
+    }
     if (visits > kMaxFieldWalkVisits) break;
   }
-  return out;
+  return merge_same_fields(std::move(out));
 }
 
 std::vector<FormField> list_fields(QPDF& qpdf) {
@@ -392,6 +451,15 @@ Status set_dict_entry(QPDF& qpdf, ObjectId id, const std::string& key, QPDFObjec
   if (!dict) return fail(std::move(dict.error()));
   dict->replaceKey(key, value);
   return {};
+}
+
+void drop_widget_values(QPDF& qpdf, ObjectId field_id) {
+  auto field = dictionary_by_id(qpdf, field_id);
+  if (!field) return;
+  for (ObjectId kid_id : reference_ids(dict_get_resolved(*field, "/Kids"))) {
+    auto kid = dictionary_by_id(qpdf, kid_id);
+    if (kid && is_bare_widget(*kid) && kid->hasKey("/V")) kid->removeKey("/V");
+  }
 }
 
 Json form_field_json(const FormField& field) {

@@ -115,6 +115,12 @@ void sort_fields(std::vector<FormField>& fields);
 // object is missing or not a dictionary.
 Status set_dict_entry(QPDF& qpdf, ObjectId id, const std::string& key, QPDFObjectHandle value);
 
+// Takes /V out of the kids of field that are only its widgets (no /T, no
+// kids): a widget shows its field's value, and a value of its own (some
+// forms write /Off into every widget of a check box) leaves other readers
+// showing a stale one.
+void drop_widget_values(QPDF& qpdf, ObjectId field_id);
+
 // The dictionary object id, open for change; "PDF_EDIT_FAILED" otherwise.
 Result<QPDFObjectHandle> dict_for_edit(QPDF& qpdf, ObjectId id);
 

@@ -31,6 +31,7 @@ Status reset_fields(ObjectDocument& document) {
       dict->removeKey("/V");
     }
     dict->removeKey("/I");
+    drop_widget_values(qpdf, collected.id);
     if (!is_button) {
       const uint64_t key = (static_cast<uint64_t>(collected.id.number) << 16) | collected.id.generation;
       if (!placed.contains(key)) continue;

@@ -1,12 +1,14 @@
 #include "pdf/ocr/text_layer.h"
 
 #include <cstdio>
+#include <map>
 
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "lib/unicode_text.h"
 #include "pdf/document/documents.h"
 #include "pdf/history/edit_protocol.h"
+#include "pdf/objects/enclosed_content.h"
 #include "pdf/objects/pdf_number.h"
 #include "pdf/objects/stream_data.h"
 #include "pdf/rewrite/object_document.h"
@@ -22,12 +24,6 @@ constexpr int kRangesPerBlock = 100;
 
 std::span<const uint8_t> as_bytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-QPDFObjectHandle new_plain_stream(QPDF& qpdf, const std::string& content) {
-  QPDFObjectHandle stream = qpdf.newStream();
-  stream.replaceStreamData(content, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-  return stream;
 }
 
 // The dictionary itself, or the one a reference leads to; none otherwise.
@@ -49,14 +45,14 @@ QPDFObjectHandle page_resources_copy(QPDFObjectHandle page) {
   return QPDFObjectHandle::newDictionary();
 }
 
-// The font and its two wrapper streams, shared by all pages of a commit.
+// The font and the enclosure streams, shared by all pages of a commit (pages
+// whose content needs the same enclosure share its streams).
 struct SharedLayerObjects {
   QPDFObjectHandle font;
-  QPDFObjectHandle open_stream;
-  QPDFObjectHandle close_stream;
+  std::map<std::string, QPDFObjGen, std::less<>> enclosures;
 };
 
-SharedLayerObjects add_shared_objects(QPDF& qpdf) {
+QPDFObjectHandle add_layer_font(QPDF& qpdf) {
   const std::string cmap = ocr_to_unicode_cmap();
   QPDFObjectHandle to_unicode = new_stream(qpdf, as_bytes(cmap));
   QPDFObjectHandle descriptor = qpdf.makeIndirectObject(QPDFObjectHandle::parse(
@@ -72,12 +68,10 @@ SharedLayerObjects add_shared_objects(QPDF& qpdf) {
       "<< /Type /Font /Subtype /Type0 /BaseFont /QuorvaneOCR /Encoding /Identity-H >>");
   font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({descendant}));
   font.replaceKey("/ToUnicode", to_unicode);
-  font = qpdf.makeIndirectObject(font);
-  return {font, new_plain_stream(qpdf, "q\n"), new_plain_stream(qpdf, "\nQ\n")};
+  return qpdf.makeIndirectObject(font);
 }
 
-Status add_page_layer(QPDF& qpdf, QPDFObjectHandle page, const OcrPage& ocr_page,
-                      const SharedLayerObjects& shared) {
+Status add_page_layer(QPDF& qpdf, QPDFObjectHandle page, const OcrPage& ocr_page, SharedLayerObjects& shared) {
   QPDFObjectHandle text = new_stream(qpdf, as_bytes(ocr_text_content(ocr_page.runs)));
 
   QPDFObjectHandle resources = page_resources_copy(page);
@@ -88,10 +82,11 @@ Status add_page_layer(QPDF& qpdf, QPDFObjectHandle page, const OcrPage& ocr_page
   if (!page.isDictionary()) return fail(error_from_object_layer("OCR_WRITE_FAILED", "the page is not a dictionary"));
   auto former = page_content_ids(page);
   if (!former) return fail(error_from_object_layer("OCR_WRITE_FAILED", former.error().message));
-  std::vector<QPDFObjGen> contents;
-  contents.push_back(shared.open_stream.getObjGen());
-  contents.insert(contents.end(), former->begin(), former->end());
-  contents.push_back(shared.close_stream.getObjGen());
+  std::vector<QPDFObjGen> contents = enclose_page_content(qpdf, page, *former, [&](std::string_view text) {
+    auto [entry, added] = shared.enclosures.try_emplace(std::string(text));
+    if (added) entry->second = plain_enclosure_stream(qpdf, text);
+    return entry->second;
+  });
   contents.push_back(text.getObjGen());
   if (auto set = set_page_contents(page, contents); !set) {
     return fail(error_from_object_layer("OCR_WRITE_FAILED", set.error().message));
@@ -173,7 +168,7 @@ std::string ocr_text_content(const std::vector<OcrRun>& runs) {
 
 Status add_ocr_text_layer(QPDF& qpdf, const std::vector<OcrPage>& pages) {
   const std::vector<QPDFObjectHandle> page_objects = qpdf.getAllPages();
-  const SharedLayerObjects shared = add_shared_objects(qpdf);
+  SharedLayerObjects shared{.font = add_layer_font(qpdf), .enclosures = {}};
   for (const OcrPage& page : pages) {
     if (page.runs.empty()) continue;
     if (page.page >= page_objects.size()) return fail(command_error("PAGE_OUT_OF_RANGE"));

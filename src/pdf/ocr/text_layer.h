@@ -3,8 +3,8 @@
 // ("QuorvaneOCR", every glyph half an em wide, codes = Unicode of the basic
 // multilingual plane) and, on each recognised page, a content stream that
 // draws the runs in text render mode 3, which paints nothing. The former
-// content is wrapped in q ... Q so that the text is drawn in the page's
-// default coordinate system.
+// content is enclosed (enclose_page_content) so that the text is drawn in
+// the page's default coordinate system.
 
 #include <cstdint>
 #include <string>

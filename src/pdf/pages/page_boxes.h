@@ -28,9 +28,14 @@ std::expected<Margins, std::string> margins_from_json(const Json& value);
 // CropBox become [0 0 W H] (W, H swapped for quarter-turned pages) and the
 // content of the box it was shown with (its CropBox within its MediaBox, set
 // on the page or inherited) is scaled by the smaller ratio and centred. A
-// page without content only gets its new boxes.
+// page without content only gets its new boxes. The page's annotations move
+// and scale with the content (transform_page_annotations), except in a
+// document the object level cannot read. PDFium resizes a private copy, so
+// every failure leaves the document as it was.
 // Undo label "resize_pages". Errors: the page-list errors,
-// "INVALID_PAGE_SIZE" (a side outside 36..14400 points), "PDFIUM_ERROR".
+// "INVALID_PAGE_SIZE" (a side outside 36..14400 points), "PDFIUM_ERROR",
+// PDFium's open errors, "PDF_REWRITE_FAILED" (the object level counts
+// another number of pages or cannot write the document).
 Result<Json> resize_pages(Engine& engine, DocumentId id, std::span<const uint32_t> pages, float width,
                           float height);
 

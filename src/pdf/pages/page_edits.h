@@ -17,10 +17,20 @@
 // "PDFIUM_ERROR".
 Result<Json> rotate_pages(Engine& engine, DocumentId id, std::span<const uint32_t> pages, int32_t degrees);
 
-// Removes the listed pages. Undo label "delete_pages".
+// Removes the listed pages at the object level, the page tree written flat,
+// with what only they held: their annotations (a form field whose widgets
+// were all on them goes too, value and all; one with widgets elsewhere
+// keeps those), and every destination that led to them (links on the other
+// pages are removed, outline entries lose their target, named destinations
+// and an opening action to them go; destinations given by page number are
+// renumbered). A document the object level cannot read is changed through
+// PDFium instead, which removes the pages alone. Undo label "delete_pages".
 // Errors: the page-list errors, "CANNOT_DELETE_ALL_PAGES" when every page is
-// listed, "PDFIUM_ERROR" (also, with the document untouched, for a damaged
-// page tree that check_open_page_tree refuses), "DOCUMENT_NOT_FOUND".
+// listed, "PDFIUM_ERROR" (no snapshot; or, with the document untouched, a
+// damaged page tree that check_page_tree refuses), "PDF_REWRITE_FAILED"
+// (another page count at the object level than in PDFium, a document the
+// object level cannot write), PDFium's open errors for the rewritten bytes,
+// "DOCUMENT_NOT_FOUND". Every failure leaves the document as it was.
 Result<Json> delete_pages(Engine& engine, DocumentId id, std::span<const uint32_t> pages);
 
 // Inserts a copy of each listed page right after it: A B C D with [3, 1]

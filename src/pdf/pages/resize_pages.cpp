@@ -2,10 +2,14 @@
 
 #include "pdf/document/documents.h"
 #include "pdf/history/edit_protocol.h"
+#include "pdf/pages/annotation_geometry.h"
 #include "pdf/pages/insert_pages.h"
 #include "pdf/pages/page_box.h"
 #include "pdf/pages/page_boxes.h"
 #include "pdf/pages/page_list.h"
+#include "pdf/rewrite/object_document.h"
+#include "pdf/rewrite/object_layer_call.h"
+#include "pdf/rewrite/page_tree_check.h"
 
 namespace {
 
@@ -17,7 +21,10 @@ float fitting_scale(float a, float b) {
   return std::isfinite(scale) && scale > 0 ? scale : 1.0f;
 }
 
-Status resize_page(const PdfiumApi& api, FPDF_DOCUMENT pdf, int index, float width, float height) {
+// Resizes one page of pdf through PDFium; answers the matrix that took its
+// content from the old box into the new one.
+Result<AffineMatrix> resize_page(const PdfiumApi& api, FPDF_DOCUMENT pdf, int index, float width, float height) {
+  AffineMatrix moved;
   {
     PdfiumPage page(api, api.FPDF_LoadPage(pdf, index));
     if (!page) return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not load page " + std::to_string(index)));
@@ -30,8 +37,8 @@ Status resize_page(const PdfiumApi& api, FPDF_DOCUMENT pdf, int index, float wid
 
     api.FPDFPage_SetMediaBox(page.get(), 0, 0, w, h);
     api.FPDFPage_SetCropBox(page.get(), 0, 0, w, h);
-    const FS_MATRIX matrix{s, 0, 0, s, (w - box->width() * s) * 0.5f - box->left * s,
-                           (h - box->height() * s) * 0.5f - box->bottom * s};
+    moved = {s, 0, 0, s, (w - box->width() * s) * 0.5f - box->left * s, (h - box->height() * s) * 0.5f - box->bottom * s};
+    const FS_MATRIX matrix{moved.a, moved.b, moved.c, moved.d, moved.e, moved.f};
     const FS_RECTF clip{0, h, w, 0};
     // PDFium refuses to transform a page without content (no /Contents, or
     // one it cannot read); such a page shows nothing to move, and its new
@@ -43,7 +50,25 @@ Status resize_page(const PdfiumApi& api, FPDF_DOCUMENT pdf, int index, float wid
   // Loading the page again lets PDFium pick up the changed content.
   PdfiumPage reloaded(api, api.FPDF_LoadPage(pdf, index));
   if (!reloaded) return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not load page " + std::to_string(index)));
-  return {};
+  return moved;
+}
+
+// The pages' annotations moved as their content was, at the object level.
+// A document the object level cannot read (PDFium opened it, qpdf cannot
+// decrypt it) keeps them where they were, as resizing always did.
+Result<SharedBytes> move_annotations(const SharedBytes& resized, const std::optional<std::string>& password,
+                                     const std::vector<uint32_t>& pages, const std::vector<AffineMatrix>& matrices,
+                                     uint32_t shown_pages) {
+  auto objects = load_for_rewrite(resized, password);
+  if (!objects) return resized;
+  auto moved = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
+    const std::vector<QPDFObjectHandle> all = objects->qpdf().getAllPages();
+    if (auto same = check_same_page_count(all.size(), shown_pages); !same) return same;
+    for (size_t i = 0; i < pages.size(); ++i) transform_page_annotations(all[pages[i]], matrices[i]);
+    return {};
+  });
+  if (!moved) return fail(std::move(moved.error()));
+  return save_after_rewrite(*objects);
 }
 
 }  // namespace
@@ -54,13 +79,21 @@ Result<Json> resize_pages(Engine& engine, DocumentId id, std::span<const uint32_
   if (!list) return fail(std::move(list.error()));
   if (!is_valid_page_side(width) || !is_valid_page_side(height)) return fail(command_error("INVALID_PAGE_SIZE"));
 
-  return apply_pdfium_edit(engine, id, "resize_pages", [&](OpenDocument& document, const SharedBytes&) -> Status {
-    for (uint32_t index : *list) {
-      if (auto resized = resize_page(document.pdf.api(), document.pdf.get(), static_cast<int>(index), width, height);
-          !resized) {
-        return resized;
-      }
-    }
-    return {};
-  });
+  // PDFium resizes a private copy; then the object level moves the
+  // annotations the same way, and the result replaces the document.
+  return apply_bytes_edit(engine, id, "resize_pages",
+                          [&](const OpenDocument& document, const SharedBytes& snapshot) -> Result<SharedBytes> {
+                            auto copy = load_pdfium_document(engine, snapshot, document.password);
+                            if (!copy) return fail(std::move(copy.error()));
+                            std::vector<AffineMatrix> matrices;
+                            for (uint32_t index : *list) {
+                              auto moved = resize_page(copy->api(), copy->get(), static_cast<int>(index), width, height);
+                              if (!moved) return fail(std::move(moved.error()));
+                              matrices.push_back(*moved);
+                            }
+                            auto resized = document_bytes(*copy);
+                            if (!resized) return fail(std::move(resized.error()));
+                            return move_annotations(*resized, document.password, *list, matrices,
+                                                    document.page_count());
+                          });
 }

@@ -40,24 +40,29 @@ std::unique_ptr<QPDF> quiet_reader() {
   return qpdf;
 }
 
-// Parses and resolves every object; throws what qpdf throws.
-ObjectDocument parse(const SharedBytes& bytes, const char* password) {
+enum class Resolving { every_object, on_demand };
+
+// Parses and, unless on demand, resolves every object; throws what qpdf
+// throws.
+ObjectDocument parse(const SharedBytes& bytes, const char* password, Resolving resolving = Resolving::every_object) {
   auto qpdf = quiet_reader();
   qpdf->processMemoryFile("document", reinterpret_cast<const char*>(bytes->data()), bytes->size(), password);
   // Resolving everything now, object streams included, means later edits
   // (nulling an object stream, say) cannot take objects with them.
-  for (QPDFObjectHandle& object : qpdf->getAllObjects()) (void)object.getTypeCode();
+  if (resolving == Resolving::every_object) {
+    for (QPDFObjectHandle& object : qpdf->getAllObjects()) (void)object.getTypeCode();
+  }
   (void)qpdf->getWarnings();  // the reader keeps every warning otherwise
   return ObjectDocument(bytes, std::move(qpdf));
 }
 
 Result<ObjectDocument> load_object_document(SharedBytes bytes, const std::optional<std::string>& password,
-                                            std::string_view code) {
+                                            std::string_view code, Resolving resolving = Resolving::every_object) {
   if (!bytes) bytes = std::make_shared<ByteBuffer>();
   const DecodeLimitWatch watch;
   auto loaded = object_layer_call(code, [&]() -> Result<ObjectDocument> {
     try {
-      return parse(bytes, password ? password->c_str() : nullptr);
+      return parse(bytes, password ? password->c_str() : nullptr, resolving);
     } catch (const QPDFExc& error) {
       // Passwords of revisions 2 to 4 are bytes, usually PDFDocEncoding;
       // the interface sends UTF-8.
@@ -66,7 +71,7 @@ Result<ObjectDocument> load_object_document(SharedBytes bytes, const std::option
           !QUtil::utf8_to_pdf_doc(*password, converted) || converted == *password) {
         throw;
       }
-      return parse(bytes, converted.c_str());
+      return parse(bytes, converted.c_str(), resolving);
     }
   });
   if (loaded && watch.exceeded()) return fail(error_from_object_layer(code, kDecodeLimitText));
@@ -103,6 +108,10 @@ Result<ObjectDocument> load_for_rewrite(SharedBytes bytes, const std::optional<s
 
 Result<ObjectDocument> load_for_edit(SharedBytes bytes, const std::optional<std::string>& password) {
   return load_object_document(std::move(bytes), password, "PDF_PARSE_FAILED");
+}
+
+Result<ObjectDocument> load_for_reading(SharedBytes bytes, const std::optional<std::string>& password) {
+  return load_object_document(std::move(bytes), password, "PDF_PARSE_FAILED", Resolving::on_demand);
 }
 
 Result<SharedBytes> save_after_rewrite(ObjectDocument& document) {

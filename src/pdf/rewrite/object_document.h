@@ -73,6 +73,12 @@ Result<ObjectDocument> load_for_rewrite(SharedBytes bytes, const std::optional<s
 // The same with "PDF_PARSE_FAILED".
 Result<ObjectDocument> load_for_edit(SharedBytes bytes, const std::optional<std::string>& password);
 
+// For reading a few objects (one page's content, say) without the cost of
+// resolving every object: objects are read when first used, so a damaged
+// one may only then fail (qpdf throws; read inside object_layer_call). Not
+// to be saved. Errors as load_for_edit.
+Result<ObjectDocument> load_for_reading(SharedBytes bytes, const std::optional<std::string>& password);
+
 // Writes the document back to bytes as described above. The document is
 // changed by the save (unreachable objects nulled) and is not to be used
 // afterwards. Errors: "PDF_REWRITE_FAILED" with the writer's text.

@@ -9,6 +9,7 @@
 #include <qpdf/Buffer.hh>
 
 #include "lib/bytes.h"
+#include "pdf/objects/enclosed_content.h"
 #include "pdf/rewrite/page_content.h"
 
 namespace {
@@ -93,11 +94,10 @@ QPDFObjectHandle stamp_stream(QPDF& qpdf, StampKind kind, bool behind, std::stri
   return stream;
 }
 
-QPDFObjGen wrap_stream(QPDF& qpdf, std::string_view op) {
+QPDFObjGen wrap_stream(QPDF& qpdf, std::string_view text) {
   QPDFObjectHandle stream = qpdf.newStream();
   stream.getDict().replaceKey("/QvStamp", QPDFObjectHandle::newName("/Wrap"));
-  const std::string content = std::string(op) + "\n";
-  stream.replaceStreamData(to_buffer(as_bytes(content)), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  stream.replaceStreamData(to_buffer(as_bytes(text)), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
   stream.getDict().removeKey("/Filter");
   return stream.getObjGen();
 }
@@ -142,11 +142,9 @@ Status arrange_page_stamps(QPDF& qpdf, QPDFObjectHandle page, std::span<const Ne
   if (front.empty()) {
     contents.insert(contents.end(), own.begin(), own.end());
   } else {
-    const QPDFObjGen open = wrap_stream(qpdf, "q");
-    const QPDFObjGen close = wrap_stream(qpdf, "Q");
-    contents.push_back(open);
-    contents.insert(contents.end(), own.begin(), own.end());
-    contents.push_back(close);
+    const std::vector<QPDFObjGen> enclosed =
+        enclose_page_content(qpdf, page, own, [&](std::string_view text) { return wrap_stream(qpdf, text); });
+    contents.insert(contents.end(), enclosed.begin(), enclosed.end());
     contents.insert(contents.end(), front.begin(), front.end());
   }
   return set_page_contents(page, contents);

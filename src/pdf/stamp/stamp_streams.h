@@ -9,8 +9,10 @@
 //
 // where the wrapper pair (dictionary "/QvStamp" "/Wrap") exists only while
 // the page has front stamps, so they are drawn from the initial graphics
-// state whatever the page's own content leaves set. Object-level; callers
-// run these inside object_layer_call.
+// state whatever the page's own content leaves set: the pair encloses the
+// own content as enclose_page_content does (pdf/objects/enclosed_content.h),
+// so an own content with "Q"s it never saved for gets as many more "q"s.
+// Object-level; callers run these inside object_layer_call.
 
 #include <optional>
 #include <span>
@@ -39,9 +41,9 @@ void set_stamp_stream_data(QPDFObjectHandle stream, std::span<const uint8_t> dat
 // its kind and, when behind, "/QvLayer" "/Behind". Nothing refers to it yet.
 QPDFObjectHandle stamp_stream(QPDF& qpdf, StampKind kind, bool behind, std::string_view body);
 
-// A new uncompressed wrapper stream ("/QvStamp" "/Wrap") holding op ("q" or
-// "Q") and a line feed; its id.
-QPDFObjGen wrap_stream(QPDF& qpdf, std::string_view op);
+// A new uncompressed wrapper stream ("/QvStamp" "/Wrap") holding text (the
+// "q" or "Q" lines of an enclosure); its id.
+QPDFObjGen wrap_stream(QPDF& qpdf, std::string_view text);
 
 struct NewStamp {
   QPDFObjGen id;

@@ -5,16 +5,11 @@
 
 #include "pdf/document/documents.h"
 #include "pdf/text/compact_page_text.h"
+#include "pdf/text/text_page_chars.h"
 #include "pdf/text/upright_text_page.h"
-#include "lib/unicode_text.h"
 #include "pdf/view/page_matrix.h"
 
 namespace {
-
-char32_t scalar_or_replacement(unsigned int code) {
-  if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return kReplacementChar;
-  return static_cast<char32_t>(code);
-}
 
 Result<OpenDocument*> document_page(Engine& engine, DocumentId doc, uint32_t page) {
   auto document = get_document(engine, doc);
@@ -71,22 +66,28 @@ Result<SharedPageText> build_page_text(const PdfiumApi& api, FPDF_DOCUMENT docum
 
   const int count = std::max(0, api.FPDFText_CountChars(text.get()));
   auto result = std::make_shared<PageText>();
-  result->chars.resize(static_cast<size_t>(count));
-  result->boxes.resize(static_cast<size_t>(count));
-  std::vector<BaselineTurn> turns(static_cast<size_t>(count), 0);
+  result->chars.reserve(static_cast<size_t>(count));
+  result->boxes.reserve(static_cast<size_t>(count));
+  std::vector<BaselineTurn> turns;
+  turns.reserve(static_cast<size_t>(count));
   bool turned = false;
-  for (int i = 0; i < count; ++i) {
-    const char32_t c = scalar_or_replacement(api.FPDFText_GetUnicode(text.get(), i));
+  for (int i = 0; i < count;) {
+    const TextPageChar read = text_page_char(api, text.get(), i, count);
+    const char32_t c = read.ch;
     const bool generated = api.FPDFText_IsGenerated(text.get(), i) == 1;
     FS_RECTF loose{};
+    Rect box;
+    BaselineTurn turn = 0;
     if (!generated && c != U'\r' && c != U'\n' && api.FPDFText_GetLooseCharBox(text.get(), i, &loose)) {
-      result->boxes[i] =
-          transform_rect(matrix, std::min(loose.left, loose.right), std::min(loose.bottom, loose.top),
-                         std::max(loose.left, loose.right), std::max(loose.bottom, loose.top));
-      turns[i] = character_turn(api, text.get(), i, matrix);
-      turned = turned || turns[i] != 0;
+      box = transform_rect(matrix, std::min(loose.left, loose.right), std::min(loose.bottom, loose.top),
+                           std::max(loose.left, loose.right), std::max(loose.bottom, loose.top));
+      turn = character_turn(api, text.get(), i, matrix);
+      turned = turned || turn != 0;
     }
-    result->chars[i] = c;
+    result->chars.push_back(c);
+    result->boxes.push_back(box);
+    turns.push_back(turn);
+    i += read.units;
   }
   if (turned) result->turns = std::move(turns);
   return SharedPageText(std::move(result));

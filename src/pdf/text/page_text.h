@@ -1,8 +1,11 @@
 #pragma once
 // The characters of a page in PDFium's extraction order, each with one
 // rectangle in view space: the record that selection, search, redaction,
-// export and comparison all start from. Character index i is PDFium's
-// character index i, so indices can be exchanged between commands. A page
+// export and comparison all start from. One entry per character: a
+// character beyond U+FFFF, which PDFium gives as two indices (a surrogate
+// pair), is one character with one box (text_page_chars.h). Indices count
+// these characters, as the interface counts code points, and are exchanged
+// between commands (segments, selections, search hits). A page
 // turned by /Rotate is read as PDFium reads it with its text upright (see
 // upright_text_page.h), so its characters come in the same order as on the
 // same page without the turn.
@@ -21,7 +24,8 @@
 class CompactPageText;
 
 struct PageText {
-  // One Unicode scalar value per character; anything else reads as U+FFFD.
+  // One Unicode scalar value per character; anything else (a lone
+  // surrogate) reads as U+FFFD.
   std::u32string chars;
   // One box per character, same order. Empty (0, 0, 0, 0) for CR, LF,
   // characters PDFium generated itself, and characters without a box; a box

@@ -13,6 +13,13 @@
 // True for PDFium's mark of a hyphen at the end of a line.
 bool is_line_end_hyphen(char32_t c);
 
+// True when a hyphen that ends a line between before (the character ahead
+// of it) and after (the first of the next line) only breaks a word, which
+// then reads whole without it: a lower-case letter follows (com- and pile
+// give compile), or the word is in capitals (COPY- and RIGHT give
+// COPYRIGHT). A hyphen of the word itself (Just-in- and Time) is kept.
+bool hyphen_only_breaks_word(char32_t before, char32_t after);
+
 // The hyphen for the line-end marker, a space for every other control
 // character (Unicode category Cc, tab included); c itself otherwise.
 char32_t shown_char(char32_t c);

@@ -10,6 +10,7 @@
 #include "pdf/convert/layout/font_names.h"
 #include "pdf/ocr/word_layout.h"
 #include "pdf/text/line_steps.h"
+#include "pdf/text/shown_text.h"
 #include "pdf/text/text_find.h"
 
 namespace {
@@ -99,10 +100,15 @@ const FontName kNoFont;
 // taller of it and the glyph before.
 constexpr LineLimits kLayoutLimits{.back_step = 0.6f, .back_of_taller = true};
 
+// The character a glyph shows: PDFium marks a hyphen that breaks a word at
+// a line end with a control character, but the hyphen is what is drawn.
+char32_t drawn_char(const LayoutGlyph& glyph) { return is_line_end_hyphen(glyph.ch) ? U'-' : glyph.ch; }
+
 // A glyph that forms lines: one with a box that is neither white space nor
 // a control character.
 bool takes_part(const LayoutGlyph& glyph) {
-  return glyph.rect.w > 0 && glyph.rect.h > 0 && !is_layout_space(glyph.ch) && !is_control(glyph.ch);
+  const char32_t ch = drawn_char(glyph);
+  return glyph.rect.w > 0 && glyph.rect.h > 0 && !is_layout_space(ch) && !is_control(ch);
 }
 
 std::vector<LineStep> glyph_line_steps(const PageContent& content) {
@@ -126,7 +132,7 @@ std::vector<Line> build_lines(const PageContent& content, const std::vector<Font
   std::vector<Line> lines;
   std::optional<Line> open;
   for (const LayoutGlyph& glyph : content.glyphs) {
-    const char32_t ch = glyph.ch;
+    const char32_t ch = drawn_char(glyph);
     if (ch == U'\n' || ch == U'\r') {
       finish_line(open, lines);
       continue;
@@ -219,12 +225,25 @@ void remove_last_char(std::string& text) {
   text = encode_utf8(chars);
 }
 
+// A hyphen a line can end in to break a word: the hyphen-minus, the soft
+// hyphen and the hyphen.
+bool is_break_hyphen(char32_t c) { return c == U'-' || c == 0x00AD || c == 0x2010; }
+
+// Lines join with a blank, except where a word runs on: a word broken by a
+// hyphen loses the hyphen when a lower-case letter follows (com- and pile
+// give compile) or the word is in capitals (COPY- and RIGHT give
+// COPYRIGHT), a hyphen of the word itself stays without a blank (Just-in-
+// and Time give Just-in-Time), and CJK text runs on without one.
 void join_paragraph(Paragraph& paragraph, Line next) {
-  const char32_t a = last_char(joined_text(paragraph.last_line.spans));
+  const std::u32string last = decode_utf8(joined_text(paragraph.last_line.spans));
+  const char32_t a = last.empty() ? U' ' : last.back();
+  const char32_t before_a = last.size() < 2 ? U' ' : last[last.size() - 2];
   const char32_t b = first_char(joined_text(next.spans));
   std::string& tail = paragraph.spans.back().text;
-  if (a == U'-' && is_lower_case(b)) {
+  if (is_break_hyphen(a) && hyphen_only_breaks_word(before_a, b)) {
     remove_last_char(tail);
+  } else if (is_break_hyphen(a) && is_word_char(before_a) && is_word_char(b)) {
+    // The hyphen joins the two parts of the word.
   } else if (!(is_cjk(a) && is_cjk(b))) {
     tail += ' ';
   }

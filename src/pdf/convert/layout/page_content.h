@@ -45,7 +45,8 @@ struct PageContent {
   std::vector<LayoutGlyph> glyphs;
   // The distinct PDF font names in order of first use.
   std::vector<std::string> fonts;
-  // At most kMaxPageImages, in page-object order.
+  // At most kMaxPageImages, in drawing order (a form's pictures in the
+  // form's place).
   std::vector<ExtractedImage> images;
   // The page's size as displayed, in points.
   float width = 0;

@@ -1,6 +1,7 @@
 #include "pdf/convert/layout/page_content_extraction.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -11,7 +12,9 @@
 #include "pdf/document/documents.h"
 #include "pdf/images/bitmap_rgba.h"
 #include "pdf/images/png_encode.h"
+#include "pdf/objects/matrix.h"
 #include "pdf/render/page_drawing.h"
+#include "pdf/text/text_page_chars.h"
 #include "pdf/text/upright_text_page.h"
 #include "pdf/view/page_matrix.h"
 
@@ -19,11 +22,6 @@ namespace {
 
 constexpr int kMinBoldWeight = 600;
 constexpr size_t kMaxFontNames = std::numeric_limits<uint16_t>::max();
-
-char32_t scalar_or_replacement(unsigned int code) {
-  if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return kReplacementChar;
-  return static_cast<char32_t>(code);
-}
 
 struct FontInfo {
   std::string name;
@@ -73,10 +71,11 @@ class FontTable {
   uint16_t last_ = 0;
 };
 
-LayoutGlyph read_glyph(const PdfiumApi& api, FPDF_TEXTPAGE text, int index, const PageMatrix& matrix,
+// The glyph of character ch, which begins at index.
+LayoutGlyph read_glyph(const PdfiumApi& api, FPDF_TEXTPAGE text, int index, char32_t ch, const PageMatrix& matrix,
                        FontTable& fonts, std::vector<std::string>& names) {
   LayoutGlyph glyph;
-  glyph.ch = scalar_or_replacement(api.FPDFText_GetUnicode(text, index));
+  glyph.ch = ch;
   const bool generated = api.FPDFText_IsGenerated(text, index) == 1;
   FS_RECTF loose{};
   if (!generated && glyph.ch != U'\r' && glyph.ch != U'\n' && api.FPDFText_GetLooseCharBox(text, index, &loose)) {
@@ -146,18 +145,34 @@ std::optional<Bytes> bitmap_pixels(const PdfiumApi& api, const PdfiumBitmap& bit
                         static_cast<uint32_t>(height), static_cast<size_t>(stride), {buffer, bytes});
 }
 
+// The object's bounds in view space: its corners in the space it is drawn
+// in, taken to page space by to_page (the matrices of the form objects
+// around it) and then to view space.
+std::optional<Rect> view_bounds(const PdfiumApi& api, FPDF_PAGEOBJECT object, const AffineMatrix& to_page,
+                                const PageMatrix& matrix) {
+  FS_QUADPOINTSF quad{};
+  if (!api.FPDFPageObj_GetRotatedBounds(object, &quad)) return std::nullopt;
+  const std::array<std::array<float, 2>, 4> corners = {
+      {{quad.x1, quad.y1}, {quad.x2, quad.y2}, {quad.x3, quad.y3}, {quad.x4, quad.y4}}};
+  float left = std::numeric_limits<float>::infinity(), bottom = left;
+  float right = -left, top = -left;
+  for (const auto& [x, y] : corners) {
+    const float px = to_page.a * x + to_page.c * y + to_page.e;
+    const float py = to_page.b * x + to_page.d * y + to_page.f;
+    left = std::min(left, px), right = std::max(right, px);
+    bottom = std::min(bottom, py), top = std::max(top, py);
+  }
+  return transform_rect(matrix, left, bottom, right, top);
+}
+
 // One picture of the page, or none when any step cannot be taken.
 Result<std::optional<ExtractedImage>> read_picture(const PdfiumApi& api, const OpenDocument& document,
                                                     FPDF_PAGE page, FPDF_PAGEOBJECT object,
-                                                    const PageMatrix& matrix) {
+                                                    const AffineMatrix& to_page, const PageMatrix& matrix) {
   const std::optional<ExtractedImage> none;
-  FS_QUADPOINTSF quad{};
-  if (!api.FPDFPageObj_GetRotatedBounds(object, &quad)) return none;
-  const float left = std::min({quad.x1, quad.x2, quad.x3, quad.x4});
-  const float right = std::max({quad.x1, quad.x2, quad.x3, quad.x4});
-  const float bottom = std::min({quad.y1, quad.y2, quad.y3, quad.y4});
-  const float top = std::max({quad.y1, quad.y2, quad.y3, quad.y4});
-  const Rect bounds = transform_rect(matrix, left, bottom, right, top);
+  const std::optional<Rect> placed = view_bounds(api, object, to_page, matrix);
+  if (!placed) return none;
+  const Rect bounds = *placed;
   if (!(bounds.w >= kMinPictureSide) || !(bounds.h >= kMinPictureSide)) return none;
 
   FPDF_IMAGEOBJ_METADATA metadata{};
@@ -194,6 +209,52 @@ Result<std::optional<ExtractedImage>> read_picture(const PdfiumApi& api, const O
   return ExtractedImage{.png = std::move(*png), .rect = bounds, .width = width, .height = height};
 }
 
+// Walks the objects of the page, or of a form object, in drawing order and
+// collects their pictures; a form object's own objects are walked in its
+// place, through its matrix. to_page takes the objects' space to page space.
+class PictureCollector {
+ public:
+  PictureCollector(const PdfiumApi& api, const OpenDocument& document, FPDF_PAGE page, const PageMatrix& matrix,
+                   std::vector<ExtractedImage>& images)
+      : api_(api), document_(document), page_(page), matrix_(matrix), images_(images) {}
+
+  Status collect(FPDF_PAGEOBJECT object, const AffineMatrix& to_page, int depth) {
+    if (!object || full()) return {};
+    const int type = api_.FPDFPageObj_GetType(object);
+    if (type == kFpdfPageObjImage) {
+      auto picture = read_picture(api_, document_, page_, object, to_page, matrix_);
+      if (!picture) return fail(std::move(picture.error()));
+      if (*picture) images_.push_back(std::move(**picture));
+      return {};
+    }
+    if (type != kFpdfPageObjForm || depth >= kMaxFormDepth) return {};
+    FS_MATRIX m{};
+    if (!api_.FPDFPageObj_GetMatrix(object, &m)) return {};
+    // The objects of a form are in the form's space; the form object's
+    // matrix takes that space to the space the form is drawn in.
+    const AffineMatrix inner = matrix_concat({m.a, m.b, m.c, m.d, m.e, m.f}, to_page);
+    const int count = std::max(0, api_.FPDFFormObj_CountObjects(object));
+    for (int i = 0; i < count && !full(); ++i) {
+      auto collected = collect(api_.FPDFFormObj_GetObject(object, static_cast<unsigned long>(i)), inner, depth + 1);
+      if (!collected) return collected;
+    }
+    return {};
+  }
+
+  bool full() const { return images_.size() >= kMaxPageImages; }
+
+ private:
+  // Forms nested deeper than this are not looked into: a bound on the walk
+  // whatever the document holds.
+  static constexpr int kMaxFormDepth = 64;
+
+  const PdfiumApi& api_;
+  const OpenDocument& document_;
+  FPDF_PAGE page_;
+  const PageMatrix& matrix_;
+  std::vector<ExtractedImage>& images_;
+};
+
 }  // namespace
 
 Result<PageContent> extract_page_content(Engine& engine, DocumentId doc, uint32_t page_index) {
@@ -215,18 +276,19 @@ Result<PageContent> extract_page_content(Engine& engine, DocumentId doc, uint32_
     const int count = std::max(0, api.FPDFText_CountChars(text.get()));
     content.glyphs.reserve(static_cast<size_t>(count));
     FontTable fonts;
-    for (int i = 0; i < count; ++i) {
-      content.glyphs.push_back(read_glyph(api, text.get(), i, matrix, fonts, content.fonts));
+    for (int i = 0; i < count;) {
+      const TextPageChar read = text_page_char(api, text.get(), i, count);
+      content.glyphs.push_back(read_glyph(api, text.get(), i, read.ch, matrix, fonts, content.fonts));
+      i += read.units;
     }
   }
 
+  PictureCollector pictures(api, document, page->get(), matrix, content.images);
   const int objects = std::max(0, api.FPDFPage_CountObjects(page->get()));
-  for (int i = 0; i < objects && content.images.size() < kMaxPageImages; ++i) {
-    FPDF_PAGEOBJECT object = api.FPDFPage_GetObject(page->get(), i);
-    if (!object || api.FPDFPageObj_GetType(object) != kFpdfPageObjImage) continue;
-    auto picture = read_picture(api, document, page->get(), object, matrix);
-    if (!picture) return fail(std::move(picture.error()));
-    if (*picture) content.images.push_back(std::move(**picture));
+  for (int i = 0; i < objects && !pictures.full(); ++i) {
+    if (auto collected = pictures.collect(api.FPDFPage_GetObject(page->get(), i), AffineMatrix{}, 0); !collected) {
+      return fail(std::move(collected.error()));
+    }
   }
   return content;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Reads one page's raw content for the layout exports: every character
 // PDFium reports with its box in view space, size, font and style, and up
-// to kMaxPageImages pictures (each at least 8 points on a side, drawn at
-// most 2400 pixels on its longer side, never enlarged, never mirrored),
+// to kMaxPageImages pictures in drawing order, those drawn through form
+// XObjects (nested or not) included in the form's place (each at least 8
+// points on a side as placed on the page, drawn at most 2400 pixels on its
+// longer side, never enlarged, never mirrored),
 // compressed to PNG one at a time so that the engine holds one picture's
 // pixels at most. Engine thread only; the document, its revision and its
 // history are left as they were.

@@ -17,6 +17,9 @@ constexpr PaperSize kA4{595.28f, 841.89f};
 constexpr PaperSize kLetter{612.0f, 792.0f};
 constexpr float kMargin = 36.0f;
 constexpr float kPointsPerPixel = 0.75f;
+// The sides of a page PDF readers accept, in default user space units.
+constexpr float kMinPageSide = 3.0f;
+constexpr float kMaxPageSide = 14400.0f;
 
 // EXIF orientation 1 to 8 -> A, B, C, D, E, F of the placement matrix
 // [A*w, B*h, C*w, D*h, x + E*w, y + F*h].
@@ -26,6 +29,30 @@ constexpr float kOrientations[8][6] = {
 };
 
 std::string number(float value) { return format_pdf_number(value, 4); }
+
+struct ImagePage {
+  float width;
+  float height;
+  float picture_width;
+  float picture_height;
+};
+
+// A page of the picture's own size, scaled as a whole into the sides PDF
+// readers accept. A picture too long and thin for both limits at once keeps
+// its shape at the longest side allowed, centred on a page widened to the
+// shortest.
+ImagePage image_page(float dw, float dh) {
+  const double longer = std::max(dw, dh);
+  const double shorter = std::min(dw, dh);
+  double scale = 1;
+  if (longer > kMaxPageSide) scale = kMaxPageSide / longer;
+  else if (shorter < kMinPageSide) scale = std::min(kMinPageSide / shorter, kMaxPageSide / longer);
+  // Rounding never carries a side past the longest allowed.
+  const auto side = [&](double length) { return static_cast<float>(std::min(length * scale, double{kMaxPageSide})); };
+  const float w = side(dw);
+  const float h = side(dh);
+  return {std::max(w, kMinPageSide), std::max(h, kMinPageSide), w, h};
+}
 
 std::string reference(uint32_t object) { return std::to_string(object) + " 0 R"; }
 
@@ -47,8 +74,13 @@ PagePlacement place_picture(uint32_t width, uint32_t height, uint8_t orientation
   PagePlacement placement;
   float x = 0, y = 0, w = dw, h = dh;
   if (size == PageSizeChoice::image) {
-    placement.page_width = dw;
-    placement.page_height = dh;
+    const ImagePage page = image_page(dw, dh);
+    placement.page_width = page.width;
+    placement.page_height = page.height;
+    w = page.picture_width;
+    h = page.picture_height;
+    x = (page.width - w) / 2;
+    y = (page.height - h) / 2;
   } else {
     const PaperSize paper = size == PageSizeChoice::a4 ? kA4 : kLetter;
     const bool landscape = dw > dh;

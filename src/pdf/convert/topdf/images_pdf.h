@@ -15,8 +15,11 @@
 #include "pdf/convert/topdf/prepared_image.h"
 #include "pdf/jobs/job_worker.h"
 
-// "image": the page takes the picture's size (0.75 points a pixel); "a4"
-// and "letter": portrait, or landscape for a picture wider than tall.
+// "image": the page takes the picture's size (0.75 points a pixel), scaled
+// with the picture where needed so that each side is 3 to 14,400 points, the
+// sizes PDF readers accept (a picture too thin for both keeps its shape on a
+// page 3 points across); "a4" and "letter": portrait, or landscape for a
+// picture wider than tall.
 enum class PageSizeChoice { image, a4, letter };
 
 std::optional<PageSizeChoice> page_size_from_text(std::string_view text);

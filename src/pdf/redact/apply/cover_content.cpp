@@ -9,6 +9,7 @@
 #include "pdf/fonts/font_metrics.h"
 #include "pdf/fonts/font_runs.h"
 #include "pdf/fonts/type0_font.h"
+#include "pdf/objects/enclosed_content.h"
 #include "pdf/redact/redaction_marks.h"
 #include "pdf/rewrite/page_content.h"
 #include "pdf/rewrite/page_geometry.h"
@@ -31,12 +32,6 @@ float min_ignoring_nan(std::initializer_list<float> values) {
     if (std::isnan(best) || v < best) best = v;
   }
   return best;
-}
-
-QPDFObjectHandle plain_stream(QPDF& qpdf, std::string_view text) {
-  QPDFObjectHandle stream = qpdf.newStream();
-  stream.replaceStreamData(std::string(text), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-  return stream;
 }
 
 struct Label {
@@ -111,14 +106,9 @@ Status add_cover_boxes(ObjectDocument& document, QPDFObjectHandle page, const st
 
   auto existing = page_content_ids(page);
   if (!existing) return fail(std::move(existing.error()));
-  QPDFObjectHandle open = plain_stream(qpdf, "q\n");
-  QPDFObjectHandle close = plain_stream(qpdf, "Q\n");
   QPDFObjectHandle covers = qpdf.newStream();
   set_stamp_stream_data(covers, std::span(reinterpret_cast<const uint8_t*>(cover.data()), cover.size()));
-  std::vector<QPDFObjGen> ids;
-  ids.push_back(open.getObjGen());
-  ids.insert(ids.end(), existing->begin(), existing->end());
-  ids.push_back(close.getObjGen());
+  std::vector<QPDFObjGen> ids = enclose_page_content(qpdf, page, *existing);
   ids.push_back(covers.getObjGen());
   return set_page_contents(page, ids);
 }

@@ -14,10 +14,10 @@
 #include "pdf/objects/color.h"
 #include "pdf/rewrite/object_document.h"
 
-// Wraps the page's content in q ... Q and appends the cover stream. label is
-// the overlay text already trimmed (none or empty: no labels); a label whose
-// text no single system font covers is left out without an error. Errors:
-// "PDF_REWRITE_FAILED", "FONT_INVALID".
+// Encloses the page's content (enclose_page_content) and appends the cover
+// stream. label is the overlay text already trimmed (none or empty: no
+// labels); a label whose text no single system font covers is left out
+// without an error. Errors: "PDF_REWRITE_FAILED", "FONT_INVALID".
 Status add_cover_boxes(ObjectDocument& document, QPDFObjectHandle page, const std::vector<Area>& areas,
                        const RgbColor& fill, const std::optional<std::string>& label);
 
