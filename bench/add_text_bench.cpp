@@ -13,7 +13,6 @@
 
 #include "pdf/content/content_edits.h"
 #include "pdf/document/documents.h"
-#include "pdf/engine/pdfium_loader.h"
 #include "bench_engine.h"
 #include "support/fixtures.h"
 
@@ -38,13 +37,7 @@ double median_ms(Engine& engine, const std::string& pdf, int lines, int rounds) 
 // With an argument, the number of rounds of each size (5 by default).
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  Engine engine;
-  const PdfiumLoad& load = load_pdfium_once(default_pdfium_search());
-  engine.pdfium = load.api;
-  if (!engine.pdfium) {
-    std::fprintf(stderr, "PDFium did not load: %s\n", load.error.c_str());
-    return 1;
-  }
+  Engine engine = start_bench_engine();
   // 2,000 lines of 2 points (the smallest size) fit on a page 5,200
   // points high.
   FixturePage page;

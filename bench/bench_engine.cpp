@@ -8,6 +8,19 @@
 #include <memory>
 #include <vector>
 
+#include "pdf/engine/pdfium_loader.h"
+
+Engine start_bench_engine() {
+  Engine engine;
+  const PdfiumLoad& load = load_pdfium_once(default_pdfium_search());
+  engine.pdfium = load.api;
+  if (!engine.pdfium) {
+    std::fprintf(stderr, "PDFium did not load: %s\n", load.error.c_str());
+    std::exit(1);
+  }
+  return engine;
+}
+
 DocumentId open_bench_document(Engine& engine, const std::string& pdf) {
   auto bytes = std::make_shared<ByteBuffer>(
       ByteBuffer::copy_of({reinterpret_cast<const uint8_t*>(pdf.data()), pdf.size()}));

@@ -9,6 +9,9 @@
 
 #include "pdf/document/documents.h"
 
+// An engine with PDFium loaded; ends the benchmark when PDFium does not load.
+Engine start_bench_engine();
+
 // Opens the PDF on the engine; ends the benchmark when it does not open.
 DocumentId open_bench_document(Engine& engine, const std::string& pdf);
 

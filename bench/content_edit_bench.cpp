@@ -18,7 +18,6 @@
 #include "pdf/content/object_bounds.h"
 #include "pdf/content/object_moves.h"
 #include "pdf/document/documents.h"
-#include "pdf/engine/pdfium_loader.h"
 #include "pdf/history/edit_protocol.h"
 #include "pdf/images/image_object.h"
 #include "bench_engine.h"
@@ -124,13 +123,7 @@ uint32_t middle_text_index(Engine& engine, const std::string& pdf) {
 // "1,000") are measured.
 int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
-  Engine engine;
-  const PdfiumLoad& load = load_pdfium_once(default_pdfium_search());
-  engine.pdfium = load.api;
-  if (!engine.pdfium) {
-    std::fprintf(stderr, "PDFium did not load: %s\n", load.error.c_str());
-    return 1;
-  }
+  Engine engine = start_bench_engine();
   const InRect target{300, 300, 200, 12};
   std::printf("%-16s %-7s %10s %10s %7s %6s\n", "page", "edit", "new ms", "landed ms", "ratio", "load");
   for (const auto& [name, pdf] : {std::pair{"dense text", dense_page()}, {"1,000 objects", thousand_objects_page()}}) {

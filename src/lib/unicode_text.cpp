@@ -227,3 +227,13 @@ std::string encode_utf8(std::u32string_view text) {
   for (char32_t c : text) append_utf8(out, c);
   return out;
 }
+
+void append_utf16(std::u16string& out, char32_t c) {
+  if (c > 0xFFFF) {
+    const char32_t v = c - 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(c));
+  }
+}

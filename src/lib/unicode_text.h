@@ -65,3 +65,7 @@ std::u32string decode_utf8(std::string_view text);
 // Appends c as UTF-8; a value that is not a scalar value is written as U+FFFD.
 void append_utf8(std::string& out, char32_t c);
 std::string encode_utf8(std::u32string_view text);
+
+// Appends c as UTF-16 code units: one unit up to U+FFFF (a surrogate code
+// too, as a wide string holds it), a surrogate pair beyond.
+void append_utf16(std::u16string& out, char32_t c);

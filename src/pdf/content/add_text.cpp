@@ -55,15 +55,7 @@ Result<Json> add_text(Engine& engine, DocumentId id, uint32_t page, const NewTex
   if (!color) return fail(std::move(color.error()));
   const float size = std::clamp(text.size, 2.0f, 400.0f);
 
-  PageAddition add = [&](const PdfiumDocument& pdf) -> Status {
-    const PdfiumApi& api = pdf.api();
-    Result<AffineMatrix> to_page = [&]() -> Result<AffineMatrix> {
-      auto loaded = load_content_page(api, pdf.get(), page);
-      if (!loaded) return fail(std::move(loaded.error()));
-      return view_to_page_matrix(api, loaded->get());
-    }();  // the page closes here: create_text_lines loads it again
-    if (!to_page) return fail(std::move(to_page.error()));
-
+  PageAddition add = [&](const PdfiumDocument& pdf, FPDF_PAGE loaded, const AffineMatrix& to_page) -> Status {
     std::vector<TextLine> drawn;
     const std::vector<std::string> lines = split_text_lines(text.text);
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -72,10 +64,10 @@ Result<Json> add_text(Engine& engine, DocumentId id, uint32_t page, const NewTex
       if (!runs) return fail(std::move(runs.error()));
       const float baseline = text.y + line_ascent(*runs, size) + static_cast<float>(i) * kLinePitch * size;
       const AffineMatrix matrix =
-          view_box_matrix(*to_page, {text.x, baseline}, {text.x + 1, baseline}, {text.x, baseline - 1});
+          view_box_matrix(to_page, {text.x, baseline}, {text.x + 1, baseline}, {text.x, baseline - 1});
       drawn.push_back(TextLine{std::move(*runs), matrix});
     }
-    return create_text_lines(api, pdf.get(), page, drawn, size, *color, std::nullopt);
+    return add_text_lines(pdf.api(), pdf.get(), loaded, drawn, size, *color, std::nullopt);
   };
   // Every character must read back from the new objects: one drawn in a
   // font that does not have it would be missing for every reader.

@@ -3,13 +3,21 @@
 // whiteout), checked before they are kept. The addition is made on a copy
 // of the document (the snapshot opened again, the page's content enclosed
 // first when it does not give back every graphics state it saves:
-// enclose_unbalanced_page_content), which is written; the page's
-// resource entries PDFium dropped while writing the page are put back
-// (keep_page_resources); the result is reopened and the objects the page
-// had must read back as they were (check_untouched_objects), with the new
-// ones on top. Only then does it take the open document's place, with its
+// enclose_unbalanced_page_content), on the page loaded once, which is then
+// written; the page's resource entries PDFium dropped while writing the page
+// are put back (keep_page_resources); the result is reopened and the objects
+// the page had must read back as they were (check_untouched_objects), with
+// the new ones on top, each of the kind that was added. Only then does it
+// take the open document's place, with its
 // history entry: a refused or failed addition leaves the document, its
-// history and its revision as they were. Engine thread only.
+// history and its revision as they were.
+//
+// The work grows with the page: the page is parsed twice (the copy and the
+// result), never read as text as a whole while the object level shows that
+// its content streams and resources are kept as they were (then the texts
+// of its objects cannot change; otherwise, and for an enclosed content,
+// they are compared with the open document's as well).
+// Engine thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +28,13 @@
 #include "lib/json.h"
 #include "pdf/content/page_census.h"
 #include "pdf/engine/engine.h"
+#include "pdf/objects/matrix.h"
 
-// Adds to the page of copy (a document of its own, not the open one).
-using PageAddition = std::move_only_function<Status(const PdfiumDocument& copy)>;
+// Puts the new objects on top of page, the loaded page of copy (a document
+// of its own, not the open one); to_page maps view space to the page's
+// space. The caller writes the page's content and closes it.
+using PageAddition =
+    std::move_only_function<Status(const PdfiumDocument& copy, FPDF_PAGE page, const AffineMatrix& to_page)>;
 
 // A look at the added objects [first, end) of the reopened, loaded page;
 // its error refuses the addition.
@@ -30,7 +42,10 @@ using AddedCheck = std::move_only_function<Status(const PdfiumApi& api, FPDF_PAG
 
 // The edit protocol (apply_bytes_edit) around add, checked as above and
 // then by added_check when there is one. Errors: add's, "PDFIUM_ERROR"
-// (writing or reading back), "PDF_REWRITE_FAILED", "CONTENT_EDIT_UNSAFE",
+// (loading or writing the page, reading it back), "INVALID_TRANSFORM",
+// "PDF_REWRITE_FAILED", "PAGE_CONTENT_UNFINISHED" (the page's content ends
+// inside an element that never closes, an inline image without "EI" say, so
+// that what is added after it would not be drawn), "CONTENT_EDIT_UNSAFE",
 // added_check's.
 Result<Json> apply_page_addition(Engine& engine, DocumentId id, std::string label, uint32_t page, PageAddition add,
                                  AddedCheck added_check = nullptr);

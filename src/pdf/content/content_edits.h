@@ -25,7 +25,9 @@
 // "INVALID_RECT" (x or y not finite or beyond kMaxPageCoordinate),
 // "INVALID_COLOR" (all before the snapshot), then "PDFIUM_ERROR",
 // "INVALID_TRANSFORM", "FONT_UNAVAILABLE", "FONT_MISSING_GLYPHS",
-// "CONTENT_EDIT_UNSAFE".
+// "PAGE_CONTENT_UNFINISHED" (the page's content ends inside an inline image
+// without "EI", or another element that never closes, which would take in
+// the new text), "CONTENT_EDIT_UNSAFE".
 Result<Json> add_text(Engine& engine, DocumentId id, uint32_t page, const NewText& text);
 
 // Changes one text object's text, colour and size: its operation in the
@@ -64,7 +66,8 @@ Result<Json> delete_object(Engine& engine, DocumentId id, uint32_t page, uint32_
 // size, over everything on the page. Undo label "add_image". Errors:
 // "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_RECT" (w or h not
 // above 0, or a number beyond any page), the image file's errors, then
-// "INVALID_TRANSFORM", "PDFIUM_ERROR", "CONTENT_EDIT_UNSAFE".
+// "INVALID_TRANSFORM", "PDFIUM_ERROR", "PAGE_CONTENT_UNFINISHED" (as for
+// add_text), "CONTENT_EDIT_UNSAFE".
 Result<Json> add_image(Engine& engine, DocumentId id, uint32_t page, const std::filesystem::path& path,
                        const std::optional<InRect>& rect);
 
@@ -81,7 +84,8 @@ Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_
 // what it covers stays in the content. Undo label "whiteout". Errors:
 // "DOCUMENT_NOT_FOUND", "PAGE_OUT_OF_RANGE", "INVALID_RECT" (w or h not
 // above 0.5, or a number beyond any page), "INVALID_COLOR", then
-// "INVALID_TRANSFORM", "PDFIUM_ERROR", "CONTENT_EDIT_UNSAFE".
+// "INVALID_TRANSFORM", "PDFIUM_ERROR", "PAGE_CONTENT_UNFINISHED" (as for
+// add_text), "CONTENT_EDIT_UNSAFE".
 Result<Json> whiteout(Engine& engine, DocumentId id, uint32_t page, const InRect& rect,
                       const std::optional<std::string>& color);
 

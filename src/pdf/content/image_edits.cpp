@@ -19,22 +19,6 @@
 
 namespace {
 
-// Puts object on the page at index (on top when index is beyond the object
-// count, or none) and writes the content; the page owns it from then on.
-Status insert_page_object(const PdfiumApi& api, FPDF_PAGE page, PdfiumPageObject& object,
-                          std::optional<uint32_t> index) {
-  const int count = api.FPDFPage_CountObjects(page);
-  if (index && count >= 0 && *index <= static_cast<uint32_t>(count)) {
-    if (!api.FPDFPage_InsertObjectAtIndex(page, object.get(), *index)) {
-      return fail(pdfium_step_error("insert the image object into the page"));
-    }
-  } else {
-    api.FPDFPage_InsertObject(page, object.get());
-  }
-  object.release();
-  return generate_page_content(api, page);
-}
-
 // The name a "Do" draws (with the slash), or empty for any other
 // operation (an inline image).
 std::string drawn_xobject_name(const ContentOperation& operation) {
@@ -72,21 +56,14 @@ Result<Json> add_image(Engine& engine, DocumentId id, uint32_t page, const std::
   if (!image) return fail(std::move(image.error()));
   const InRect target = rect ? *rect : default_image_rect(size.width, size.height, image->width, image->height);
 
-  PageAddition add = [&](const PdfiumDocument& pdf) -> Status {
+  PageAddition add = [&](const PdfiumDocument& pdf, FPDF_PAGE loaded, const AffineMatrix& to_page) -> Status {
     const PdfiumApi& api = pdf.api();
-    Result<AffineMatrix> to_page = [&]() -> Result<AffineMatrix> {
-      auto loaded = load_content_page(api, pdf.get(), page);
-      if (!loaded) return fail(std::move(loaded.error()));
-      return view_to_page_matrix(api, loaded->get());
-    }();
-    if (!to_page) return fail(std::move(to_page.error()));
     auto object = create_image_object(pdf, *image);
     if (!object) return fail(std::move(object.error()));
     const float x = target.x, y = target.y, w = target.w, h = target.h;
-    transform_page_object(api, object->get(), view_box_matrix(*to_page, {x, y + h}, {x + w, y + h}, {x, y}));
-    auto loaded = load_content_page(api, pdf.get(), page);
-    if (!loaded) return fail(std::move(loaded.error()));  // the object is destroyed with its owner
-    return insert_page_object(api, loaded->get(), *object, std::nullopt);
+    transform_page_object(api, object->get(), view_box_matrix(to_page, {x, y + h}, {x + w, y + h}, {x, y}));
+    api.FPDFPage_InsertObject(loaded, object->release());
+    return {};
   };
   return apply_page_addition(engine, id, "add_image", page, std::move(add));
 }
@@ -109,12 +86,12 @@ Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_
           auto old = page_object_at(api, loaded->get(), index);
           if (!old) return fail(std::move(old.error()));
           if (api.FPDFPageObj_GetType(*old) != kFpdfPageObjImage) return fail(command_error("NOT_IMAGE"));
+          // Only the drawing operation of the picture changes, so the texts
+          // of the page's objects are not compared (as for a move).
+          before = loaded_page_census(api, loaded->get(), CensusTexts::none());
           return {};
         }();
         if (!is_image) return fail(std::move(is_image.error()));
-        auto census = page_census(api, doc.pdf.get(), page);
-        if (!census) return fail(std::move(census.error()));
-        before = std::move(*census);
 
         auto objects = load_for_rewrite(snapshot, doc.password);
         if (!objects) return fail(std::move(objects.error()));
@@ -143,7 +120,7 @@ Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_
         return save_after_rewrite(*objects);
       },
       [&](const PdfiumDocument& changed) -> Status {
-        auto after = page_census(changed.api(), changed.get(), page);
+        auto after = page_census(changed.api(), changed.get(), page, CensusTexts::none());
         if (!after) return fail(std::move(after.error()));
         if (after->size() != before.size()) return fail(unsafe_edit_error("other objects would change"));
         CensusEntry expected = before[index];

@@ -1,22 +1,24 @@
 #include "pdf/content/object_list.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "lib/rect.h"
 #include "pdf/content/content_page.h"
+#include "pdf/content/listed_texts.h"
 #include "pdf/content/object_bounds.h"
 #include "pdf/content/text_object_info.h"
 #include "pdf/text/pdfium_text_page.h"
 
 namespace {
 
-Json text_entry(const PdfiumApi& api, FPDF_TEXTPAGE text_page, FPDF_PAGEOBJECT object, uint32_t index,
-                const Rect& rect) {
+Json text_entry(const PdfiumApi& api, std::string text, FPDF_PAGEOBJECT object, uint32_t index, const Rect& rect) {
   Json entry = Json::object();
   entry["index"] = index;
   entry["kind"] = "text";
   entry["rect"] = write_rect_json(rect);
-  entry["text"] = text_object_text(api, text_page, object);
+  entry["text"] = std::move(text);
   const float size = text_object_font_size(api, object) * text_object_vertical_scale(api, object);
   entry["fontSize"] = std::isfinite(size) ? json_f32(size) : Json(nullptr);
   const auto fill = page_object_fill(api, object);
@@ -46,8 +48,10 @@ Result<Json> list_content_objects(Engine& engine, DocumentId id, uint32_t page_i
   auto page = load_content_page(api, (*document)->pdf.get(), page_index);
   if (!page) return fail(std::move(page.error()));
   const PageMatrix view = page_view_matrix(api, page->get());
-  // One text page for the whole listing; it must close before the page.
+  // One text page for the whole listing, read in one pass; it must close
+  // before the page.
   PdfiumTextPage text_page(api, api.FPDFText_LoadPage(page->get()));
+  std::vector<std::string> texts = page_object_texts(api, page->get(), text_page.get());
 
   Json list = Json::array();
   const int count = api.FPDFPage_CountObjects(page->get());
@@ -59,7 +63,7 @@ Result<Json> list_content_objects(Engine& engine, DocumentId id, uint32_t page_i
     auto rect = page_object_view_bounds(api, object, view);
     if (!rect) continue;
     const uint32_t index = static_cast<uint32_t>(i);
-    list.push_back(type == kFpdfPageObjText ? text_entry(api, text_page.get(), object, index, *rect)
+    list.push_back(type == kFpdfPageObjText ? text_entry(api, std::move(texts[index]), object, index, *rect)
                                             : image_entry(index, *rect));
   }
   return list;

@@ -1,5 +1,8 @@
 #include "pdf/content/page_operations.h"
 
+#include <cctype>
+#include <string_view>
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -22,9 +25,9 @@ QPDFObjectHandle resource_category(QPDFObjectHandle page, const std::string& key
   return resources.isDictionary() ? resources.getKey(key) : QPDFObjectHandle::newNull();
 }
 
-}  // namespace
-
-Result<PageDrawing> read_page_drawing(QPDFObjectHandle page, const PageCensus& listed) {
+// The page's content streams decoded and joined, each followed by a line
+// end, as a viewer reads them one after the other.
+Result<Bytes> joined_page_content(QPDFObjectHandle page) {
   auto ids = page_content_ids(page);
   if (!ids) return fail(unsafe_edit_error("the page's content cannot be read"));
   QPDF* owner = page.getOwningQPDF();
@@ -36,7 +39,25 @@ Result<PageDrawing> read_page_drawing(QPDFObjectHandle page, const PageCensus& l
     content.insert(content.end(), bytes->begin(), bytes->end());
     content.push_back('\n');
   }
-  auto operations = parse_content_operations(content, page_resources(page));
+  return content;
+}
+
+bool is_space_or_delimiter(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) || std::string_view("()<>[]{}/%").contains(c);
+}
+
+// Whether an inline image's text ends with its "EI" keyword.
+bool closed_inline_image(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text.ends_with("EI") && (text.size() == 2 || is_space_or_delimiter(text[text.size() - 3]));
+}
+
+}  // namespace
+
+Result<PageDrawing> read_page_drawing(QPDFObjectHandle page, const PageCensus& listed) {
+  auto content = joined_page_content(page);
+  if (!content) return fail(std::move(content.error()));
+  auto operations = parse_content_operations(*content, page_resources(page));
   if (!operations) return fail(unsafe_edit_error("the page's content cannot be parsed"));
   auto objects = drawn_objects(*operations, resource_category(page, "/XObject"), resource_category(page, "/Shading"));
   if (!objects) return fail(unsafe_edit_error("the page's content draws through an unreadable matrix"));
@@ -53,6 +74,17 @@ Result<PageDrawing> read_loaded_page_drawing(QPDF& qpdf, uint32_t page, const Pa
   std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(qpdf).getAllPages();
   if (page >= pages.size()) return fail(unsafe_edit_error("the page is missing from the page tree"));
   return read_page_drawing(pages[page].getObjectHandle(), listed);
+}
+
+bool page_content_ends_in_open_inline_image(QPDF& qpdf, uint32_t page) {
+  std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(qpdf).getAllPages();
+  if (page >= pages.size()) return false;
+  QPDFObjectHandle page_object = pages[page].getObjectHandle();
+  auto content = joined_page_content(page_object);
+  if (!content) return false;
+  auto operations = parse_content_operations(*content, page_resources(page_object));
+  return operations && !operations->empty() && operations->back().op == "BI" &&
+         !closed_inline_image(operations->back().text);
 }
 
 Status write_page_operations(QPDFObjectHandle page, const std::vector<ContentOperation>& operations) {

@@ -23,6 +23,13 @@ Result<PageDrawing> read_page_drawing(QPDFObjectHandle page, const PageCensus& l
 // object_layer_call: the page tree is read through qpdf.
 Result<PageDrawing> read_loaded_page_drawing(QPDF& qpdf, uint32_t page, const PageCensus& listed);
 
+// Whether the content of the page at index (its streams read one after
+// the other) ends inside an inline image that no "EI" closes, so that
+// whatever a later stream adds would be read as the image's data. False
+// when the page or its content cannot be read. Call it inside
+// object_layer_call.
+bool page_content_ends_in_open_inline_image(QPDF& qpdf, uint32_t page);
+
 // Sets the page's "/Contents" to one new stream holding the operations.
 // Errors: "PDF_REWRITE_FAILED".
 Status write_page_operations(QPDFObjectHandle page, const std::vector<ContentOperation>& operations);

@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "lib/unicode_text.h"
+#include "pdf/text/shown_text.h"
 
-namespace {
+char32_t drawn_character(char32_t c) { return is_line_end_hyphen(c) ? U'-' : c; }
 
-// What PDFium puts in place of a hyphen at a line's end.
-constexpr char32_t kLineEndHyphen = 0x0002;
-
-}  // namespace
-
-char32_t drawn_character(char32_t c) { return c == kLineEndHyphen ? U'-' : c; }
+std::string drawn_text(std::string_view text) {
+  std::string drawn;
+  for (char32_t c : decode_utf8(text)) append_utf8(drawn, drawn_character(c));
+  return drawn;
+}
 
 std::string text_object_text(const PdfiumApi& api, FPDF_TEXTPAGE text_page, FPDF_PAGEOBJECT object) {
   const unsigned long bytes = api.FPDFTextObj_GetText(object, text_page, nullptr, 0);
@@ -21,10 +21,7 @@ std::string text_object_text(const PdfiumApi& api, FPDF_TEXTPAGE text_page, FPDF
   api.FPDFTextObj_GetText(object, text_page, reinterpret_cast<FPDF_WCHAR*>(buffer.data()), bytes);
   buffer.resize(bytes - 2);  // the terminating NUL
   auto text = utf16le_to_utf8(buffer);
-  if (!text) return {};
-  std::string drawn;
-  for (char32_t c : decode_utf8(*text)) append_utf8(drawn, drawn_character(c));
-  return drawn;
+  return text ? drawn_text(*text) : std::string();
 }
 
 std::string text_object_family(const PdfiumApi& api, FPDF_PAGEOBJECT object) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "pdf/content/content_inputs.h"
 #include "pdf/engine/pdfium_api.h"
@@ -11,6 +12,9 @@
 // The character a text page gives as it is drawn: PDFium reads a hyphen
 // that ends a line inside a word as U+0002, which is shown as "-".
 char32_t drawn_character(char32_t c);
+
+// UTF-8 text with every character as drawn.
+std::string drawn_text(std::string_view text);
 
 // The object's text as PDFium extracts it with the page's text page, from
 // UTF-16LE, each character as drawn; empty when PDFium gives none or the

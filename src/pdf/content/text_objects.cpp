@@ -53,15 +53,7 @@ CommandError pdfium_error(std::string_view what) {
 
 std::u16string utf16_units(std::string_view text) {
   std::u16string units;
-  for (char32_t c : decode_utf8(text)) {
-    if (c > 0xFFFF) {
-      const char32_t v = c - 0x10000;
-      units.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-    } else {
-      units.push_back(static_cast<char16_t>(c));
-    }
-  }
+  for (char32_t c : decode_utf8(text)) append_utf16(units, c);
   return units;
 }
 
@@ -124,10 +116,17 @@ Status add_run(const PdfiumApi& api, FPDF_DOCUMENT document, FPDF_PAGE page, FPD
 Status create_text_lines(const PdfiumApi& api, FPDF_DOCUMENT document, uint32_t page_index,
                          const std::vector<TextLine>& lines, float size, const RgbaBytes& color,
                          std::optional<uint32_t> insert_at) {
-  LoadedFonts fonts;
-  if (auto loaded = load_line_fonts(api, document, lines, fonts); !loaded) return loaded;
   PdfiumPage page(api, api.FPDF_LoadPage(document, static_cast<int>(page_index)));
   if (!page) return fail(pdfium_error("load page " + std::to_string(page_index)));
+  if (auto added = add_text_lines(api, document, page.get(), lines, size, color, insert_at); !added) return added;
+  if (!api.FPDFPage_GenerateContent(page.get())) return fail(pdfium_error("regenerate the page content"));
+  return {};
+}
+
+Status add_text_lines(const PdfiumApi& api, FPDF_DOCUMENT document, FPDF_PAGE page, const std::vector<TextLine>& lines,
+                      float size, const RgbaBytes& color, std::optional<uint32_t> insert_at) {
+  LoadedFonts fonts;
+  if (auto loaded = load_line_fonts(api, document, lines, fonts); !loaded) return loaded;
   size_t added = 0;
   for (const TextLine& line : lines) {
     float advance = 0;
@@ -135,13 +134,12 @@ Status create_text_lines(const PdfiumApi& api, FPDF_DOCUMENT document, uint32_t 
       std::optional<size_t> index;
       if (insert_at) index = size_t{*insert_at} + added;
       const FPDF_FONT font = fonts.at(run.font.get()).get();
-      auto drawn = add_run(api, document, page.get(), font, run, line.matrix, advance, size, color, index);
+      auto drawn = add_run(api, document, page, font, run, line.matrix, advance, size, color, index);
       if (!drawn) return drawn;
       ++added;
       advance += font_text_width(*run.font, run.text, size);
     }
   }
-  if (!api.FPDFPage_GenerateContent(page.get())) return fail(pdfium_error("regenerate the page content"));
   return {};
 }
 

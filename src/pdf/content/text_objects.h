@@ -53,6 +53,11 @@ Status create_text_lines(const PdfiumApi& api, FPDF_DOCUMENT document, uint32_t 
                          const std::vector<TextLine>& lines, float size, const RgbaBytes& color,
                          std::optional<uint32_t> insert_at);
 
+// The same on a page the caller loaded, which it regenerates and closes:
+// the objects are added and the content is left unwritten.
+Status add_text_lines(const PdfiumApi& api, FPDF_DOCUMENT document, FPDF_PAGE page, const std::vector<TextLine>& lines,
+                      float size, const RgbaBytes& color, std::optional<uint32_t> insert_at);
+
 // Splits the request's text into font runs (system_font_runs) and draws it
 // as one line with create_text_lines. Errors: "FONT_UNAVAILABLE",
 // "FONT_MISSING_GLYPHS" (nothing changed), then those of create_text_lines.

@@ -58,20 +58,11 @@ Result<Json> whiteout(Engine& engine, DocumentId id, uint32_t page, const InRect
   auto color = parse_color_rgba(color_text.value_or("#ffffff"));
   if (!color) return fail(std::move(color.error()));
 
-  PageAddition add = [&](const PdfiumDocument& pdf) -> Status {
-    const PdfiumApi& api = pdf.api();
-    Result<AffineMatrix> to_page = [&]() -> Result<AffineMatrix> {
-      auto loaded = load_content_page(api, pdf.get(), page);
-      if (!loaded) return fail(std::move(loaded.error()));
-      return view_to_page_matrix(api, loaded->get());
-    }();
-    if (!to_page) return fail(std::move(to_page.error()));
-    auto path = filled_rectangle(api, page_box_of(*to_page, rect), *color);
+  PageAddition add = [&](const PdfiumDocument& pdf, FPDF_PAGE loaded, const AffineMatrix& to_page) -> Status {
+    auto path = filled_rectangle(pdf.api(), page_box_of(to_page, rect), *color);
     if (!path) return fail(std::move(path.error()));
-    auto loaded = load_content_page(api, pdf.get(), page);
-    if (!loaded) return fail(std::move(loaded.error()));
-    api.FPDFPage_InsertObject(loaded->get(), path->release());
-    return generate_page_content(api, loaded->get());
+    pdf.api().FPDFPage_InsertObject(loaded, path->release());
+    return {};
   };
   return apply_page_addition(engine, id, "whiteout", page, std::move(add));
 }

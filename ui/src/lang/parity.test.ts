@@ -59,7 +59,7 @@ const referenceKeys: [string, string][] = [
   ],
   [
     'edit',
-    'title tool select addText whiteout link addImage font fontSans fontSerif fontMono size color replaceImage delete linkUrl linkPage addLinkConfirm replacedFont failed textBox image errors.fontGlyphs errors.image errors.uri errors.unsafe errors.vertical',
+    'title tool select addText whiteout link addImage font fontSans fontSerif fontMono size color replaceImage delete linkUrl linkPage addLinkConfirm replacedFont failed textBox image errors.unfinished errors.fontGlyphs errors.image errors.uri errors.unsafe errors.vertical',
   ],
   [
     'organize',
@@ -125,7 +125,7 @@ const english = leaves(en) as Map<string, string>;
 describe('English text table', () => {
   it('holds exactly the reference keys, namespace by namespace in order', () => {
     const expected = referenceKeys.flatMap(([ns, keys]) => keys.split(' ').map((k) => `${ns}.${k}`));
-    expect(expected).toHaveLength(488);
+    expect(expected).toHaveLength(489);
     expect(Object.keys(en)).toEqual(referenceKeys.map(([ns]) => ns));
     expect([...english.keys()].sort()).toEqual([...expected].sort());
   });

@@ -30,6 +30,7 @@ describe("error tables", () => {
     ["PASSWORD_INCORRECT", "organize.errors.password", "security.wrongPassword"],
     ["NOTHING_TO_REMOVE", "stamp.errors.nothing", "sanitize.none"],
     ["PAGE_OUT_OF_RANGE", "tools.pageOutOfRange", "tools.pageOutOfRange"],
+    ["PAGE_CONTENT_UNFINISHED", "edit.errors.unfinished", "redact.failed"],
     ["OBJECT_NOT_FOUND", "edit.failed", "redact.failed"],
     ["CONTENT_EDIT_UNSAFE", "edit.errors.unsafe", "redact.failed"],
     ["VERTICAL_TEXT_UNSUPPORTED", "edit.errors.vertical", "redact.failed"],

@@ -28,6 +28,7 @@ export const editErrorKeys: Readonly<Record<string, string>> = {
   ...COMMON_ERROR_KEYS,
   FONT_MISSING_GLYPHS: "edit.errors.fontGlyphs",
   FONT_UNAVAILABLE: "edit.errors.fontGlyphs",
+  PAGE_CONTENT_UNFINISHED: "edit.errors.unfinished",
   UNSUPPORTED_IMAGE: "edit.errors.image",
   IMAGE_UNSUPPORTED: "edit.errors.image",
   IMAGE_INVALID: "edit.errors.image",

@@ -5,7 +5,10 @@ back; a move or a corner resize never leaves the page. On a page shown turned
 by 90 degrees and on a page whose crop box lies away from the origin, new
 text lands where the pointer was pressed. Double-click retypes a text, the
 size field restyles it, a drawn link area takes a web address, images come
-from the file dialog and the Delete key removes the selected object.
+from the file dialog and the Delete key removes the selected object. Text
+typed on a page whose content ends inside an unclosed inline image is
+refused with a toast that says why; a text in a font without metrics has a
+box to select and drag.
 Screenshots of the panel in light and dark go to build/e2e/screenshots."""
 
 import subprocess
@@ -71,6 +74,26 @@ def make_turned_pdf(path):
     return make_one_page_pdf(path, text, b"/Rotate 90")
 
 
+def make_open_image_pdf(path):
+    """One page with a line of text whose content ends inside a 2 x 2 inline image that no "EI" closes."""
+    return make_one_page_pdf(path, b"BT /F1 24 Tf 72 100 Td (Hello) Tj ET q 100 0 0 100 72 500 cm "
+                                   b"BI /W 2 /H 2 /CS /G /BPC 8 ID \x01\xfe\xfe\x01", b"")
+
+
+def make_no_metrics_pdf(path):
+    """One page with one text in a font without metrics: a Type0 font over a CIDFontType2 that embeds no
+    program, gives no widths and no metrics, whose codes name glyphs the engine's substitute lacks."""
+    text = b"BT /F2 24 Tf 72 700 Td <7F017F02> Tj ET"
+    objects = [b"<</Type/Catalog/Pages 2 0 R>>", b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
+               b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F2 5 0 R>>>>/Contents 4 0 R>>",
+               b"<</Length %d>>stream\n" % len(text) + text + b"\nendstream",
+               b"<</Type/Font/Subtype/Type0/BaseFont/NoMetrics/Encoding/Identity-H/DescendantFonts[6 0 R]>>",
+               b"<</Type/Font/Subtype/CIDFontType2/BaseFont/NoMetrics"
+               b"/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor 7 0 R>>",
+               b"<</Type/FontDescriptor/FontName/NoMetrics/Flags 4/ItalicAngle 0/StemV 80>>"]
+    return write_pdf(path, objects)
+
+
 def make_blank_pdf(path):
     objects = [b"<</Type/Catalog/Pages 2 0 R>>", b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
                b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>"]
@@ -87,6 +110,8 @@ class EditPanelTest(DisplayTestCase):
         cls.cropped = make_cropped_pdf(files / "Cropped.pdf")
         cls.turned = make_turned_pdf(files / "Turned.pdf")
         cls.blank = make_blank_pdf(files / "Blank.pdf")
+        cls.open_image = make_open_image_pdf(files / "OpenImage.pdf")
+        cls.no_metrics = make_no_metrics_pdf(files / "NoMetrics.pdf")
         cls.app = App(cls.display, cls.home, args=[str(cls.letter)]).start()
         cls.app.wait_for(f"{ACTIVE}?.doc.name === 'Letter.pdf'", timeout=30)
         cls.ui = PanelDriver(cls.app)
@@ -432,6 +457,39 @@ class EditPanelTest(DisplayTestCase):
         self.ui.wait_toast(texts("en")["edit.errors.unsafe"])
         self.assertEqual(self.doc()["revision"], revision)
         self.assertEqual(self.text_object("Clip")["rect"], r)
+
+    def test_k_text_typed_where_the_page_content_ends_inside_an_image_says_why_and_changes_nothing(self):
+        self.open(self.open_image)
+        self.open_edit_panel()
+        self.ui.clear_toast()
+        revision = self.doc()["revision"]
+        self.choose_tool("text")
+        self.press([self.client_point(300, 300)])
+        self.app.wait_for("document.activeElement?.classList.contains('pdf-edit-draft')")
+        self.app.driver.switch_to.active_element.send_keys("Added")
+        ActionChains(self.app.driver).key_down(Keys.CONTROL).send_keys(Keys.ENTER).key_up(Keys.CONTROL).perform()
+        self.ui.wait_toast(texts("en")["edit.errors.unfinished"])
+        self.assertEqual(self.doc()["revision"], revision)
+        self.assertEqual([o["text"].strip() for o in self.objects()], ["Hello"])
+
+    def test_l_a_text_in_a_font_without_metrics_has_a_box_that_selects_and_moves_it(self):
+        self.open(self.no_metrics)
+        self.open_edit_panel()
+        self.choose_tool("select")
+        [text] = self.objects()
+        self.assertAlmostEqual(text["rect"]["h"], 24, delta=0.5)
+        box = f".pdf-edit-box[data-index=\"{text['index']}\"]"
+        self.app.wait_for(f"document.querySelector('{box}')?.getBoundingClientRect().height > 10", timeout=30)
+        r = text["rect"]
+        cx, cy = r["x"] + r["w"] / 2, r["y"] + r["h"] / 2
+        revision = self.doc()["revision"]
+        self.press([self.client_point(cx, cy), self.client_point(cx + 50, cy + 100),
+                    self.client_point(cx + 100, cy + 200)])
+        self.after_change(revision)
+        [moved] = self.objects()
+        self.assertAlmostEqual(moved["rect"]["x"], r["x"] + 100, delta=2)
+        self.assertAlmostEqual(moved["rect"]["y"], r["y"] + 200, delta=2)
+        self.undo()
 
     def test_e_screenshots_of_the_panel_in_light_and_dark(self):
         self.open(self.letter)
