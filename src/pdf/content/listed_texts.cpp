@@ -85,7 +85,7 @@ std::vector<std::string> page_object_texts(const PdfiumApi& api, FPDF_PAGE page,
   for (size_t k = 0; k < walks.size(); ++k) {
     if (walks[k].last < 0) continue;
     pass_others(walks[k], walks[k].last + 1, chars, not_blank_before, unicode);
-    texts[k] = drawn_text(utf8_of(walks[k].text));
+    texts[k] = drawn_utf8_text(utf8_of(walks[k].text));
   }
   return texts;
 }

@@ -8,7 +8,7 @@
 
 char32_t drawn_character(char32_t c) { return is_line_end_hyphen(c) ? U'-' : c; }
 
-std::string drawn_text(std::string_view text) {
+std::string drawn_utf8_text(std::string_view text) {
   std::string drawn;
   for (char32_t c : decode_utf8(text)) append_utf8(drawn, drawn_character(c));
   return drawn;
@@ -21,7 +21,7 @@ std::string text_object_text(const PdfiumApi& api, FPDF_TEXTPAGE text_page, FPDF
   api.FPDFTextObj_GetText(object, text_page, reinterpret_cast<FPDF_WCHAR*>(buffer.data()), bytes);
   buffer.resize(bytes - 2);  // the terminating NUL
   auto text = utf16le_to_utf8(buffer);
-  return text ? drawn_text(*text) : std::string();
+  return text ? drawn_utf8_text(*text) : std::string();
 }
 
 std::string text_object_family(const PdfiumApi& api, FPDF_PAGEOBJECT object) {

@@ -14,7 +14,7 @@
 char32_t drawn_character(char32_t c);
 
 // UTF-8 text with every character as drawn.
-std::string drawn_text(std::string_view text);
+std::string drawn_utf8_text(std::string_view text);
 
 // The object's text as PDFium extracts it with the page's text page, from
 // UTF-16LE, each character as drawn; empty when PDFium gives none or the
