@@ -184,7 +184,7 @@ bool read_into_pieces(std::vector<ShownPiece>& pieces, const std::vector<ReadCha
       const bool after_blank = g == 0 || blank(groups[g - 1]) || (g < groups.size() && groups[g].gap_before);
       const bool shows_blank = blank_codes.contains(piece.code) || last_blank == piece.code;
       if (missing > 0 && after_blank && shows_blank && (g == groups.size() || !blank(groups[g]))) {
-        piece.characters = U" ";
+        piece.characters.assign(1, U' ');
         --missing;
       } else {
         if (g == groups.size()) return false;
