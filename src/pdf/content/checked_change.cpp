@@ -69,10 +69,10 @@ Result<Json> apply_page_addition(Engine& engine, DocumentId id, std::string labe
   const OpenDocument* open = nullptr;
   // The snapshot, or a copy of it whose page content is enclosed.
   SharedBytes base;
-  // The copy's page drew what the open document's page draws and the result
+  // The copy's page drew what the snapshot's page draws and the result
   // draws it from the same streams and resources: the copy's census stands
-  // for the page, without texts. An enclosed page is compared with the open
-  // document itself, texts included: the enclosure may change what an
+  // for the page, without texts. An enclosed page is compared with the
+  // snapshot itself, texts included: the enclosure may change what an
   // unmatched "Q" in the content restores.
   bool page_as_before = false;
   return apply_bytes_edit(
@@ -95,7 +95,7 @@ Result<Json> apply_page_addition(Engine& engine, DocumentId id, std::string labe
         page_as_before = kept.drawing_kept && base == snapshot;
         return kept.bytes;
       },
-      [&](const PdfiumDocument& changed) -> Status {
+      [&](const PdfiumDocument& unchanged, const PdfiumDocument& changed) -> Status {
         const PdfiumApi& api = changed.api();
         auto loaded = load_content_page(api, changed.get(), page);
         if (!loaded) return fail(std::move(loaded.error()));
@@ -115,7 +115,7 @@ Result<Json> apply_page_addition(Engine& engine, DocumentId id, std::string labe
         if (page_as_before) {
           if (auto untouched = check_untouched_objects(addition.before, after, first, 0); !untouched) return untouched;
         } else {
-          auto listed = page_census(open->pdf.api(), open->pdf.get(), page, CensusTexts{0, first});
+          auto listed = page_census(unchanged.api(), unchanged.get(), page, CensusTexts{0, first});
           if (!listed) return fail(std::move(listed.error()));
           if (auto untouched = check_untouched_objects(*listed, after, listed->size(), 0); !untouched) return untouched;
         }

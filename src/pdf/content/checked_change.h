@@ -16,7 +16,7 @@
 // result), never read as text as a whole while the object level shows that
 // its content streams and resources are kept as they were (then the texts
 // of its objects cannot change; otherwise, and for an enclosed content,
-// they are compared with the open document's as well).
+// they are compared with the snapshot's as well).
 // Engine thread only.
 
 #include <cstddef>

@@ -119,13 +119,17 @@ Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_
         if (!changed) return fail(std::move(changed.error()));
         return save_after_rewrite(*objects);
       },
-      [&](const PdfiumDocument& changed) -> Status {
+      [&](const PdfiumDocument& unchanged, const PdfiumDocument& changed) -> Status {
+        auto was = page_census(unchanged.api(), unchanged.get(), page, CensusTexts::none());
+        if (!was) return fail(std::move(was.error()));
         auto after = page_census(changed.api(), changed.get(), page, CensusTexts::none());
         if (!after) return fail(std::move(after.error()));
-        if (after->size() != before.size()) return fail(unsafe_edit_error("other objects would change"));
-        CensusEntry expected = before[index];
+        if (index >= was->size() || after->size() != was->size()) {
+          return fail(unsafe_edit_error("other objects would change"));
+        }
+        CensusEntry expected = (*was)[index];
         expected.fill = (*after)[index].fill;
         if (!same_object(expected, (*after)[index])) return fail(unsafe_edit_error("the picture would move"));
-        return check_untouched_objects(before, *after, index, 1);
+        return check_untouched_objects(*was, *after, index, 1);
       });
 }

@@ -35,18 +35,20 @@ Result<Json> finish_change(Engine& engine, DocumentId id) {
   return document_state(engine, id);
 }
 
-// Reopens the changed bytes, checks them and only then puts them in place
-// with the history entry.
+// Reopens the changed bytes, checks them against the snapshot opened afresh
+// and only then puts them in place with the history entry.
 Result<Json> commit_checked_bytes(Engine& engine, DocumentId id, std::string label, SharedBytes snapshot,
-                                  SharedBytes changed, ReopenedCheck check) {
+                                  SharedBytes changed, ComparedCheck check) {
   return guarded([&]() -> Result<Json> {
     auto reloaded = reload_document(engine, id, changed);
     if (!reloaded) return fail(std::move(reloaded.error()));
-    if (check) {
-      if (auto checked = check(reloaded->pdf); !checked) return fail(std::move(checked.error()));
-    }
     auto document = get_document(engine, id);
     if (!document) return fail(std::move(document.error()));
+    if (check) {
+      auto before = load_pdfium_document(engine, snapshot, (*document)->password);
+      if (!before) return fail(std::move(before.error()));
+      if (auto checked = check(*before, reloaded->pdf); !checked) return fail(std::move(checked.error()));
+    }
     // Recorded before the install: if recording throws, nothing has changed.
     push_history((*document)->history, std::move(label), std::move(snapshot));
     install_reloaded(**document, std::move(*reloaded));
@@ -79,7 +81,7 @@ Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, 
 }
 
 Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, BytesChange rewrite,
-                              ReopenedCheck check) {
+                              ComparedCheck check) {
   auto document = get_document(engine, id);
   if (!document) return fail(std::move(document.error()));
   const OpenDocument& source = **document;

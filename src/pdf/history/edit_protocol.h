@@ -69,15 +69,24 @@ using BytesChange =
 // a failure at any step leaves it, its history and its revision as they were.
 Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, BytesChange rewrite);
 
-// A look at the reopened new bytes before they take the place of the open
-// document; its error refuses the change.
-using ReopenedCheck = std::move_only_function<Status(const PdfiumDocument& changed)>;
+// A look at the change before it is kept: before is the snapshot and
+// changed the new bytes, each opened afresh, within the same engine job; its
+// error refuses the change. The open document is no side of such a
+// comparison: PDFium reads a document in a state that depends on what the
+// engine did since the document was opened (its built-in stand-in for a font
+// it cannot find takes the weight and width of the last glyph drawn, and a
+// document measures a glyph when it first reads it), so that after a render
+// an untouched object of the open document can show other bounds than the
+// same object of a document opened now. Two documents read one after the
+// other, with nothing drawn in between, differ only by the change.
+using ComparedCheck = std::move_only_function<Status(const PdfiumDocument& before, const PdfiumDocument& changed)>;
 
-// The same, with the reopened document checked before anything of the open
-// document changes: a refusal leaves the document, its history and its
-// revision as they were.
+// The same, with the change checked before anything of the open document
+// changes: a refusal leaves the document, its history and its revision as
+// they were. Errors also: opening the snapshot ("PDFIUM_ERROR" and the
+// other load errors).
 Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, BytesChange rewrite,
-                              ReopenedCheck check);
+                              ComparedCheck check);
 
 // Installs bytes produced elsewhere as the document's new content: reopens
 // changed with reload_document (the document's known passwords), and only
