@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 
 #include "pdf/rewrite/content_operations.h"
@@ -65,13 +66,27 @@ TEST(ContentOperations, QuickReadingMatchesQpdfsContentParser) {
       "BI /W 2 Tj EI ID",
       "5 BI /W 1 /H 1 /CS /G /BPC 8 ID \x01 EI 6",
   };
+  // Read in place, the operations are the same, with the operands of the
+  // operators asked for alone.
+  constexpr std::string_view kWithOperands[] = {"Tj", "TJ", "Do", "cm", "'", "\""};
   for (const std::string& content : contents) {
     SCOPED_TRACE(content);
     auto expected = with_qpdf(content);
     auto read = quick(content);
+    auto in_place = read_content_operation_views(Bytes(content.begin(), content.end()), QPDFObjectHandle::newNull(),
+                                                 kWithOperands);
     ASSERT_EQ(read.has_value(), expected.has_value());
+    ASSERT_EQ(in_place.has_value(), expected.has_value());
     if (expected) {
       EXPECT_EQ(described(*read), described(*expected));
+      std::vector<ContentOperation> only_asked;
+      for (ContentOperation operation : *expected) {
+        if (std::ranges::find(kWithOperands, operation.op) == std::end(kWithOperands)) operation.operands.clear();
+        only_asked.push_back(std::move(operation));
+      }
+      std::vector<ContentOperation> owned;
+      for (const OperationView& operation : in_place->operations) owned.push_back(owned_operation(operation));
+      EXPECT_EQ(described(owned), described(only_asked));
     }
   }
 }

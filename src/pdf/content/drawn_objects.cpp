@@ -1,24 +1,25 @@
 #include "pdf/content/drawn_objects.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 
 namespace {
 
-const std::set<std::string> kPathConstruction = {"m", "l", "c", "v", "y", "h", "re"};
+const std::set<std::string, std::less<>> kPathConstruction = {"m", "l", "c", "v", "y", "h", "re"};
 // A path of moves alone draws nothing and is no object.
 constexpr size_t kNoPath = SIZE_MAX;
-const std::set<std::string> kPathSegments = {"l", "c", "v", "y", "re"};
-const std::set<std::string> kPathPainting = {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*"};
+const std::set<std::string, std::less<>> kPathSegments = {"l", "c", "v", "y", "re"};
+const std::set<std::string, std::less<>> kPathPainting = {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*"};
 // Operators after which the next text starts from the line matrix, not from
 // where the previous text ended.
-const std::set<std::string> kTextPositioning = {"Td", "TD", "Tm", "T*", "BT", "ET"};
+const std::set<std::string, std::less<>> kTextPositioning = {"Td", "TD", "Tm", "T*", "BT", "ET"};
 
 // A copy of an operand: the object handle's readers are not const.
-QPDFObjectHandle operand(const ContentOperation& operation, size_t index) { return operation.operands[index]; }
+QPDFObjectHandle operand(const OperationView& operation, size_t index) { return operation.operands[index]; }
 
-QPDFObjectHandle last_operand(const ContentOperation& operation) { return operation.operands.back(); }
+QPDFObjectHandle last_operand(const OperationView& operation) { return operation.operands.back(); }
 
 struct GraphicsState {
   AffineMatrix ctm;
@@ -26,7 +27,7 @@ struct GraphicsState {
   TextShowState text;
 };
 
-float number_operand(const ContentOperation& operation, size_t index, float otherwise) {
+float number_operand(const OperationView& operation, size_t index, float otherwise) {
   if (index >= operation.operands.size() || !operand(operation, index).isNumber()) return otherwise;
   return static_cast<float>(operand(operation, index).getNumericValue());
 }
@@ -36,7 +37,7 @@ bool non_empty_string(QPDFObjectHandle value) {
 }
 
 // Whether a text-showing operation draws any glyph.
-bool shows_glyphs(const ContentOperation& operation) {
+bool shows_glyphs(const OperationView& operation) {
   if (operation.operands.empty()) return false;
   QPDFObjectHandle last = operation.operands.back();
   if (operation.op != "TJ") return non_empty_string(last);
@@ -47,7 +48,7 @@ bool shows_glyphs(const ContentOperation& operation) {
   return false;
 }
 
-std::optional<DrawnKind> xobject_kind(QPDFObjectHandle xobjects, const ContentOperation& operation) {
+std::optional<DrawnKind> xobject_kind(QPDFObjectHandle xobjects, const OperationView& operation) {
   if (operation.operands.empty() || !last_operand(operation).isName() || !xobjects.isDictionary()) {
     return std::nullopt;
   }
@@ -59,12 +60,12 @@ std::optional<DrawnKind> xobject_kind(QPDFObjectHandle xobjects, const ContentOp
   return std::nullopt;
 }
 
-bool names_resource(QPDFObjectHandle resources, const ContentOperation& operation) {
+bool names_resource(QPDFObjectHandle resources, const OperationView& operation) {
   return !operation.operands.empty() && last_operand(operation).isName() && resources.isDictionary() &&
          resources.hasKey(last_operand(operation).getName());
 }
 
-std::optional<AffineMatrix> matrix_operands(const ContentOperation& operation) {
+std::optional<AffineMatrix> matrix_operands(const OperationView& operation) {
   if (operation.operands.size() != 6) return std::nullopt;
   float v[6];
   for (size_t i = 0; i < 6; ++i) {
@@ -76,7 +77,7 @@ std::optional<AffineMatrix> matrix_operands(const ContentOperation& operation) {
 
 }  // namespace
 
-std::optional<std::vector<DrawnObject>> drawn_objects(const std::vector<ContentOperation>& operations,
+std::optional<std::vector<DrawnObject>> drawn_objects(const std::vector<OperationView>& operations,
                                                       QPDFObjectHandle xobjects, QPDFObjectHandle shadings) {
   std::vector<DrawnObject> objects;
   std::vector<GraphicsState> saved;
@@ -95,8 +96,8 @@ std::optional<std::vector<DrawnObject>> drawn_objects(const std::vector<ContentO
   };
 
   for (size_t i = 0; i < operations.size(); ++i) {
-    const ContentOperation& operation = operations[i];
-    const std::string& op = operation.op;
+    const OperationView& operation = operations[i];
+    const std::string_view op = operation.op;
     if (op == "q") {
       saved.push_back(state);
     } else if (op == "Q") {

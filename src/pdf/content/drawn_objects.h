@@ -6,7 +6,9 @@
 // result against PDFium's own list before relying on it. Pure.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <qpdf/QPDFObjectHandle.hh>
@@ -41,17 +43,36 @@ struct DrawnObject {
   TextShowState text_state;
 };
 
+// The operators whose operands drawn_objects reads: those that set the
+// matrix and the text state, show text, and draw an XObject or a shading.
+// The edits read no other operands of the page: they write the other
+// operations back as their text.
+inline constexpr std::string_view kOperatorsWithOperandsRead[] = {"cm", "Tr", "Tf", "Tc", "Tw", "Tz",
+                                                                 "Tj", "TJ", "'",  "\"", "Do", "sh"};
+
 struct PageDrawing {
-  std::vector<ContentOperation> operations;
+  // Read in place, with operands for kOperatorsWithOperandsRead only.
+  std::vector<OperationView> operations;
   std::vector<DrawnObject> objects;
   QPDFObjectHandle fonts;      // the page's "/Font" resources
   QPDFObjectHandle page;       // the page object the operations were read from
   QPDFObjectHandle resources;  // the page's resource dictionary (or null)
+  std::shared_ptr<const void> source;  // what the operations' views point into
 };
 
-// The objects the operations draw; xobjects and shadings are the page's
+// A change of a page's operations: those from first up to end give way to
+// replacement (nothing changes when both are 0 and it is empty); every other
+// operation stays as its text was.
+struct OperationsChange {
+  size_t first = 0;
+  size_t end = 0;
+  std::vector<ContentOperation> replacement;
+};
+
+// The objects the operations draw (their operands read for
+// kOperatorsWithOperandsRead); xobjects and shadings are the page's
 // "/XObject" and "/Shading" resource dictionaries (or null). None when the
 // content does something whose effect on the objects is not certain (a
 // "cm" without six numbers).
-std::optional<std::vector<DrawnObject>> drawn_objects(const std::vector<ContentOperation>& operations,
+std::optional<std::vector<DrawnObject>> drawn_objects(const std::vector<OperationView>& operations,
                                                       QPDFObjectHandle xobjects, QPDFObjectHandle shadings);

@@ -95,7 +95,8 @@ struct ReadFont {
   std::vector<std::pair<size_t, std::vector<ShownPiece>>> same_font;
 };
 
-Result<ReadFont> read_own_font(const OpenDocument& doc, uint32_t page, const PageDrawing& drawing, size_t index,
+// page is the open document's page, loaded.
+Result<ReadFont> read_own_font(const PdfiumApi& api, FPDF_PAGE page, const PageDrawing& drawing, size_t index,
                                const FontMetrics& metrics) {
   const std::string& font = drawing.objects[index].text_state.font;
   std::vector<size_t> same_font;
@@ -103,16 +104,15 @@ Result<ReadFont> read_own_font(const OpenDocument& doc, uint32_t page, const Pag
     const DrawnObject& object = drawing.objects[j];
     if (object.kind == DrawnKind::text && object.text_state.font == font) same_font.push_back(j);
   }
-  auto loaded = load_content_page(doc.pdf.api(), doc.pdf.get(), page);
-  if (!loaded) return fail(std::move(loaded.error()));
-  const auto read = objects_read_characters(doc.pdf.api(), loaded->get(), same_font);
+  const auto read = objects_read_characters(api, page, same_font);
   // Read first as they line up by themselves, then, knowing which codes
   // show a blank, those whose reader dropped blanks.
   std::vector<std::vector<ShownPiece>> pieces(same_font.size());
   std::vector<bool> lined_up(same_font.size());
   std::set<uint32_t> blank_codes;
   for (size_t k = 0; k < same_font.size(); ++k) {
-    pieces[k] = shown_pieces(drawing.operations[drawing.objects[same_font[k]].last], metrics.code_length);
+    pieces[k] = shown_pieces(owned_operation(drawing.operations[drawing.objects[same_font[k]].last]),
+                             metrics.code_length);
     lined_up[k] = read_into_pieces(pieces[k], read[k]);
     for (const ShownPiece& piece : pieces[k]) {
       if (lined_up[k] && piece.characters.size() == 1 && is_white_space(piece.characters[0])) {
@@ -181,24 +181,25 @@ std::optional<std::vector<ContentOperation>> in_a_wider_subset(ObjectDocument& o
                       PlanFont{shown->front().resource, subset_metrics(**program, characters)});
 }
 
-// The new operations of the page, for the edited object drawn as asked.
-// replaced tells whether a font of the system took part.
-Result<std::vector<ContentOperation>> retyped_operations(ObjectDocument& objects, const OpenDocument& doc,
-                                                         uint32_t page, const PageDrawing& drawing, size_t index,
-                                                         const Asked& asked, Drawing how, bool& replaced) {
+// The change of the page's operations that draws the edited object as
+// asked; page is the open document's page, loaded. replaced tells whether a
+// font of the system took part.
+Result<OperationsChange> retyped_operations(ObjectDocument& objects, const PdfiumApi& api, FPDF_PAGE page,
+                                            const PageDrawing& drawing, size_t index, const Asked& asked, Drawing how,
+                                            bool& replaced) {
   replaced = false;
   const DrawnObject& edited = drawing.objects[index];
   QPDFObjectHandle page_fonts = drawing.fonts;
   QPDFObjectHandle font =
       page_fonts.isDictionary() ? page_fonts.getKey(edited.text_state.font) : QPDFObjectHandle::newNull();
   const FontMetrics metrics = font_metrics(font);
-  auto read = read_own_font(doc, page, drawing, index, metrics);
+  auto read = read_own_font(api, page, drawing, index, metrics);
   if (!read) return fail(std::move(read.error()));
   const bool same_text = trimmed(asked.text) == trimmed(read->pieces_read ? pieces_text(read->pieces) : read->text);
   const float size = edited.text_state.size * asked.scale;
 
   if (same_text && asked.scale == 1) {
-    if (!asked.color) return drawing.operations;
+    if (!asked.color) return OperationsChange{};
     return recoloured(drawing.operations, edited, *asked.color);
   }
   if (metrics.vertical) return fail(command_error("VERTICAL_TEXT_UNSUPPORTED"));
@@ -259,20 +260,20 @@ Result<std::vector<ContentOperation>> retyped_operations(ObjectDocument& objects
                       system_font_body(*shown, edited.text_state, size, fit, asked.color), drawing.fonts);
 }
 
-// The snapshot with the page's operations replaced by what make_operations
-// makes of its drawing.
-using OperationsMaker = std::function<Result<std::vector<ContentOperation>>(ObjectDocument&, const PageDrawing&)>;
+// The snapshot with the page's operations changed as make_change says from
+// its drawing.
+using ChangeMaker = std::function<Result<OperationsChange>(ObjectDocument&, const PageDrawing&)>;
 
 Result<SharedBytes> rewrite_page(const OpenDocument& doc, const SharedBytes& snapshot, uint32_t page,
-                                 const PageCensus& before, const OperationsMaker& make_operations) {
+                                 const PageCensus& before, const ChangeMaker& make_change) {
   auto objects = load_for_rewrite(snapshot, doc.password);
   if (!objects) return fail(std::move(objects.error()));
   auto changed = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
     auto drawing = read_loaded_page_drawing(objects->qpdf(), page, before);
     if (!drawing) return fail(std::move(drawing.error()));
-    auto operations = make_operations(*objects, *drawing);
-    if (!operations) return fail(std::move(operations.error()));
-    return write_page_operations(drawing->page, *operations);
+    auto change = make_change(*objects, *drawing);
+    if (!change) return fail(std::move(change.error()));
+    return write_page_operations(drawing->page, drawing->operations, *change);
   });
   if (!changed) return fail(std::move(changed.error()));
   return save_after_rewrite(*objects);
@@ -305,12 +306,12 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
         engine, id, "edit_text",
         [&](const OpenDocument& doc, const SharedBytes& snapshot) -> Result<SharedBytes> {
           const PdfiumApi& api = doc.pdf.api();
-          Result<EditedText> edited = [&]() -> Result<EditedText> {
-            auto loaded = load_content_page(api, doc.pdf.get(), page);
-            if (!loaded) return fail(std::move(loaded.error()));
-            before = loaded_page_census(api, loaded->get(), CensusTexts::none());
-            return read_edited_text(api, loaded->get(), index);
-          }();
+          // Loaded once: what it lists, the edited object, and (for the
+          // rewrite) the characters of the texts in its font.
+          auto loaded = load_content_page(api, doc.pdf.get(), page);
+          if (!loaded) return fail(std::move(loaded.error()));
+          before = loaded_page_census(api, loaded->get(), CensusTexts::none());
+          auto edited = read_edited_text(api, loaded->get(), index);
           if (!edited) return fail(std::move(edited.error()));
           if (trim_white_space(change.text).empty()) return fail(command_error("EMPTY_TEXT"));
           Asked asked{.text = drawn_text(change.text)};
@@ -324,7 +325,8 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
           if (current > 0 && std::fabs(target / current - 1) > 0.001f) asked.scale = target / current;
           return rewrite_page(doc, snapshot, page, before,
                               [&](ObjectDocument& objects, const PageDrawing& drawing) {
-                                return retyped_operations(objects, doc, page, drawing, index, asked, how, replaced);
+                                return retyped_operations(objects, api, loaded->get(), drawing, index, asked, how,
+                                                          replaced);
                               });
         },
         [&](const PdfiumDocument& unchanged, const PdfiumDocument& changed) -> Status {

@@ -19,14 +19,6 @@
 
 namespace {
 
-// The name a "Do" draws (with the slash), or empty for any other
-// operation (an inline image).
-std::string drawn_xobject_name(const ContentOperation& operation) {
-  if (operation.op != "Do" || operation.operands.empty()) return {};
-  QPDFObjectHandle operand = operation.operands.back();
-  return operand.isName() ? operand.getName() : std::string();
-}
-
 // Takes name out of the page's resource category for this page alone: the
 // page gets resources of its own, a copy of those it held by reference or
 // inherited, whose category is a copy without name; pages and forms that
@@ -99,22 +91,27 @@ Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_
           auto drawing = read_loaded_page_drawing(objects->qpdf(), page, before);
           if (!drawing) return fail(std::move(drawing.error()));
           QPDFObjectHandle page_object = drawing->page;
+          const std::vector<OperationView>& operations = drawing->operations;
           // The new picture is drawn by the old one's operation, through the
           // same matrix, clip and graphics state.
-          std::vector<ContentOperation> operations = drawing->operations;
-          ContentOperation& drawn = operations[drawing->objects[index].last];
-          const std::string old_name = drawn_xobject_name(drawn);
+          const size_t drawn = drawing->objects[index].last;
+          const std::string old_name = drawn_xobject_name(operations[drawn]);
           const std::string name = process_resource_namer().unique_name(
               "QvIm", [&](const std::string& candidate) { return page_resource_has(page_object, "/XObject", candidate); });
-          drawn = ContentOperation{.op = "Do", .operands = {}, .text = "/" + name + " Do"};
-          // The old picture goes from the page's resources once nothing on
-          // the page draws it, so that it is no longer written.
-          if (!old_name.empty() && !draws_xobject(operations, drawing->resources, old_name)) {
+          const OperationsChange change{
+              .first = drawn,
+              .end = drawn + 1,
+              .replacement = {ContentOperation{.op = "Do", .operands = {}, .text = "/" + name + " Do"}}};
+          // The old picture goes from the page's resources once nothing else
+          // on the page draws it, so that it is no longer written.
+          const std::span<const OperationView> all(operations);
+          if (!old_name.empty() && !draws_xobject(all.first(drawn), drawing->resources, old_name) &&
+              !draws_xobject(all.subspan(drawn + 1), drawing->resources, old_name)) {
             remove_own_page_resource(page_object, "/XObject", old_name);
           }
           QPDFObjectHandle picture = watermark_image_xobject(objects->qpdf(), *image, 1.0f);
           if (auto set = set_page_resource(page_object, "/XObject", "/" + name, picture); !set) return set;
-          return write_page_operations(page_object, operations);
+          return write_page_operations(page_object, operations, change);
         });
         if (!changed) return fail(std::move(changed.error()));
         return save_after_rewrite(*objects);

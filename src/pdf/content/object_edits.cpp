@@ -21,8 +21,7 @@
 
 namespace {
 
-using OperationsEdit =
-    std::move_only_function<Result<std::vector<ContentOperation>>(const PageDrawing&, const DrawnObject&)>;
+using OperationsEdit = std::move_only_function<Result<OperationsChange>(const PageDrawing&, const DrawnObject&)>;
 
 // The snapshot with the page's operations changed by edit; before is what
 // PDFium lists on the page now.
@@ -34,10 +33,9 @@ Result<SharedBytes> rewrite_page_operations(const OpenDocument& document, const 
   auto changed = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
     auto drawing = read_loaded_page_drawing(objects->qpdf(), page, before);
     if (!drawing) return fail(std::move(drawing.error()));
-    QPDFObjectHandle page_object = drawing->page;
-    auto operations = edit(*drawing, drawing->objects[index]);
-    if (!operations) return fail(std::move(operations.error()));
-    return write_page_operations(page_object, *operations);
+    auto change = edit(*drawing, drawing->objects[index]);
+    if (!change) return fail(std::move(change.error()));
+    return write_page_operations(drawing->page, drawing->operations, *change);
   });
   if (!changed) return fail(std::move(changed.error()));
   return save_after_rewrite(*objects);

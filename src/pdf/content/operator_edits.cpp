@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -39,20 +40,20 @@ struct KeptAdvance {
   std::optional<ContentOperation> back;
 };
 
-Result<KeptAdvance> check_text(const std::vector<ContentOperation>& operations, const DrawnObject& object,
+Result<KeptAdvance> check_text(const std::vector<OperationView>& operations, const DrawnObject& object,
                                QPDFObjectHandle fonts) {
   if (object.text_clips) return fail(unsafe_edit_error("the text clips what follows it"));
   if (!object.in_text_block || !object.advance_used) return KeptAdvance{};
-  auto advance = shown_advance(shown_string(operations[object.last]), object.text_state, fonts);
+  auto advance = shown_advance(shown_string(owned_operation(operations[object.last])), object.text_state, fonts);
   auto forward = advance ? advance_only(*advance, object.text_state) : std::nullopt;
   auto back = advance ? advance_only(-*advance, object.text_state) : std::nullopt;
   if (!forward || !back) return fail(unsafe_edit_error("the text after this one starts where it ends"));
   return KeptAdvance{std::move(forward), std::move(back)};
 }
 
-const std::set<std::string> kPathOperators = {"m", "l", "c", "v", "y", "h", "re", "W", "W*"};
+const std::set<std::string, std::less<>> kPathOperators = {"m", "l", "c", "v", "y", "h", "re", "W", "W*"};
 
-Status check_path(const std::vector<ContentOperation>& operations, const DrawnObject& object) {
+Status check_path(const std::vector<OperationView>& operations, const DrawnObject& object) {
   for (size_t i = object.first; i < object.last; ++i) {
     if (!kPathOperators.contains(operations[i].op)) {
       return fail(unsafe_edit_error("the path is built around other operators"));
@@ -79,9 +80,8 @@ ContentOperation shown_string(const ContentOperation& show) {
   return show;
 }
 
-Result<std::vector<ContentOperation>> move_drawn_object(const std::vector<ContentOperation>& operations,
-                                                        const DrawnObject& object, const AffineMatrix& page_transform,
-                                                        QPDFObjectHandle fonts) {
+Result<OperationsChange> move_drawn_object(const std::vector<OperationView>& operations, const DrawnObject& object,
+                                           const AffineMatrix& page_transform, QPDFObjectHandle fonts) {
   KeptAdvance kept;
   if (object.kind == DrawnKind::text) {
     auto checked = check_text(operations, object, fonts);
@@ -99,8 +99,12 @@ Result<std::vector<ContentOperation>> move_drawn_object(const std::vector<Conten
     if (!std::isfinite(v) || std::fabs(v) > 1e9f) return fail(unsafe_edit_error("the move cannot be written"));
   }
 
-  std::vector<ContentOperation> out(operations.begin(), operations.begin() + static_cast<long>(object.first));
-  const ContentOperation& drawing = operations[object.last];
+  OperationsChange change{.first = object.first, .end = object.last + 1, .replacement = {}};
+  std::vector<ContentOperation>& out = change.replacement;
+  const ContentOperation drawing = owned_operation(operations[object.last]);
+  auto own_operations = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) out.push_back(owned_operation(operations[i]));
+  };
   if (object.kind == DrawnKind::text) {
     for (ContentOperation& op : line_move_of(drawing)) out.push_back(std::move(op));
     // Moved on first and back inside "q" ... "Q": the text after it starts
@@ -113,41 +117,31 @@ Result<std::vector<ContentOperation>> move_drawn_object(const std::vector<Conten
     if (kept.back) out.push_back(*kept.back);
     out.push_back(shown_string(drawing));
   } else {
-    out.insert(out.end(), operations.begin() + static_cast<long>(object.first),
-               operations.begin() + static_cast<long>(object.last) + 1);
+    own_operations(object.first, object.last + 1);
   }
   out.push_back(raw("Q"));
   if (object.kind == DrawnKind::path && object.clips) {
     // The clip stays where it was for what follows.
-    out.insert(out.end(), operations.begin() + static_cast<long>(object.first),
-               operations.begin() + static_cast<long>(object.last));
+    own_operations(object.first, object.last);
     out.push_back(raw("n"));
   }
-  out.insert(out.end(), operations.begin() + static_cast<long>(object.last) + 1, operations.end());
-  return out;
+  return change;
 }
 
-Result<std::vector<ContentOperation>> delete_drawn_object(const std::vector<ContentOperation>& operations,
-                                                          const DrawnObject& object, QPDFObjectHandle fonts) {
+Result<OperationsChange> delete_drawn_object(const std::vector<OperationView>& operations, const DrawnObject& object,
+                                             QPDFObjectHandle fonts) {
   KeptAdvance kept;
   if (object.kind == DrawnKind::text) {
     auto checked = check_text(operations, object, fonts);
     if (!checked) return fail(std::move(checked.error()));
     kept = std::move(*checked);
   }
-  std::vector<ContentOperation> out;
-  out.reserve(operations.size());
-  for (size_t i = 0; i < operations.size(); ++i) {
-    if (i != object.last) {
-      out.push_back(operations[i]);
-      continue;
-    }
-    if (object.kind == DrawnKind::path) {
-      out.push_back(raw("n"));  // ends the path unpainted; a clip it sets stays
-    } else if (object.kind == DrawnKind::text) {
-      for (ContentOperation& op : line_move_of(operations[i])) out.push_back(std::move(op));
-      if (kept.forward) out.push_back(*kept.forward);
-    }
+  OperationsChange change{.first = object.last, .end = object.last + 1, .replacement = {}};
+  if (object.kind == DrawnKind::path) {
+    change.replacement.push_back(raw("n"));  // ends the path unpainted; a clip it sets stays
+  } else if (object.kind == DrawnKind::text) {
+    change.replacement = line_move_of(owned_operation(operations[object.last]));
+    if (kept.forward) change.replacement.push_back(*kept.forward);
   }
-  return out;
+  return change;
 }

@@ -23,15 +23,15 @@ ContentOperation shown_string(const ContentOperation& show);
 // (measured with fonts, the page's "/Font" resources) without showing
 // anything.
 //
-// The operations with the object drawn through page_transform (page space,
-// applied after where it is drawn now). "CONTENT_EDIT_UNSAFE" when that
+// The change of the operations that draws the object through page_transform
+// (page space, applied after where it is drawn now). "CONTENT_EDIT_UNSAFE" when that
 // cannot be done without moving anything else: text whose advance is needed
 // but cannot be measured, text that clips, a path whose construction holds
 // other operators, a matrix that cannot be inverted.
-Result<std::vector<ContentOperation>> move_drawn_object(const std::vector<ContentOperation>& operations,
-                                                        const DrawnObject& object, const AffineMatrix& page_transform,
-                                                        QPDFObjectHandle fonts);
+Result<OperationsChange> move_drawn_object(const std::vector<OperationView>& operations, const DrawnObject& object,
+                                           const AffineMatrix& page_transform, QPDFObjectHandle fonts);
 
-// The operations without the object; the same refusals for text.
-Result<std::vector<ContentOperation>> delete_drawn_object(const std::vector<ContentOperation>& operations,
-                                                          const DrawnObject& object, QPDFObjectHandle fonts);
+// The change of the operations that takes the object out; the same refusals
+// for text.
+Result<OperationsChange> delete_drawn_object(const std::vector<OperationView>& operations, const DrawnObject& object,
+                                             QPDFObjectHandle fonts);

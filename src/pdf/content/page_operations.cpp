@@ -1,6 +1,7 @@
 #include "pdf/content/page_operations.h"
 
 #include <cctype>
+#include <string>
 #include <string_view>
 
 #include <qpdf/QPDF.hh>
@@ -57,17 +58,21 @@ bool closed_inline_image(std::string_view text) {
 Result<PageDrawing> read_page_drawing(QPDFObjectHandle page, const PageCensus& listed) {
   auto content = joined_page_content(page);
   if (!content) return fail(std::move(content.error()));
-  auto operations = parse_content_operations(*content, page_resources(page));
-  if (!operations) return fail(unsafe_edit_error("the page's content cannot be parsed"));
-  auto objects = drawn_objects(*operations, resource_category(page, "/XObject"), resource_category(page, "/Shading"));
+  auto read = read_content_operation_views(std::move(*content), page_resources(page), kOperatorsWithOperandsRead);
+  if (!read) return fail(unsafe_edit_error("the page's content cannot be parsed"));
+  auto objects = drawn_objects(read->operations, resource_category(page, "/XObject"), resource_category(page, "/Shading"));
   if (!objects) return fail(unsafe_edit_error("the page's content draws through an unreadable matrix"));
   bool matches = objects->size() == listed.size();
   for (size_t i = 0; matches && i < listed.size(); ++i) {
     matches = static_cast<int>((*objects)[i].kind) == listed[i].type;
   }
   if (!matches) return fail(unsafe_edit_error("the page's objects cannot be matched with its content"));
-  return PageDrawing{std::move(*operations), std::move(*objects), resource_category(page, "/Font"), page,
-                     page_resources(page)};
+  return PageDrawing{.operations = std::move(read->operations),
+                     .objects = std::move(*objects),
+                     .fonts = resource_category(page, "/Font"),
+                     .page = page,
+                     .resources = page_resources(page),
+                     .source = std::move(read->source)};
 }
 
 Result<PageDrawing> read_loaded_page_drawing(QPDF& qpdf, uint32_t page, const PageCensus& listed) {
@@ -82,16 +87,31 @@ bool page_content_ends_in_open_inline_image(QPDF& qpdf, uint32_t page) {
   QPDFObjectHandle page_object = pages[page].getObjectHandle();
   auto content = joined_page_content(page_object);
   if (!content) return false;
-  auto operations = parse_content_operations(*content, page_resources(page_object));
-  return operations && !operations->empty() && operations->back().op == "BI" &&
-         !closed_inline_image(operations->back().text);
+  auto read = read_content_operation_views(std::move(*content), page_resources(page_object), {});
+  return read && !read->operations.empty() && read->operations.back().op == "BI" &&
+         !closed_inline_image(read->operations.back().text);
 }
 
-Status write_page_operations(QPDFObjectHandle page, const std::vector<ContentOperation>& operations) {
+Status write_page_operations(QPDFObjectHandle page, const std::vector<OperationView>& operations,
+                             const OperationsChange& change) {
   return object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
     QPDF* owner = page.getOwningQPDF();
     if (!owner) return fail(error_with_message("PDF_REWRITE_FAILED", "the page belongs to no document"));
-    const std::string content = encode_content_operations(operations);
+    if (change.first > change.end || change.end > operations.size()) {
+      return fail(error_with_message("PDF_REWRITE_FAILED", "the change is outside the page's operations"));
+    }
+    // One operation a line, each as its text was (encode_content_operations).
+    std::string content;
+    size_t length = 0;
+    for (const OperationView& operation : operations) length += operation.text.size() + 1;
+    content.reserve(length);
+    auto write = [&](std::string_view text) {
+      content += text;
+      content += '\n';
+    };
+    for (size_t i = 0; i < change.first; ++i) write(operations[i].text);
+    for (const ContentOperation& operation : change.replacement) write(operation.text);
+    for (size_t i = change.end; i < operations.size(); ++i) write(operations[i].text);
     QPDFObjectHandle stream =
         new_stream(*owner, std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()),
                    QPDFObjectHandle::newNull(), StreamPacking::quick);

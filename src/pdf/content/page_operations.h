@@ -13,9 +13,11 @@
 #include "pdf/content/drawn_objects.h"
 #include "pdf/content/page_census.h"
 
-// The operations and drawn objects of the page; "CONTENT_EDIT_UNSAFE" when
-// a content stream cannot be read or parsed, or the drawn objects do not
-// match what PDFium lists for the page (listed), type for type.
+// The operations (read in place, their operands for
+// kOperatorsWithOperandsRead) and drawn objects of the page;
+// "CONTENT_EDIT_UNSAFE" when a content stream cannot be read or parsed, or
+// the drawn objects do not match what PDFium lists for the page (listed),
+// type for type.
 Result<PageDrawing> read_page_drawing(QPDFObjectHandle page, const PageCensus& listed);
 
 // The same for the page at index of a document loaded for an edit; also
@@ -30,6 +32,8 @@ Result<PageDrawing> read_loaded_page_drawing(QPDF& qpdf, uint32_t page, const Pa
 // object_layer_call.
 bool page_content_ends_in_open_inline_image(QPDF& qpdf, uint32_t page);
 
-// Sets the page's "/Contents" to one new stream holding the operations.
-// Errors: "PDF_REWRITE_FAILED".
-Status write_page_operations(QPDFObjectHandle page, const std::vector<ContentOperation>& operations);
+// Sets the page's "/Contents" to one new stream holding the operations
+// after change, one a line, each operation change leaves as its text was.
+// Errors: "PDF_REWRITE_FAILED" (also for a change beyond the operations).
+Status write_page_operations(QPDFObjectHandle page, const std::vector<OperationView>& operations,
+                             const OperationsChange& change);

@@ -136,51 +136,43 @@ Result<std::vector<ShownRun>> embed_runs(ObjectDocument& document, QPDFObjectHan
   return shown;
 }
 
-Result<std::vector<ContentOperation>> show_instead(const std::vector<ContentOperation>& operations,
-                                                   const DrawnObject& object, const std::vector<ContentOperation>& body,
-                                                   QPDFObjectHandle fonts) {
+Result<OperationsChange> show_instead(const std::vector<OperationView>& operations, const DrawnObject& object,
+                                      const std::vector<ContentOperation>& body, QPDFObjectHandle fonts) {
   if (object.kind != DrawnKind::text || !object.in_text_block) {
     return fail(unsafe_edit_error("the text is shown outside a text block"));
   }
   // The old text goes as a delete takes it; the new text is drawn at the
   // place of the operations that end it.
-  auto without = delete_drawn_object(operations, object, fonts);
-  if (!without) return fail(std::move(without.error()));
-  const size_t removed_from = object.last;
-  const size_t kept_after = operations.size() - object.last - 1;
-  const size_t replacement_end = without->size() - kept_after;
+  auto change = delete_drawn_object(operations, object, fonts);
+  if (!change) return fail(std::move(change.error()));
   // delete_drawn_object put the line move first and the advance last.
-  std::vector<ContentOperation> out(without->begin(), without->begin() + static_cast<long>(removed_from));
-  std::vector<ContentOperation> in_place(without->begin() + static_cast<long>(removed_from),
-                                         without->begin() + static_cast<long>(replacement_end));
+  std::vector<ContentOperation>& in_place = change->replacement;
   std::optional<ContentOperation> advance;
   if (!in_place.empty() && in_place.back().op == "TJ") {
-    advance = in_place.back();
+    advance = std::move(in_place.back());
     in_place.pop_back();
   }
-  out.insert(out.end(), in_place.begin(), in_place.end());  // "T*" of a quote operator
-  out.push_back(raw("q"));
-  out.insert(out.end(), body.begin(), body.end());
-  out.push_back(raw("Q"));
-  if (advance) out.push_back(std::move(*advance));
-  out.insert(out.end(), without->begin() + static_cast<long>(replacement_end), without->end());
-  return out;
+  in_place.push_back(raw("q"));  // after the "T*" of a quote operator
+  in_place.insert(in_place.end(), body.begin(), body.end());
+  in_place.push_back(raw("Q"));
+  if (advance) in_place.push_back(std::move(*advance));
+  return change;
 }
 
-std::vector<ContentOperation> recoloured(const std::vector<ContentOperation>& operations, const DrawnObject& object,
-                                         const RgbaBytes& color) {
-  std::vector<ContentOperation> out(operations.begin(), operations.begin() + static_cast<long>(object.last));
-  const ContentOperation& show = operations[object.last];
+OperationsChange recoloured(const std::vector<OperationView>& operations, const DrawnObject& object,
+                            const RgbaBytes& color) {
+  OperationsChange change{.first = object.last, .end = object.last + 1, .replacement = {}};
+  const ContentOperation show = owned_operation(operations[object.last]);
   // The line move and the spacing a quote operator sets stay outside, so
   // that they last as they did; the text position is no part of what "Q"
   // restores, so the text after it starts where it did.
-  for (ContentOperation& op : line_move_of(show)) out.push_back(std::move(op));
+  std::vector<ContentOperation>& out = change.replacement;
+  out = line_move_of(show);
   out.push_back(raw("q"));
   out.push_back(raw(fill_color(color)));
   out.push_back(shown_string(show));
   out.push_back(raw("Q"));
-  out.insert(out.end(), operations.begin() + static_cast<long>(object.last) + 1, operations.end());
-  return out;
+  return change;
 }
 
 FontDescription font_description(QPDFObjectHandle font) {
@@ -241,7 +233,7 @@ std::optional<std::vector<ContentOperation>> resized_body(const PageDrawing& dra
   const DrawnObject& edited = drawing.objects[index];
   TextShowState state = edited.text_state;
   state.size = size;
-  const ContentOperation shown = shown_string(drawing.operations[edited.last]);
+  const ContentOperation shown = shown_string(owned_operation(drawing.operations[edited.last]));
   auto advance = shown_advance(shown, state, drawing.fonts);
   auto back = advance ? advance_only(-*advance, state) : std::nullopt;
   if (!back) return std::nullopt;

@@ -38,19 +38,18 @@ struct ShownRun {
 Result<std::vector<ShownRun>> embed_runs(ObjectDocument& document, QPDFObjectHandle page,
                                          const std::vector<FontRun>& runs);
 
-// The operations with the text object's operation replaced by body, drawn
-// inside "q" ... "Q" from the text position where the old text started;
-// body must leave the text position where it found it (under a "Q" that
-// does not restore it). "CONTENT_EDIT_UNSAFE" as for a delete, and for text
-// shown outside a text block.
-Result<std::vector<ContentOperation>> show_instead(const std::vector<ContentOperation>& operations,
-                                                   const DrawnObject& object, const std::vector<ContentOperation>& body,
-                                                   QPDFObjectHandle fonts);
+// The change of the operations that replaces the text object's operation
+// by body, drawn inside "q" ... "Q" from the text position where the old
+// text started; body must leave the text position where it found it (under
+// a "Q" that does not restore it). "CONTENT_EDIT_UNSAFE" as for a delete,
+// and for text shown outside a text block.
+Result<OperationsChange> show_instead(const std::vector<OperationView>& operations, const DrawnObject& object,
+                                      const std::vector<ContentOperation>& body, QPDFObjectHandle fonts);
 
-// The operations with the text object's operation shown as it is, only
-// filled with color: it keeps its advance, so nothing else moves.
-std::vector<ContentOperation> recoloured(const std::vector<ContentOperation>& operations, const DrawnObject& object,
-                                         const RgbaBytes& color);
+// The change that shows the text object's operation as it is, only filled
+// with color: it keeps its advance, so nothing else moves.
+OperationsChange recoloured(const std::vector<OperationView>& operations, const DrawnObject& object,
+                            const RgbaBytes& color);
 
 // What a PDF font dictionary (a "/Font" resource) says of its look; a
 // composite font's descendant's descriptor counts.

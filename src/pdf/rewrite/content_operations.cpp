@@ -1,5 +1,7 @@
 #include "pdf/rewrite/content_operations.h"
 
+#include <algorithm>
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFLogger.hh>
 
@@ -101,6 +103,30 @@ Result<std::vector<ContentOperation>> parse_content_operations_with_qpdf(std::sp
     parse_part(at, source.size());
     return operations;
   });
+}
+
+Result<ContentOperationViews> read_content_operation_views(Bytes content, QPDFObjectHandle resources,
+                                                           std::span<const std::string_view> with_operands) {
+  auto source = std::make_shared<const Bytes>(std::move(content));
+  const std::string_view text(reinterpret_cast<const char*>(source->data()), source->size());
+  if (auto quick = read_plain_operation_views(text, resources, with_operands)) {
+    return ContentOperationViews{std::move(*quick), std::move(source)};
+  }
+  auto parsed = parse_content_operations_with_qpdf(*source, resources);
+  if (!parsed) return fail(std::move(parsed.error()));
+  auto operations = std::make_shared<const std::vector<ContentOperation>>(std::move(*parsed));
+  ContentOperationViews views{{}, operations};
+  views.operations.reserve(operations->size());
+  for (const ContentOperation& operation : *operations) {
+    const bool read = std::ranges::find(with_operands, operation.op) != with_operands.end();
+    views.operations.push_back(
+        {.op = operation.op, .operands = read ? operation.operands : std::vector<QPDFObjectHandle>{}, .text = operation.text});
+  }
+  return views;
+}
+
+ContentOperation owned_operation(const OperationView& operation) {
+  return ContentOperation{.op = std::string(operation.op), .operands = operation.operands, .text = std::string(operation.text)};
 }
 
 std::string encode_content_operations(const std::vector<ContentOperation>& operations) {

@@ -10,12 +10,15 @@
 // back byte for byte); operands are parsed objects for the code that reads
 // them.
 
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "lib/bytes.h"
 #include "lib/command_error.h"
 
 struct ContentOperation {
@@ -44,3 +47,32 @@ Result<std::vector<ContentOperation>> parse_content_operations_with_qpdf(std::sp
 
 // The operations' texts, one operation a line.
 std::string encode_content_operations(const std::vector<ContentOperation>& operations);
+
+// An operation read in place: its operator and its source text are views
+// into what it was read from, and its operands are read only for the
+// operators the reader was asked to read them for (the others have none
+// here, whatever their text holds).
+struct OperationView {
+  std::string_view op;
+  std::vector<QPDFObjectHandle> operands;
+  std::string_view text;
+};
+
+// A content's operations read in place, with what their views point into.
+struct ContentOperationViews {
+  std::vector<OperationView> operations;
+  // Keeps the views valid, in copies too.
+  std::shared_ptr<const void> source;
+};
+
+// The operations parse_content_operations reads from content, with the same
+// operators and texts, without copying them: for content as large as a page
+// of thousands of objects, where most operations are only written back.
+// Operands are made for the operators in with_operands alone; the others'
+// are still read as parse_content_operations reads them, so the same
+// content is refused, with the same error.
+Result<ContentOperationViews> read_content_operation_views(Bytes content, QPDFObjectHandle resources,
+                                                           std::span<const std::string_view> with_operands);
+
+// The operation as one of its own: operator, text and the operands read.
+ContentOperation owned_operation(const OperationView& operation);

@@ -14,6 +14,7 @@
 // how such content fails.
 
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -29,3 +30,16 @@ std::optional<std::vector<ContentOperation>> read_plain_content_operations(std::
 // outside an image, a "BI" the engine draws no image for). The tokens then
 // stand just after the operation's text.
 ContentOperation read_image_keyword(ContentTokens& tokens, QPDFObjectHandle resources);
+
+// The offset just past the operation the keyword "BI" or "ID" just read by
+// `tokens` starts (as read_image_keyword reads it); the tokens then stand
+// there.
+size_t image_keyword_end(ContentTokens& tokens, QPDFObjectHandle resources);
+
+// The same reading in place (read_content_operation_views): the same
+// operations with the same texts, as views into content; operands are made
+// only for the operators in with_operands, the others' are only checked as
+// they would be read. None where read_plain_content_operations gives none.
+std::optional<std::vector<OperationView>> read_plain_operation_views(std::string_view content,
+                                                                     QPDFObjectHandle resources,
+                                                                     std::span<const std::string_view> with_operands);

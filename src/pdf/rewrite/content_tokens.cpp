@@ -27,16 +27,39 @@ namespace {
 
 using Token = QPDFTokenizer::Token;
 
+// The value of an integer token, none when it is out of range.
+std::optional<long long> integer_value(const std::string& value) {
+  long long number = 0;
+  const char* end = value.data() + value.size();
+  const char* first = value.data() + (!value.empty() && value[0] == '+' ? 1 : 0);
+  auto [stop, error] = std::from_chars(first, end, number);
+  if (error != std::errc{} || stop != end) return std::nullopt;
+  return number;
+}
+
+// Whether scalar_object makes an object of the token.
+bool reads_as_scalar(const Token& token) {
+  switch (token.getType()) {
+    case QPDFTokenizer::tt_integer:
+      return integer_value(token.getValue()).has_value();
+    case QPDFTokenizer::tt_real:
+    case QPDFTokenizer::tt_name:
+    case QPDFTokenizer::tt_string:
+    case QPDFTokenizer::tt_bool:
+    case QPDFTokenizer::tt_null:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::optional<QPDFObjectHandle> scalar_object(const Token& token) {
   const std::string& value = token.getValue();
   switch (token.getType()) {
     case QPDFTokenizer::tt_integer: {
-      long long number = 0;
-      const char* end = value.data() + value.size();
-      const char* first = value.data() + (!value.empty() && value[0] == '+' ? 1 : 0);
-      auto [stop, error] = std::from_chars(first, end, number);
-      if (error != std::errc{} || stop != end) return std::nullopt;
-      return QPDFObjectHandle::newInteger(number);
+      auto number = integer_value(value);
+      if (!number) return std::nullopt;
+      return QPDFObjectHandle::newInteger(*number);
     }
     case QPDFTokenizer::tt_real:
       return QPDFObjectHandle::newReal(value);
@@ -62,8 +85,11 @@ bool closes(QPDFTokenizer::token_type_e type) {
 }
 
 // The array or dictionary opened by the token just read, through its
-// closing token.
-std::optional<QPDFObjectHandle> composite_object(ContentTokens& tokens, QPDFTokenizer::token_type_e opened) {
+// closing token. Without build, a flat array's items are only checked as
+// scalar_object reads them and the answer holds a handle of no object;
+// anything else is parsed either way (whether qpdf reads it decides).
+std::optional<QPDFObjectHandle> composite_object(ContentTokens& tokens, QPDFTokenizer::token_type_e opened,
+                                                 bool build) {
   const size_t from = tokens.start();
   int depth = 1;
   bool flat_array = opened == QPDFTokenizer::tt_array_open;
@@ -79,18 +105,25 @@ std::optional<QPDFObjectHandle> composite_object(ContentTokens& tokens, QPDFToke
     } else if (type == QPDFTokenizer::tt_word || type == QPDFTokenizer::tt_eof || type == QPDFTokenizer::tt_bad ||
                type == QPDFTokenizer::tt_brace_open || type == QPDFTokenizer::tt_brace_close) {
       return std::nullopt;
+    } else if (flat_array && !build) {
+      if (!reads_as_scalar(token)) return std::nullopt;
     } else if (flat_array) {
       auto item = scalar_object(token);
       if (!item) return std::nullopt;
       items.push_back(std::move(*item));
     }
   }
-  if (flat_array) return QPDFObjectHandle::newArray(items);
+  if (flat_array) return build ? QPDFObjectHandle::newArray(items) : QPDFObjectHandle();
   return QPDFObjectHandle::parse(std::string(tokens.text(from, tokens.end())), "content operand");
 }
 
 }  // namespace
 
 std::optional<QPDFObjectHandle> token_object(ContentTokens& tokens, const QPDFTokenizer::Token& token) {
-  return opens(token.getType()) ? composite_object(tokens, token.getType()) : scalar_object(token);
+  return opens(token.getType()) ? composite_object(tokens, token.getType(), true) : scalar_object(token);
+}
+
+bool skip_token_object(ContentTokens& tokens, const QPDFTokenizer::Token& token) {
+  return opens(token.getType()) ? composite_object(tokens, token.getType(), false).has_value()
+                                : reads_as_scalar(token);
 }

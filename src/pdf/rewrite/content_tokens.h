@@ -40,3 +40,9 @@ class ContentTokens {
 // end), for a number out of range, and for an array or dictionary holding a
 // keyword or running to the end.
 std::optional<QPDFObjectHandle> token_object(ContentTokens& tokens, const QPDFTokenizer::Token& token);
+
+// Reads past the operand a token starts as token_object reads it, and
+// whether token_object would make an object of it, without making the
+// objects of numbers, names, strings and flat arrays (a dictionary or a
+// nested array is still parsed: whether qpdf reads it decides).
+bool skip_token_object(ContentTokens& tokens, const QPDFTokenizer::Token& token);
