@@ -330,8 +330,6 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
                               });
         },
         [&](const PdfiumDocument& unchanged, const PdfiumDocument& changed) -> Status {
-          auto was = page_census(unchanged.api(), unchanged.get(), page, CensusTexts::none());
-          if (!was) return fail(std::move(was.error()));
           // Only the objects that stand where the edited one stood are read
           // as text (one for each font the new text is shown in): the census
           // before read no text, so the others are compared without theirs.
@@ -339,15 +337,18 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
             auto loaded = load_content_page(changed.api(), changed.get(), page);
             if (!loaded) return fail(std::move(loaded.error()));
             const size_t count = static_cast<size_t>(std::max(changed.api().FPDFPage_CountObjects(loaded->get()), 0));
-            const size_t added = count + 1 >= was->size() ? count + 1 - was->size() : 0;
+            const size_t added = count + 1 >= before.size() ? count + 1 - before.size() : 0;
             return loaded_page_census(changed.api(), loaded->get(), CensusTexts{index, index + added});
           }();
           if (!after) {
             own_codes_unreadable = how == Drawing::own_font;
             return fail(std::move(after.error()));
           }
-          if (auto kept = check_untouched_objects(*was, *after, index, 1); !kept) return kept;
-          if (!shows_text(*was, *after, index, drawn_text(change.text))) {
+          auto kept = compared_with_page_before(before, unchanged, page, [&](const PageCensus& was) {
+            return check_untouched_objects(was, *after, index, 1);
+          });
+          if (!kept) return kept;
+          if (!shows_text(before, *after, index, drawn_text(change.text))) {
             own_codes_unreadable = how == Drawing::own_font;
             return fail(unsafe_edit_error("the new text would not read back as written"));
           }

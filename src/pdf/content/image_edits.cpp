@@ -117,16 +117,16 @@ Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_
         return save_after_rewrite(*objects);
       },
       [&](const PdfiumDocument& unchanged, const PdfiumDocument& changed) -> Status {
-        auto was = page_census(unchanged.api(), unchanged.get(), page, CensusTexts::none());
-        if (!was) return fail(std::move(was.error()));
         auto after = page_census(changed.api(), changed.get(), page, CensusTexts::none());
         if (!after) return fail(std::move(after.error()));
-        if (index >= was->size() || after->size() != was->size()) {
-          return fail(unsafe_edit_error("other objects would change"));
-        }
-        CensusEntry expected = (*was)[index];
-        expected.fill = (*after)[index].fill;
-        if (!same_object(expected, (*after)[index])) return fail(unsafe_edit_error("the picture would move"));
-        return check_untouched_objects(*was, *after, index, 1);
+        return compared_with_page_before(before, unchanged, page, [&](const PageCensus& was) -> Status {
+          if (index >= was.size() || after->size() != was.size()) {
+            return fail(unsafe_edit_error("other objects would change"));
+          }
+          CensusEntry expected = was[index];
+          expected.fill = (*after)[index].fill;
+          if (!same_object(expected, (*after)[index])) return fail(unsafe_edit_error("the picture would move"));
+          return check_untouched_objects(was, *after, index, 1);
+        });
       });
 }

@@ -110,15 +110,15 @@ Result<Json> move_object(Engine& engine, DocumentId id, uint32_t page, uint32_t 
         return rewrite_page_operations(doc, snapshot, page, index, before, edit);
       },
       [&](const PdfiumDocument& unchanged, const PdfiumDocument& changed) -> Status {
-        auto was = page_census(unchanged.api(), unchanged.get(), page, CensusTexts::none());
-        if (!was) return fail(std::move(was.error()));
         auto after = page_census(changed.api(), changed.get(), page, CensusTexts::none());
         if (!after) return fail(std::move(after.error()));
-        if (index >= was->size() || after->size() != was->size() ||
-            !moved_as_asked((*was)[index], (*after)[index], transform)) {
-          return fail(unsafe_edit_error("the object would not move as asked"));
-        }
-        return check_untouched_objects(*was, *after, index, 1);
+        return compared_with_page_before(before, unchanged, page, [&](const PageCensus& was) -> Status {
+          if (index >= was.size() || after->size() != was.size() ||
+              !moved_as_asked(was[index], (*after)[index], transform)) {
+            return fail(unsafe_edit_error("the object would not move as asked"));
+          }
+          return check_untouched_objects(was, *after, index, 1);
+        });
       });
 }
 
@@ -139,11 +139,11 @@ Result<Json> delete_object(Engine& engine, DocumentId id, uint32_t page, uint32_
         return rewrite_page_operations(doc, snapshot, page, index, before, edit);
       },
       [&](const PdfiumDocument& unchanged, const PdfiumDocument& changed) -> Status {
-        auto was = page_census(unchanged.api(), unchanged.get(), page, CensusTexts::none());
-        if (!was) return fail(std::move(was.error()));
         auto after = page_census(changed.api(), changed.get(), page, CensusTexts::none());
         if (!after) return fail(std::move(after.error()));
-        if (after->size() + 1 != was->size()) return fail(unsafe_edit_error("other objects would go too"));
-        return check_untouched_objects(*was, *after, index, 1);
+        return compared_with_page_before(before, unchanged, page, [&](const PageCensus& was) -> Status {
+          if (after->size() + 1 != was.size()) return fail(unsafe_edit_error("other objects would go too"));
+          return check_untouched_objects(was, *after, index, 1);
+        });
       });
 }

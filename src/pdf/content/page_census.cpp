@@ -198,6 +198,14 @@ Status check_untouched_objects(const PageCensus& before, const PageCensus& after
   return {};
 }
 
+Status compared_with_page_before(const PageCensus& open_census, const PdfiumDocument& unchanged, uint32_t page,
+                                 const std::function<Status(const PageCensus& before)>& compare) {
+  if (compare(open_census)) return {};
+  auto fresh = page_census(unchanged.api(), unchanged.get(), page, CensusTexts::none());
+  if (!fresh) return fail(std::move(fresh.error()));
+  return compare(*fresh);
+}
+
 CommandError unsafe_edit_error(const std::string& why) {
   return error_with_message("CONTENT_EDIT_UNSAFE",
                             "The page cannot be changed this way without changing other content (" + why +

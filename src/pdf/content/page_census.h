@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,16 @@ bool same_object(const CensusEntry& before, const CensusEntry& after);
 // ones stood: at changed_at, or at the end when changed_at is before's size.
 Status check_untouched_objects(const PageCensus& before, const PageCensus& after, size_t changed_at,
                                size_t removed);
+
+// compare's answer for the page as it was: first for open_census, the
+// open document's census of the page taken for the edit, and only when
+// that refuses, for the page of the snapshot opened afresh (unchanged),
+// whose answer then stands. After a render, the open document can measure
+// a font PDFium stands in for otherwise than a document opened now; the
+// open census is tried first because it is at hand, the fresh one costs a
+// parse of the page. Errors also: reading the fresh page.
+Status compared_with_page_before(const PageCensus& open_census, const PdfiumDocument& unchanged, uint32_t page,
+                                 const std::function<Status(const PageCensus& before)>& compare);
 
 // The refusal of an edit that would change what it was not asked to.
 CommandError unsafe_edit_error(const std::string& why);

@@ -71,14 +71,15 @@ Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, 
 
 // A look at the change before it is kept: before is the snapshot and
 // changed the new bytes, each opened afresh, within the same engine job; its
-// error refuses the change. The open document is no side of such a
-// comparison: PDFium reads a document in a state that depends on what the
-// engine did since the document was opened (its built-in stand-in for a font
-// it cannot find takes the weight and width of the last glyph drawn, and a
-// document measures a glyph when it first reads it), so that after a render
-// an untouched object of the open document can show other bounds than the
-// same object of a document opened now. Two documents read one after the
-// other, with nothing drawn in between, differ only by the change.
+// error refuses the change. What the open document shows may not be
+// enough to judge by: PDFium reads a document in a state that depends on
+// what the engine did since the document was opened (its built-in stand-in
+// for a font it cannot find takes the weight and width of the last glyph
+// drawn, and a document measures a glyph when it first reads it), so that
+// after a render an untouched object of the open document can show other
+// bounds than the same object of a document opened now. Two documents read
+// one after the other, with nothing drawn in between, differ only by the
+// change (compared_with_page_before tries the open document first).
 using ComparedCheck = std::move_only_function<Status(const PdfiumDocument& before, const PdfiumDocument& changed)>;
 
 // The same, with the change checked before anything of the open document
