@@ -199,6 +199,63 @@ TEST(FormCommands, SettingValuesWritesValuesAndAppearancesThatOtherReadersShow) 
   EXPECT_EQ(object(qpdf, Ids::langs).getKey("/I").unparse(), "[ 0 2 ]");
 }
 
+TEST(FormCommands, ACheckBoxWhoseBoxesCarryDifferentStatesTicksTheBoxNamedAndOnlyThat) {
+  using Status = FilingStatusIds;
+  const fs::path dir = fresh_test_dir("forms-filing-status");
+  const fs::path form = write_fixture(dir / "status.pdf", make_filing_status_pdf());
+  const fs::path saved = dir / "head.pdf";
+  const auto run = run_driver({request("open", "pdf_open", {{"path", form.string()}}),
+                               set("married", Status::field, {{"checked", true}, {"value", "MJ"}}),
+                               list("after-married"),
+                               set("head", Status::field, {{"checked", true}, {"value", "HoH"}}),
+                               list("after-head"),
+                               set("unknown", Status::field, {{"checked", true}, {"value", "QW"}}),
+                               set("off", Status::field, {{"checked", true}, {"value", "Off"}}),
+                               render("render"),
+                               request("save", "pdf_save_as", {{"doc", 1}, {"path", saved.string()}}),
+                               set("unnamed", Status::field, {{"checked", true}}),
+                               list("after-unnamed"),
+                               set("clear", Status::field, {{"checked", false}, {"value", "MJ"}}),
+                               list("cleared"),
+                               request("undo1", "pdf_undo", {{"doc", 1}}),
+                               request("undo2", "pdf_undo", {{"doc", 1}}),
+                               list("after-undo")},
+                              {.bytes_dir = dir});
+  for (const char* id : {"married", "head", "unnamed", "clear", "undo2"}) {
+    ASSERT_TRUE(run.reply(id).contains("ok")) << id << ": " << run.reply(id).dump();
+  }
+  EXPECT_EQ(run.error_code("unknown"), "INVALID_FIELD_VALUE");
+  EXPECT_EQ(run.error_code("off"), "INVALID_FIELD_VALUE");
+
+  // The value and which box is on, as the window reads them.
+  auto shown = [&](const char* id) {
+    const DriverJson& field = run.reply(id)["ok"].at(0);
+    std::string boxes;
+    for (const auto& widget : field["widgets"]) boxes += widget["checked"].get<bool>() ? '1' : '0';
+    return field["value"].get<std::string>() + " " + boxes;
+  };
+  EXPECT_EQ(shown("after-married"), "MJ 010");
+  EXPECT_EQ(shown("after-head"), "HoH 001");
+  EXPECT_EQ(shown("after-unnamed"), "S 100");
+  EXPECT_EQ(shown("cleared"), "Off 000");
+  EXPECT_EQ(run.reply("after-undo")["ok"], run.reply("after-head")["ok"]);
+
+  // Only the head-of-household box is filled on the page.
+  const auto image = parse_rgba_reply(read_file_bytes(dir / "render.bin"));
+  ASSERT_TRUE(image);
+  EXPECT_FALSE(has_ink(*image, 75, 77, 87, 89));
+  EXPECT_FALSE(has_ink(*image, 75, 107, 87, 119));
+  EXPECT_TRUE(has_ink(*image, 75, 137, 87, 149));
+
+  EXPECT_EQ(run_qpdf_tool("--check " + saved.string()).exit_code, 0);
+  QPDF qpdf;
+  qpdf.processFile(saved.string().c_str());
+  EXPECT_EQ(object(qpdf, Status::field).getKey("/V").getName(), "/HoH");
+  EXPECT_EQ(object(qpdf, Status::single).getKey("/AS").getName(), "/Off");
+  EXPECT_EQ(object(qpdf, Status::married).getKey("/AS").getName(), "/Off");
+  EXPECT_EQ(object(qpdf, Status::head).getKey("/AS").getName(), "/HoH");
+}
+
 TEST(FormCommands, ResetRestoresDefaultsAndUndoRestoresEachStep) {
   const auto files = write_form_files("forms-reset");
   const auto run = run_driver({request("open", "pdf_open", {{"path", files.plain.string()}}),

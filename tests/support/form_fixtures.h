@@ -20,3 +20,14 @@ struct FormFixtureIds {
 };
 
 std::string make_form_pdf();
+
+// One Letter page with one check box field "status" whose three widgets
+// carry the on states S, MJ and HoH (only one of them can be on), all off,
+// at PDF [72 700 90 718], [72 670 90 688] and [72 640 90 658], labelled
+// "Single", "Married filing jointly" and "Head of household". Each on state
+// fills its box black.
+struct FilingStatusIds {
+  static constexpr int field = 4, single = 5, married = 6, head = 7;
+};
+std::string make_filing_status_pdf();
+
