@@ -332,6 +332,43 @@ TEST(FormCommands, FlatteningDrawsValuesIntoPagesAndASecondFlatteningKeepsTheFir
   EXPECT_GT(pixel[2], 200);
 }
 
+TEST(FormCommands, FlatteningDrawsTheValuesOfFieldsThatShowNoAppearanceOfThem) {
+  struct Case {
+    bool need_appearances;
+    // The stale field's value when the form asks for new appearances, else
+    // the file's own appearance of it.
+    std::string stale_shown, stale_hidden;
+  };
+  for (const Case& c : {Case{true, "Stalevalue", "Ownlook"}, Case{false, "Ownlook", "Stalevalue"}}) {
+    SCOPED_TRACE(c.need_appearances ? "/NeedAppearances true" : "/NeedAppearances false");
+    const fs::path dir = fresh_test_dir(c.need_appearances ? "forms-flatten-needed" : "forms-flatten-unshown");
+    const fs::path form = write_fixture(dir / "form.pdf", make_unshown_values_pdf(c.need_appearances));
+    const fs::path flat = dir / "flat.pdf";
+    const auto run = run_driver({request("open", "pdf_open", {{"path", form.string()}}),
+                                 request("flat", "pdf_forms_flatten", {{"doc", 1}, {"annotations", false}}),
+                                 request("save", "pdf_save_as", {{"doc", 1}, {"path", flat.string()}})});
+    ASSERT_TRUE(run.reply("save").contains("ok")) << run.reply("flat").dump() << run.reply("save").dump();
+    EXPECT_EQ(run_qpdf_tool("--check " + flat.string()).exit_code, 0);
+
+    const std::string text = run_tool("pdftotext " + shell_quote(flat) + " -").output;
+    for (const std::string& word : {std::string("Bareword"), std::string("Combolabel"), std::string("Listentry"),
+                                    c.stale_shown}) {
+      EXPECT_TRUE(contains(text, word)) << word << " missing from: " << text;
+    }
+    EXPECT_FALSE(contains(text, c.stale_hidden)) << text;
+
+    // poppler draws the ticked boxes, with and without states of their own,
+    // and leaves the unticked one blank.
+    ASSERT_EQ(run_tool("pdftoppm -r 72 -png -singlefile " + shell_quote(flat) + " " + shell_quote(dir / "flat")).exit_code,
+              0);
+    const auto image = decode_png(read_file_bytes(dir / "flat.png"));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(has_ink(*image, 72, 274, 90, 292)) << "ticked";
+    EXPECT_TRUE(has_ink(*image, 100, 274, 118, 292)) << "stateless";
+    EXPECT_FALSE(has_ink(*image, 130, 274, 148, 292)) << "unticked";
+  }
+}
+
 TEST(FormCommands, TheEncryptedCopyStaysEncryptedWithTheSamePasswords) {
   const auto files = write_form_files("forms-encrypted");
   const fs::path saved = files.dir / "filled-aes.pdf";

@@ -44,7 +44,8 @@ Result<Json> fill_form(Engine& engine, DocumentId id, const std::string& field, 
 Result<Json> reset_form(Engine& engine, DocumentId id);
 
 // Widgets (all false) or every annotation but links (all true) drawn into
-// the page content and removed, and the interactive form removed; under
+// the page content and removed, and the interactive form removed; fields
+// are drawn with the values they hold (complete_field_appearances); under
 // "flatten_form" or "flatten_all". "NOTHING_TO_FLATTEN" when no page has a
 // candidate.
 Result<Json> flatten_form(Engine& engine, DocumentId id, bool all);
