@@ -199,6 +199,63 @@ TEST(FormCommands, SettingValuesWritesValuesAndAppearancesThatOtherReadersShow) 
   EXPECT_EQ(object(qpdf, Ids::langs).getKey("/I").unparse(), "[ 0 2 ]");
 }
 
+TEST(FormCommands, ACheckBoxWhoseBoxesCarryDifferentStatesTicksTheBoxNamedAndOnlyThat) {
+  using Status = FilingStatusIds;
+  const fs::path dir = fresh_test_dir("forms-filing-status");
+  const fs::path form = write_fixture(dir / "status.pdf", make_filing_status_pdf());
+  const fs::path saved = dir / "head.pdf";
+  const auto run = run_driver({request("open", "pdf_open", {{"path", form.string()}}),
+                               set("married", Status::field, {{"checked", true}, {"value", "MJ"}}),
+                               list("after-married"),
+                               set("head", Status::field, {{"checked", true}, {"value", "HoH"}}),
+                               list("after-head"),
+                               set("unknown", Status::field, {{"checked", true}, {"value", "QW"}}),
+                               set("off", Status::field, {{"checked", true}, {"value", "Off"}}),
+                               render("render"),
+                               request("save", "pdf_save_as", {{"doc", 1}, {"path", saved.string()}}),
+                               set("unnamed", Status::field, {{"checked", true}}),
+                               list("after-unnamed"),
+                               set("clear", Status::field, {{"checked", false}, {"value", "MJ"}}),
+                               list("cleared"),
+                               request("undo1", "pdf_undo", {{"doc", 1}}),
+                               request("undo2", "pdf_undo", {{"doc", 1}}),
+                               list("after-undo")},
+                              {.bytes_dir = dir});
+  for (const char* id : {"married", "head", "unnamed", "clear", "undo2"}) {
+    ASSERT_TRUE(run.reply(id).contains("ok")) << id << ": " << run.reply(id).dump();
+  }
+  EXPECT_EQ(run.error_code("unknown"), "INVALID_FIELD_VALUE");
+  EXPECT_EQ(run.error_code("off"), "INVALID_FIELD_VALUE");
+
+  // The value and which box is on, as the window reads them.
+  auto shown = [&](const char* id) {
+    const DriverJson& field = run.reply(id)["ok"].at(0);
+    std::string boxes;
+    for (const auto& widget : field["widgets"]) boxes += widget["checked"].get<bool>() ? '1' : '0';
+    return field["value"].get<std::string>() + " " + boxes;
+  };
+  EXPECT_EQ(shown("after-married"), "MJ 010");
+  EXPECT_EQ(shown("after-head"), "HoH 001");
+  EXPECT_EQ(shown("after-unnamed"), "S 100");
+  EXPECT_EQ(shown("cleared"), "Off 000");
+  EXPECT_EQ(run.reply("after-undo")["ok"], run.reply("after-head")["ok"]);
+
+  // Only the head-of-household box is filled on the page.
+  const auto image = parse_rgba_reply(read_file_bytes(dir / "render.bin"));
+  ASSERT_TRUE(image);
+  EXPECT_FALSE(has_ink(*image, 75, 77, 87, 89));
+  EXPECT_FALSE(has_ink(*image, 75, 107, 87, 119));
+  EXPECT_TRUE(has_ink(*image, 75, 137, 87, 149));
+
+  EXPECT_EQ(run_qpdf_tool("--check " + saved.string()).exit_code, 0);
+  QPDF qpdf;
+  qpdf.processFile(saved.string().c_str());
+  EXPECT_EQ(object(qpdf, Status::field).getKey("/V").getName(), "/HoH");
+  EXPECT_EQ(object(qpdf, Status::single).getKey("/AS").getName(), "/Off");
+  EXPECT_EQ(object(qpdf, Status::married).getKey("/AS").getName(), "/Off");
+  EXPECT_EQ(object(qpdf, Status::head).getKey("/AS").getName(), "/HoH");
+}
+
 TEST(FormCommands, ResetRestoresDefaultsAndUndoRestoresEachStep) {
   const auto files = write_form_files("forms-reset");
   const auto run = run_driver({request("open", "pdf_open", {{"path", files.plain.string()}}),
@@ -273,6 +330,43 @@ TEST(FormCommands, FlatteningDrawsValuesIntoPagesAndASecondFlatteningKeepsTheFir
   const auto pixel = image->at(450, 792 - 150);
   EXPECT_LT(pixel[0], 60);
   EXPECT_GT(pixel[2], 200);
+}
+
+TEST(FormCommands, FlatteningDrawsTheValuesOfFieldsThatShowNoAppearanceOfThem) {
+  struct Case {
+    bool need_appearances;
+    // The stale field's value when the form asks for new appearances, else
+    // the file's own appearance of it.
+    std::string stale_shown, stale_hidden;
+  };
+  for (const Case& c : {Case{true, "Stalevalue", "Ownlook"}, Case{false, "Ownlook", "Stalevalue"}}) {
+    SCOPED_TRACE(c.need_appearances ? "/NeedAppearances true" : "/NeedAppearances false");
+    const fs::path dir = fresh_test_dir(c.need_appearances ? "forms-flatten-needed" : "forms-flatten-unshown");
+    const fs::path form = write_fixture(dir / "form.pdf", make_unshown_values_pdf(c.need_appearances));
+    const fs::path flat = dir / "flat.pdf";
+    const auto run = run_driver({request("open", "pdf_open", {{"path", form.string()}}),
+                                 request("flat", "pdf_forms_flatten", {{"doc", 1}, {"annotations", false}}),
+                                 request("save", "pdf_save_as", {{"doc", 1}, {"path", flat.string()}})});
+    ASSERT_TRUE(run.reply("save").contains("ok")) << run.reply("flat").dump() << run.reply("save").dump();
+    EXPECT_EQ(run_qpdf_tool("--check " + flat.string()).exit_code, 0);
+
+    const std::string text = run_tool("pdftotext " + shell_quote(flat) + " -").output;
+    for (const std::string& word : {std::string("Bareword"), std::string("Combolabel"), std::string("Listentry"),
+                                    c.stale_shown}) {
+      EXPECT_TRUE(contains(text, word)) << word << " missing from: " << text;
+    }
+    EXPECT_FALSE(contains(text, c.stale_hidden)) << text;
+
+    // poppler draws the ticked boxes, with and without states of their own,
+    // and leaves the unticked one blank.
+    ASSERT_EQ(run_tool("pdftoppm -r 72 -png -singlefile " + shell_quote(flat) + " " + shell_quote(dir / "flat")).exit_code,
+              0);
+    const auto image = decode_png(read_file_bytes(dir / "flat.png"));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(has_ink(*image, 72, 274, 90, 292)) << "ticked";
+    EXPECT_TRUE(has_ink(*image, 100, 274, 118, 292)) << "stateless";
+    EXPECT_FALSE(has_ink(*image, 130, 274, 148, 292)) << "unticked";
+  }
 }
 
 TEST(FormCommands, TheEncryptedCopyStaysEncryptedWithTheSamePasswords) {

@@ -20,3 +20,23 @@ struct FormFixtureIds {
 };
 
 std::string make_form_pdf();
+
+// One Letter page with one check box field "status" whose three widgets
+// carry the on states S, MJ and HoH (only one of them can be on), all off,
+// at PDF [72 700 90 718], [72 670 90 688] and [72 640 90 658], labelled
+// "Single", "Married filing jointly" and "Head of household". Each on state
+// fills its box black.
+struct FilingStatusIds {
+  static constexpr int field = 4, single = 5, married = 6, head = 7;
+};
+std::string make_filing_status_pdf();
+
+// One Letter page of fields that show no appearance of their values, with
+// /NeedAppearances true or false: "stale" (text (Stalevalue) whose own
+// appearance writes "Ownlook" instead) at [72 700 372 724]; without any
+// /AP: "bare" (text (Bareword)), "pick" (combo showing "Combolabel"),
+// "langs" (list holding "Listentry"), "ticked" (check box /V /Yes at
+// [72 500 90 518]) and "unticked" (check box /V /Off at [130 500 148 518]);
+// and "stateless" (check box /V /On with /On and /Off appearances but no
+// /AS, the /On one filling its box, at [100 500 118 518]).
+std::string make_unshown_values_pdf(bool need_appearances);

@@ -135,9 +135,15 @@ Status rebuild_field_appearances(ObjectDocument& document, ObjectId field_id) {
       break;
     }
   }
-  const uint8_t align = field->widgets.front().align;
+  return rebuild_listed_field_appearances(document, *field, field_da);
+}
 
-  for (const FieldWidget& listed : field->widgets) {
+Status rebuild_listed_field_appearances(ObjectDocument& document, const FormField& field,
+                                        const std::optional<std::string>& field_da) {
+  QPDF& qpdf = document.qpdf();
+  const uint8_t align = field.widgets.front().align;
+
+  for (const FieldWidget& listed : field.widgets) {
     auto widget = dict_for_edit(qpdf, listed.id);
     if (!widget) return fail(std::move(widget.error()));
     const std::string da = text_value(*widget, "/DA").value_or(field_da.value_or(kDefaultAppearance));
@@ -182,10 +188,10 @@ Status rebuild_field_appearances(ObjectDocument& document, ObjectId field_id) {
     push_line(builder, "q");
     rect_op(builder, box.p / 2, box.p / 2, std::max(box.bw - box.p, 0.0f), std::max(box.bh - box.p, 0.0f));
     push_line(builder, "W n");
-    if (field->kind == FieldKind::list) {
-      draw_list_content(builder, document, *field, box, da, color);
+    if (field.kind == FieldKind::list) {
+      draw_list_content(builder, document, field, box, da, color);
     } else {
-      draw_text_content(builder, document, *field, box, da, color);
+      draw_text_content(builder, document, field, box, da, color);
     }
     push_line(builder, "Q");
     push_line(builder, "EMC");

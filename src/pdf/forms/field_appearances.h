@@ -4,7 +4,11 @@
 // viewers that never draw fields themselves. Works on an object-level copy
 // loaded for editing; the caller writes it back.
 
+#include <optional>
+#include <string>
+
 #include "lib/command_error.h"
+#include "pdf/forms/form_fields.h"
 #include "pdf/objects/object_id.h"
 #include "pdf/rewrite/object_document.h"
 
@@ -15,3 +19,9 @@
 // "FIELD_NOT_FOUND" (the field is not listed), "PDF_EDIT_FAILED" (a widget
 // object missing or not a dictionary).
 Status rebuild_field_appearances(ObjectDocument& document, ObjectId field_id);
+
+// The same for a field as list_fields gave it, with its default appearance
+// text as the walk inherited it (CollectedField's attrs.da), for callers
+// that redraw many fields from one listing. "PDF_EDIT_FAILED" as above.
+Status rebuild_listed_field_appearances(ObjectDocument& document, const FormField& field,
+                                        const std::optional<std::string>& field_da);

@@ -5,14 +5,13 @@
 #include <cmath>
 
 #include "lib/unicode_text.h"
-#include "pdf/forms/appearance_builder.h"
+#include "pdf/forms/button_appearances.h"
 #include "pdf/forms/field_appearances.h"
 #include "pdf/forms/form_edit_protocol.h"
 #include "pdf/forms/form_edits.h"
 #include "pdf/document/documents.h"
 #include "pdf/forms/form_fields.h"
 #include "pdf/objects/object_readers.h"
-#include "pdf/objects/pdf_number.h"
 #include "pdf/objects/text_string.h"
 #include "pdf/rewrite/object_view.h"
 #include "pdf/rewrite/object_layer_call.h"
@@ -20,34 +19,6 @@
 namespace {
 
 QPDFObjectHandle name_object(const std::string& name) { return QPDFObjectHandle::newName("/" + name); }
-
-// A black tick (check box) or filled dot (radio button) for the on state and
-// an empty stream for "Off", for a widget that had no on appearance.
-void add_button_appearances(QPDF& qpdf, QPDFObjectHandle widget, FieldKind kind, float w, float h) {
-  const float side = std::fmin(w, h);
-  AppearanceBuilder on;
-  fill_color_op(on, {0, 0, 0});
-  if (kind == FieldKind::checkbox) {
-    stroke_color_op(on, {0, 0, 0});
-    push_line(on, format_pdf_number(0.1f * side) + " w 1 J 1 j");
-    push_line(on, format_pdf_number(0.2f * w) + " " + format_pdf_number(0.5f * h) + " m " +
-                      format_pdf_number(0.42f * w) + " " + format_pdf_number(0.25f * h) + " l " +
-                      format_pdf_number(0.8f * w) + " " + format_pdf_number(0.78f * h) + " l S");
-  } else {
-    const float d = 0.5f * side;
-    ellipse_path(on, (w - d) / 2, (h - d) / 2, d, d);
-    push_line(on, "f");
-  }
-  const AffineMatrix identity{};
-  QPDFObjectHandle on_stream = finish_appearance(std::move(on), qpdf, identity, w, h);
-  QPDFObjectHandle off_stream = finish_appearance(AppearanceBuilder{}, qpdf, identity, w, h);
-  QPDFObjectHandle states = QPDFObjectHandle::newDictionary();
-  states.replaceKey("/Yes", on_stream);
-  states.replaceKey("/Off", off_stream);
-  QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
-  ap.replaceKey("/N", states);
-  widget.replaceKey("/AP", ap);
-}
 
 Status set_button(ObjectDocument& document, const FormField& field, const FieldInput& input) {
   QPDF& qpdf = document.qpdf();
@@ -60,17 +31,24 @@ Status set_button(ObjectDocument& document, const FormField& field, const FieldI
       continue;
     }
     const std::vector<float> r = dict_get_numbers(*widget, "/Rect");
-    if (r.size() == 4) add_button_appearances(qpdf, *widget, field.kind, std::fabs(r[2] - r[0]), std::fabs(r[3] - r[1]));
+    if (r.size() == 4) {
+      add_button_appearances(qpdf, *widget, field.kind, "Yes", std::fabs(r[2] - r[0]), std::fabs(r[3] - r[1]));
+    }
     on_states.push_back("Yes");
   }
+  // A radio button is chosen by its state; a check box is ticked at the
+  // state named (its widgets may each carry another one, only one of
+  // which can be on) or, with none named, at its first widget's.
+  const auto is_on_state = [&](const std::string& state) {
+    return std::find(on_states.begin(), on_states.end(), state) != on_states.end();
+  };
   std::string value = "Off";
   if (field.kind == FieldKind::radio) {
-    if (!input.value || std::find(on_states.begin(), on_states.end(), *input.value) == on_states.end()) {
-      return fail(command_error("INVALID_FIELD_VALUE"));
-    }
+    if (!input.value || !is_on_state(*input.value)) return fail(command_error("INVALID_FIELD_VALUE"));
     value = *input.value;
   } else if (input.checked.value_or(false)) {
-    value = on_states.front();
+    if (input.value && !is_on_state(*input.value)) return fail(command_error("INVALID_FIELD_VALUE"));
+    value = input.value.value_or(on_states.front());
   }
   if (auto set = set_dict_entry(qpdf, field.id, "/V", name_object(value)); !set) return set;
   for (size_t i = 0; i < field.widgets.size(); ++i) {

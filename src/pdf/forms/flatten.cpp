@@ -1,5 +1,6 @@
 // Flattening: each selected annotation's current appearance drawn into its
-// page's content as a form XObject, the annotation removed, and the
+// page's content as a form XObject (fields that show no usable appearance
+// of their value first get one), the annotation removed, and the
 // interactive form removed.
 
 #include <array>
@@ -8,6 +9,7 @@
 
 #include "lib/rounding.h"
 #include "pdf/forms/appearance_builder.h"
+#include "pdf/forms/flatten_appearances.h"
 #include "pdf/forms/form_edit_protocol.h"
 #include "pdf/forms/form_edits.h"
 #include "pdf/objects/enclosed_content.h"
@@ -51,26 +53,6 @@ bool is_visible(QPDFObjectHandle annot) {
   if (!flags) return true;
   const int64_t f = truncate_to_i64(number_value(*flags).value_or(0));
   return (f & (kAnnotHidden | kAnnotNoView)) == 0;
-}
-
-// The stream the annotation currently shows, when it can be drawn.
-std::optional<QPDFObjectHandle> shown_appearance(QPDFObjectHandle annot) {
-  auto ap = dict_get_dict(annot, "/AP");
-  if (!ap || !ap->hasKey("/N")) return std::nullopt;
-  QPDFObjectHandle normal = ap->getKey("/N");
-  std::optional<QPDFObjectHandle> stream;
-  if (normal.isStream() && normal.isIndirect()) {
-    stream = normal;
-  } else if (normal.isDictionary()) {
-    auto state = dict_get_name(annot, "/AS");
-    if (!state || !normal.hasKey("/" + *state)) return std::nullopt;
-    QPDFObjectHandle chosen = normal.getKey("/" + *state);
-    if (chosen.isStream() && chosen.isIndirect()) stream = chosen;
-  }
-  if (!stream) return std::nullopt;
-  if (number_array(stream->getDict().getKey("/BBox")).size() != 4) return std::nullopt;
-  if (dict_get_numbers(annot, "/Rect").size() != 4) return std::nullopt;
-  return stream;
 }
 
 struct PageFlattening {
@@ -174,6 +156,9 @@ Status write_page(QPDF& qpdf, QPDFObjectHandle page, PageFlattening& flat, QPDFO
 
 Status flatten_annotations(ObjectDocument& document, bool all) {
   QPDF& qpdf = document.qpdf();
+  // Fields are drawn with what they hold, also where the file left their
+  // appearances to the viewer.
+  if (auto completed = complete_field_appearances(document); !completed) return completed;
   uint64_t candidates = 0;
   for (QPDFObjectHandle page : qpdf.getAllPages()) {
     const std::vector<QPDFObjectHandle> entries = page_annots(page);

@@ -177,8 +177,24 @@ describe("form layer", () => {
     await act(async () => at("w-card").click());
     await act(async () => at("w-cash").click());
     expect(vi.mocked(client.pdfFormsSet).mock.calls).toEqual([
-      [3, "agree", { checked: true }],
+      [3, "agree", { checked: true, value: "Yes" }],
       [3, "pay", { value: "Cash" }],
+    ]);
+  });
+
+  it("ticks the clicked box of a check box whose boxes carry different states, and unticks a ticked one", async () => {
+    const status = field("status", "checkbox", [
+      widget("w-single", 0, [50, 230, 12, 12], { onState: "S", checked: true }),
+      widget("w-joint", 0, [50, 250, 12, 12], { onState: "MJ" }),
+      widget("w-head", 0, [50, 270, 12, 12], { onState: "HoH" }),
+    ], { value: "S" });
+    vi.mocked(client.pdfFormsSet).mockResolvedValue(doc);
+    await act(async () => useFormStore.setState({ lists: { 3: { revision: 5, fields: [status] } } }));
+    await act(async () => at("w-joint").click());
+    await act(async () => at("w-single").click());
+    expect(vi.mocked(client.pdfFormsSet).mock.calls).toEqual([
+      [3, "status", { checked: true, value: "MJ" }],
+      [3, "status", { checked: false }],
     ]);
   });
 

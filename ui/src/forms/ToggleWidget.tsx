@@ -1,6 +1,6 @@
 import type { CSSProperties } from "react";
 import { pdfFormsSet } from "../client/commands";
-import type { DocumentId, FormField, FormWidget } from "../client/types";
+import type { DocumentId, FieldInput, FormField, FormWidget } from "../client/types";
 import { runFormCommand } from "./formStore";
 import { fieldLabel } from "./formValues";
 import { guardWidgetKeys } from "./widgetKeys";
@@ -18,7 +18,11 @@ export function ToggleWidget({ doc, field, widget, box, onTab }: Props) {
   const radio = field.kind === "radio";
   const press = () => {
     if (!radio) {
-      void runFormCommand(() => pdfFormsSet(doc, field.id, { checked: !widget.checked }));
+      // The box clicked is ticked by its own state: the boxes of one field
+      // may each carry another, only one of which can be on.
+      const input: FieldInput = { checked: !widget.checked };
+      if (!widget.checked && widget.onState) input.value = widget.onState;
+      void runFormCommand(() => pdfFormsSet(doc, field.id, input));
     } else if (!widget.checked && widget.onState) {
       const value = widget.onState;
       void runFormCommand(() => pdfFormsSet(doc, field.id, { value }));

@@ -2,7 +2,9 @@
 commits when it loses the focus, the page image shows the value and the saved
 file holds it (read back through the back end's field list); Tab from the
 last widget wraps to the first; the same text typed again after an undo or
-a reset is stored again; flattening a document without a form says so. The signature dialog stores a drawn dot as a small PNG in a private
+a reset is stored again; flattening a document without a form says so; a
+click on one box of a check box whose boxes carry different states ticks
+that box alone, on the page and in the saved file (read with qpdf). The signature dialog stores a drawn dot as a small PNG in a private
 signature store (XDG_DATA_HOME of the test's own home) and refuses a file
 that is not an image, or one above the size limit, storing nothing (the
 file reaches the page's file picker from the driver, as WebDriver hands
@@ -44,6 +46,30 @@ def make_form_pdf(path):
     return write_pdf(path, objects)
 
 
+def make_filing_status_pdf(path):
+    """One Letter page with one check box field "status" whose three boxes carry the on states S, MJ and HoH
+    (only one of them can be on), all off, at PDF y 700, 670 and 640 (18 points square, x 72); an on box is
+    filled black."""
+    def widget(state, bottom):
+        return (b"<</Type/Annot/Subtype/Widget/F 4/Parent 4 0 R/P 3 0 R/AS/Off/AP<</N<</%s 8 0 R/Off 9 0 R>>>>"
+                b"/Rect[72 %d 90 %d]>>" % (state, bottom, bottom + 18))
+
+    def appearance(data):
+        return b"<</Type/XObject/Subtype/Form/BBox[0 0 18 18]/Length %d>>\nstream\n%s\nendstream" % (len(data), data)
+    objects = [
+        b"<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[4 0 R]>>>>",
+        b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Annots[5 0 R 6 0 R 7 0 R]>>",
+        b"<</FT/Btn/T(status)/V/Off/Kids[5 0 R 6 0 R 7 0 R]>>",
+        widget(b"S", 700), widget(b"MJ", 670), widget(b"HoH", 640),
+        appearance(b"0 0 0 rg 0 0 18 18 re f"),
+        appearance(b""),
+    ]
+    return write_pdf(path, objects)
+
+
+STATUS_BOXES = {state: {"x": 72, "y": top, "w": 18, "h": 18} for state, top in (("S", 74), ("MJ", 104), ("HoH", 134))}
+
 DARK_PIXELS = """
 const [rect, pageWidth] = arguments;
 const canvas = document.querySelector('.pdf-page[data-page="0"] .pdf-base');
@@ -78,6 +104,17 @@ class FormsTest(DisplayTestCase):
 
     def dark_pixels(self):
         return self.app.js(DARK_PIXELS, NAME_RECT, 612)
+
+    def saved_fields(self, doc, name):
+        """Saves the document as name beside the others and gives the form's fields (one entry per widget) as
+        qpdf reads them."""
+        saved = self.home / "files" / name
+        answer = self.app.call("pdf_save_as", {"doc": doc, "path": str(saved)})
+        self.assertIn("ok", answer, answer)
+        self.app.js(f"{STORE}.applyState(arguments[0])", answer["ok"])
+        form = json.loads(subprocess.run(["qpdf", "--json", "--json-key=acroform", str(saved)],
+                                         stdout=subprocess.PIPE, check=True, timeout=60).stdout)
+        return form["acroform"]["fields"]
 
     def test_1_text_field_commits_on_blur_shows_and_saves_its_value_and_tab_wraps(self):
         app = self.app
@@ -186,13 +223,41 @@ class FormsTest(DisplayTestCase):
                 fill(text)
 
         # The saved file holds the text typed again, as qpdf reads the form.
-        saved = self.home / "files" / "Form-retyped.pdf"
-        answer = app.call("pdf_save_as", {"doc": doc, "path": str(saved)})
-        self.assertIn("ok", answer, answer)
-        app.js(f"{STORE}.applyState(arguments[0])", answer["ok"])
-        form = json.loads(subprocess.run(["qpdf", "--json", "--json-key=acroform", str(saved)],
-                                         stdout=subprocess.PIPE, check=True, timeout=60).stdout)
-        self.assertEqual({f["fullname"]: f["value"] for f in form["acroform"]["fields"]}["city"], "u:T0")
+        fields = self.saved_fields(doc, "Form-retyped.pdf")
+        self.assertEqual({f["fullname"]: f["value"] for f in fields}["city"], "u:T0")
+
+    def test_4_a_click_ticks_that_box_alone_of_a_check_box_whose_boxes_carry_different_states(self):
+        app = self.app
+        status = make_filing_status_pdf(self.home / "files" / "Status.pdf")
+        self.panels.open_document(status)
+        app.wait_for(f"{WIDGETS}.length === 3", timeout=30)
+        doc = app.js(f"return {ACTIVE}.doc.id")
+        listed = app.call("pdf_forms_list", {"doc": doc})
+        self.assertIn("ok", listed, listed)
+        widgets = {w["onState"]: w["id"] for w in listed["ok"][0]["widgets"]}
+        self.assertEqual(set(widgets), set(STATUS_BOXES))
+
+        def box(state):
+            return "document.querySelector(%s)" % json.dumps(f'[data-widget="{widgets[state]}"]')
+
+        def ticked():
+            """The boxes the layer shows checked and the boxes the page image fills."""
+            shown = [state for state in STATUS_BOXES if app.js(f"return {box(state)}.getAttribute('aria-checked')") == "true"]
+            drawn = [state for state, rect in STATUS_BOXES.items() if app.js(DARK_PIXELS, rect, 612) > 100]
+            return shown, drawn
+
+        for state in ("MJ", "HoH"):
+            with self.subTest(state):
+                revision = app.js(f"return {ACTIVE}.doc.revision")
+                app.driver.find_element(By.CSS_SELECTOR, f'[data-widget="{widgets[state]}"]').click()
+                app.wait_for(f"{ACTIVE}.doc.revision > {revision}", timeout=30)
+                wait_until(lambda: ticked() == ([state], [state]), timeout=30,
+                           message=f"only the {state} box checked in the layer and drawn on the page")
+        self.panels.shoot("forms-filing-status")
+
+        boxes = [f for f in self.saved_fields(doc, "Status-head.pdf") if f["fullname"] == "status"]
+        self.assertEqual([f["value"] for f in boxes], ["/HoH"] * 3)
+        self.assertEqual([f["annotation"]["appearancestate"] for f in boxes], ["/Off", "/Off", "/HoH"])
 
 
 class SignatureDialogTest(DisplayTestCase):
