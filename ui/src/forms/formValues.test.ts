@@ -36,17 +36,24 @@ describe("tabOrder", () => {
     field("go", "button", [widget("b1", 0, [10, 90, 40, 20])]),
     field("sig", "signature", [widget("s1", 0, [10, 120, 100, 30])]),
     field("note", "text", [widget("w3", 1, [10, 40, 100, 60])], { multiline: true }),
+    field("status", "checkbox", [
+      widget("c1", 1, [10, 80, 10, 10], { onState: "S" }),
+      widget("c2", 1, [30, 80, 10, 10], { onState: "MJ" }),
+      widget("c3", 1, [50, 80, 10, 10], { onState: "MJ" }),
+      widget("c4", 1, [70, 80, 10, 10], { onState: "HoH" }),
+    ]),
   ];
   const ids = tabOrder(fields).map((stop) => stop.widget.id);
 
-  it("takes every radio widget, the first widget of other fields, and skips what takes no input", () => {
-    expect(ids).toEqual(["w1", "r1", "r2", "w3"]);
+  it("takes every radio widget, each on-state of a check box, the first widget of other fields, and skips what takes no input", () => {
+    expect(ids).toEqual(["w1", "r1", "r2", "w3", "c1", "c2", "c4"]);
   });
 
   it.each([
     ["w1", 1, "r1"],
-    ["w3", 1, "w1"],
-    ["w1", -1, "w3"],
+    ["w3", 1, "c1"],
+    ["c4", 1, "w1"],
+    ["w1", -1, "c4"],
     ["r2", -1, "r1"],
   ] as const)("from %s by %i goes to %s", (from, step, to) => {
     expect(nextStop(tabOrder(fields), from, step)?.widget.id).toBe(to);

@@ -15,17 +15,28 @@ export interface TabStop {
 
 /**
  * The order Tab walks: the fields in list order (the back end sorts them by
- * page, top, left), fillable ones only, every widget of a radio field and the
- * first widget of the others.
+ * page, top, left), fillable ones only, every widget of a radio field, the
+ * first widget of each on-state of a check box (one field's boxes may each
+ * stand for another choice) and the first widget of the others.
  */
 export function tabOrder(fields: readonly FormField[]): TabStop[] {
   const stops: TabStop[] = [];
   for (const field of fields) {
     if (!isFillable(field) || field.widgets.length === 0) continue;
-    const widgets = field.kind === "radio" ? field.widgets : field.widgets.slice(0, 1);
-    for (const widget of widgets) stops.push({ field, widget });
+    for (const widget of stopWidgets(field)) stops.push({ field, widget });
   }
   return stops;
+}
+
+function stopWidgets(field: FormField): readonly FormWidget[] {
+  if (field.kind === "radio") return field.widgets;
+  if (field.kind !== "checkbox") return field.widgets.slice(0, 1);
+  const seen = new Set<string | null>();
+  return field.widgets.filter((widget) => {
+    if (seen.has(widget.onState)) return false;
+    seen.add(widget.onState);
+    return true;
+  });
 }
 
 /** The stop after (step 1) or before (step -1) the widget, wrapping around; null when the order is empty. */
