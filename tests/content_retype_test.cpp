@@ -35,6 +35,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kLiberationSerifBold = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Bold.ttf";
+const std::string kLiberationMono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
 const std::string kNotoSerif = "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf";
 const std::string kDroidSansFallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 
@@ -321,6 +322,15 @@ TEST(ContentRetype, OnlyCharactersTheFontLacksTakeAFontOfItsFamily) {
                          "BT /F1 12 Tf 72 700 Td {1:Thank you for the letter} Tj ET"),
        "Thank you for the letter", "Thank you for the \u624b\u7d19", {"Thank", "you", "for", "the"},
        "NanumGothic"},
+      // Subsets flagged symbolic (as every font embed_type0_font writes),
+      // named as pdfTeX names its fonts: the name tells the look.
+      {"a bold serif named as URW names it",
+       embedded_font_pdf({{kLiberationSerifBold, "Budget aproved", "NimbusRomNo9L-Medi"}},
+                         "BT /F1 14 Tf 72 700 Td [{1:Budget}-250{1:approved}] TJ ET"),
+       "Budget approved", "Budget Approved", {"Budget"}, "LiberationSerif-Bold"},
+      {"a typewriter font named as TeX names it",
+       embedded_font_pdf({{kLiberationMono, "int main()", "CMTT10"}}, "BT /F1 10 Tf 72 700 Td {1:int main()} Tj ET"),
+       "int main()", "int Main()", {"int"}, "LiberationMono"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -462,6 +472,25 @@ TEST(ContentRetype, AFontsLookIsReadFromItsNameAndDescriptor) {
       {{"ABCDEF+Aptos", 32, 700, -12}, {FontFamily::sans, true, true, "aptos"}},
       {{"TimesNewRomanPS-BoldMT", 0, std::nullopt, std::nullopt}, {FontFamily::serif, true, false, "timesnewroman"}},
       {{"F1", 1, std::nullopt, std::nullopt}, {FontFamily::mono, false, false, "f1"}},
+      // Symbolic fonts, whose flags say nothing of their look: the name does.
+      {{"ABCDEF+NimbusRomNo9L-Medi", 4, std::nullopt, 0}, {FontFamily::serif, true, false, "nimbusromno9l"}},
+      {{"NimbusRomNo9L-ReguItal", 4, std::nullopt, 0}, {FontFamily::serif, false, true, "nimbusromno9l"}},
+      {{"NimbusSanL-Bold", 4 | 2, std::nullopt, 0}, {FontFamily::sans, true, false, "nimbussanl"}},
+      {{"NimbusMonL-ReguObli", 4, std::nullopt, 0}, {FontFamily::mono, false, true, "nimbusmonl"}},
+      {{"URWPalladioL-Roma", 4, std::nullopt, 0}, {FontFamily::serif, false, false, "urwpalladiol"}},
+      {{"ABCDEF+CMR10", 4, std::nullopt, 0}, {FontFamily::serif, false, false, "cmr10"}},
+      {{"CMBX12", 4, std::nullopt, 0}, {FontFamily::serif, true, false, "cmbx12"}},
+      {{"CMTI10", 4, std::nullopt, -14.04f}, {FontFamily::serif, false, true, "cmti10"}},
+      {{"CMSL10", 4, std::nullopt, 0}, {FontFamily::serif, false, true, "cmsl10"}},
+      {{"CMTT9", 4 | 2, std::nullopt, 0}, {FontFamily::mono, false, false, "cmtt9"}},
+      {{"CMSSBX10", 4, std::nullopt, 0}, {FontFamily::sans, true, false, "cmssbx10"}},
+      {{"SFTT1000", 4, std::nullopt, 0}, {FontFamily::mono, false, false, "sftt1000"}},
+      {{"LMRoman10-Bold", 4, std::nullopt, 0}, {FontFamily::serif, true, false, "lmroman10"}},
+      {{"LMRomanSlant10-Regular", 4, std::nullopt, 0}, {FontFamily::serif, false, true, "lmromanslant10"}},
+      {{"LMSans10-Regular", 4, std::nullopt, 0}, {FontFamily::sans, false, false, "lmsans10"}},
+      {{"LMMono10-Regular", 4, std::nullopt, 0}, {FontFamily::mono, false, false, "lmmono10"}},
+      // A medium weight is no bold.
+      {{"Roboto-Medium", 32, std::nullopt, 0}, {FontFamily::sans, false, false, "roboto"}},
   };
   for (const Case& c : cases) {
     const FontLook look = font_look(c.font);
