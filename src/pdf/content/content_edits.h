@@ -7,7 +7,10 @@
 // kept, and an edit that would change anything else is refused with
 // "CONTENT_EDIT_UNSAFE", leaving the document exactly as it was (no history
 // entry, same revision). Each answers the DocumentState
-// ("pdf_content_edit_text" wraps it with the method used).
+// ("pdf_content_edit_text" wraps it with the method used). An edit that
+// would change nothing (the same text, size within 0.1 % and colour; a move
+// into the place where the object is) answers the state as it is, with no
+// undo step and no new revision.
 
 #include <cstdint>
 #include <filesystem>

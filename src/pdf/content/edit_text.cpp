@@ -38,13 +38,15 @@ constexpr float kWordSpaceThousandths = 333;
 struct EditedText {
   float unscaled_size = 0;
   float vertical_scale = 0;
+  std::optional<RgbaBytes> fill;
 };
 
 Result<EditedText> read_edited_text(const PdfiumApi& api, FPDF_PAGE page, uint32_t index) {
   auto object = page_object_at(api, page, index);
   if (!object) return fail(std::move(object.error()));
   if (api.FPDFPageObj_GetType(*object) != kFpdfPageObjText) return fail(command_error("NOT_TEXT"));
-  return EditedText{text_object_font_size(api, *object), text_object_vertical_scale(api, *object)};
+  return EditedText{text_object_font_size(api, *object), text_object_vertical_scale(api, *object),
+                    page_object_fill(api, *object)};
 }
 
 // The text as drawn, a line-end hyphen as PDFium reads it shown as "-".
@@ -268,14 +270,19 @@ Result<SharedBytes> rewrite_page(const OpenDocument& doc, const SharedBytes& sna
                                  const PageCensus& before, const ChangeMaker& make_change) {
   auto objects = load_for_rewrite(snapshot, doc.password);
   if (!objects) return fail(std::move(objects.error()));
+  bool unchanged = false;
   auto changed = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
     auto drawing = read_loaded_page_drawing(objects->qpdf(), page, before);
     if (!drawing) return fail(std::move(drawing.error()));
     auto change = make_change(*objects, *drawing);
     if (!change) return fail(std::move(change.error()));
+    unchanged = change->changes_nothing();
+    if (unchanged) return {};
     return write_page_operations(drawing->page, drawing->operations, *change);
   });
   if (!changed) return fail(std::move(changed.error()));
+  // Nothing to change: the snapshot itself tells the edit protocol so.
+  if (unchanged) return snapshot;
   return save_after_rewrite(*objects);
 }
 
@@ -318,7 +325,9 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
           if (change.color) {
             auto parsed = parse_color_rgba(*change.color);
             if (!parsed) return fail(std::move(parsed.error()));
-            asked.color = *parsed;
+            // The colour the object already has is no change.
+            const std::optional<RgbaBytes>& fill = edited->fill;
+            if (!fill || fill->r != parsed->r || fill->g != parsed->g || fill->b != parsed->b) asked.color = *parsed;
           }
           const float current = edited->unscaled_size * edited->vertical_scale;
           const float target = change.size ? std::clamp(*change.size, 2.0f, 400.0f) : current;
