@@ -383,6 +383,45 @@ TEST(ContentRetype, AStandInForANarrowFontTakesTheLinesWidth) {
   expect_words_kept(before, after, {"Next"});
 }
 
+TEST(ContentRetype, ARestyleKeepsTheNextShowOfItsBlockWhereItWas) {
+  // The second show of each block starts where the first one ends.
+  struct Case {
+    std::string name;
+    std::string pdf;
+  };
+  const std::vector<Case> cases = {
+      {"two strings",
+       simple_font_pdf("/F1 5 0 R", "BT /F1 12 Tf 72 700 Td (Hello there ) Tj (continued words) Tj ET",
+                       {kHelvetica})},
+      {"two arrays in a subset",
+       embedded_font_pdf({{kLiberationSans, "Helo thercniuedws"}},
+                         "BT /F1 12 Tf 72 700 Td [{1:Hello}-250{1:there }] TJ [{1:continued words}] TJ ET")},
+  };
+  const std::vector<TextChange> changes = {
+      {.text = "Hello there", .size = std::nullopt, .color = "#c00000"},
+      {.text = "Hello there", .size = 16, .color = "#c00000"},
+  };
+  for (const Case& c : cases) {
+    for (const TextChange& change : changes) {
+      SCOPED_TRACE(c.name + (change.size ? " in a new size" : ""));
+      auto edited = edit_listed(c.pdf, "Hello there", change);
+      ASSERT_TRUE(edited) << edited.error().code << ": " << edited.error().message;
+      EXPECT_EQ(edited->answer["method"], "inPlace");
+      expect_words_kept(word_boxes(edited->before.bytes), word_boxes(edited->after.bytes), {"continued", "words"});
+      auto restyled = listed_object(edited->after.objects, "Hello there");
+      auto next = listed_object(edited->after.objects, "continued words");
+      ASSERT_TRUE(restyled && next) << edited->after.objects.dump();
+      EXPECT_EQ((*restyled)["color"], "#c00000");
+      EXPECT_EQ((*next)["color"], (*listed_object(edited->before.objects, "continued words"))["color"]);
+      const Rect was = listed_rect(*listed_object(edited->before.objects, "continued words"));
+      const Rect is = listed_rect(*next);
+      EXPECT_NEAR(is.x, was.x, 0.05f);
+      EXPECT_NEAR(is.y, was.y, 0.05f);
+      EXPECT_NEAR(is.w, was.w, 0.05f);
+    }
+  }
+}
+
 TEST(ContentRetype, ARestyleOfAnUnchangedTextKeepsItsOwnFont) {
   // Code 1 draws the "fi" ligature and reads as two letters.
   const std::string to_unicode =

@@ -202,7 +202,7 @@ Result<OperationsChange> retyped_operations(ObjectDocument& objects, const Pdfiu
 
   if (same_text && asked.scale == 1) {
     if (!asked.color) return OperationsChange{};
-    return recoloured(drawing.operations, edited, *asked.color);
+    return recoloured(drawing, index, *asked.color);
   }
   if (metrics.vertical) return fail(command_error("VERTICAL_TEXT_UNSUPPORTED"));
   if (same_text) {

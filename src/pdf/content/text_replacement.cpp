@@ -159,13 +159,20 @@ Result<OperationsChange> show_instead(const std::vector<OperationView>& operatio
   return change;
 }
 
-OperationsChange recoloured(const std::vector<OperationView>& operations, const DrawnObject& object,
-                            const RgbaBytes& color) {
+Result<OperationsChange> recoloured(const PageDrawing& drawing, size_t index, const RgbaBytes& color) {
+  const DrawnObject& object = drawing.objects[index];
+  if (object.advance_used) {
+    // "Q" gives back the text position in some readers (PDFium) and not in
+    // others: the text is shown and moved back inside "q" ... "Q", and
+    // moved on by its advance after it, as a new size is.
+    auto body = resized_body(drawing, index, object.text_state.size, color);
+    if (!body) return fail(unsafe_edit_error("the text after this one starts where it ends"));
+    return show_instead(drawing.operations, object, *body, drawing.fonts);
+  }
   OperationsChange change{.first = object.last, .end = object.last + 1, .replacement = {}};
-  const ContentOperation show = owned_operation(operations[object.last]);
+  const ContentOperation show = owned_operation(drawing.operations[object.last]);
   // The line move and the spacing a quote operator sets stay outside, so
-  // that they last as they did; the text position is no part of what "Q"
-  // restores, so the text after it starts where it did.
+  // that they last as they did.
   std::vector<ContentOperation>& out = change.replacement;
   out = line_move_of(show);
   out.push_back(raw("q"));

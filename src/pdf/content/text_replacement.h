@@ -46,10 +46,11 @@ Result<std::vector<ShownRun>> embed_runs(ObjectDocument& document, QPDFObjectHan
 Result<OperationsChange> show_instead(const std::vector<OperationView>& operations, const DrawnObject& object,
                                       const std::vector<ContentOperation>& body, QPDFObjectHandle fonts);
 
-// The change that shows the text object's operation as it is, only filled
-// with color: it keeps its advance, so nothing else moves.
-OperationsChange recoloured(const std::vector<OperationView>& operations, const DrawnObject& object,
-                            const RgbaBytes& color);
+// The change that shows the text object's operation (at index of drawing)
+// as it is, only filled with color: it keeps its advance, so nothing else
+// moves, also where the next text of its block starts from its end.
+// "CONTENT_EDIT_UNSAFE" when that advance is needed and cannot be measured.
+Result<OperationsChange> recoloured(const PageDrawing& drawing, size_t index, const RgbaBytes& color);
 
 // What a PDF font dictionary (a "/Font" resource) says of its look; a
 // composite font's descendant's descriptor counts.
