@@ -21,6 +21,7 @@
 #include "pdf/content/object_list.h"
 #include "pdf/document/documents.h"
 #include "pdf/fonts/font_look.h"
+#include "pdf/fonts/font_metrics.h"
 #include "pdf/fonts/type0_font.h"
 #include "pdf/rewrite/object_document.h"
 #include "support/fixtures.h"
@@ -381,6 +382,49 @@ TEST(ContentRetype, AStandInForANarrowFontTakesTheLinesWidth) {
   // The same number of letters takes the line's width, not a normal font's.
   EXPECT_LT(new_end->x1, old_end->x1 + 4);
   expect_words_kept(before, after, {"Next"});
+}
+
+TEST(ContentRetype, AWiderStandInKeepsTheGapBeforeTheNextTextOnItsLine) {
+  // "core" retyped "Qore" in a Times subset without "Q" (a little narrower
+  // than Liberation Serif): the stand-in's "Q" is wider than the "c" it
+  // replaces. A word close behind on the same line keeps its gap, or a
+  // quarter of the font size of it where it had more; one a column away
+  // leaves the letter its own width. Also through a matrix and a
+  // horizontal scaling.
+  const SharedFont serif = load_font_file(kLiberationSerif, 0);
+  ASSERT_TRUE(serif);
+  const float narrower = 0.98f;
+  const float line = narrower * font_text_width(*serif, "Take the core", 10);
+  const float wider = narrower * (font_text_width(*serif, "Q", 10) - font_text_width(*serif, "c", 10));
+  struct Case {
+    float gap;      // before "low.", in points of the page
+    float scale;    // of the matrix the line is drawn through
+    float scaling;  // horizontal
+  };
+  for (const Case& c : {Case{2, 1, 1}, Case{5, 1.5f, 0.5f}, Case{30, 1, 1}}) {
+    SCOPED_TRACE(c.gap);
+    const float grown = c.scale * c.scaling * wider;
+    const float kept = std::min(c.gap, std::max(0.25f * 10 * c.scale, c.gap - grown));
+    auto number = [](float v) { return std::to_string(v); };
+    const std::string start = "BT " + number(c.scaling * 100) + " Tz /F1 10 Tf ";
+    const std::string pdf = embedded_font_pdf(
+        {{.path = kLiberationSerif, .characters = "Take the corlw.", .base_name = "NimbusRomNo9L-Regu",
+          .width_scale = narrower}},
+        "q " + number(c.scale) + " 0 0 " + number(c.scale) + " 0 0 cm " + start + number(72 / c.scale) + " " +
+            number(700 / c.scale) + " Td {1:Take the core} Tj ET " + start +
+            number(72 / c.scale + c.scaling * line + c.gap / c.scale) + " " + number(700 / c.scale) +
+            " Td {1:low.} Tj ET Q");
+    auto edited = edit_listed(pdf, "Take the core", retyped("Take the Qore"));
+    ASSERT_TRUE(edited) << edited.error().code << ": " << edited.error().message;
+    EXPECT_EQ(edited->answer["method"], "replaced");
+    const auto before = word_boxes(edited->before.bytes);
+    const auto after = word_boxes(edited->after.bytes);
+    expect_words_kept(before, after, {"Take", "the", "low."});
+    const WordBox* now = find_word(after, "Qore");
+    const WordBox* next = find_word(after, "low.");
+    ASSERT_TRUE(now && next);
+    EXPECT_NEAR(next->x0 - now->x1, kept, 0.3f);
+  }
 }
 
 TEST(ContentRetype, ARestyleKeepsTheNextShowOfItsBlockWhereItWas) {
