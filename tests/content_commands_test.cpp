@@ -339,6 +339,40 @@ TEST(ContentCommands, ObjectsMoveResizeAndDelete) {
   expect_rect_near(listed(ok(run, "undone"), 3)["rect"], 300, 300, 100, 50);
 }
 
+TEST(ContentCommands, EditsThatChangeNothingMakeNoUndoStep) {
+  // "Hello" is red 12 pt Helvetica; the image is drawn 50 x 40 at (100, 100).
+  const fs::path dir = fresh_test_dir("content-no-change");
+  const fs::path source = write_fixture(dir / "objects.pdf", objects_pdf());
+  const auto edit = [](const DriverJson& id, DriverJson change) {
+    return content(id, "edit_text", {{"index", 1}, {"change", std::move(change)}});
+  };
+  const auto run = run_driver({
+      open(source),
+      edit("same-text", {{"text", "Hello"}}),
+      edit("same-size", {{"text", "Hello"}, {"size", 12.01}}),
+      edit("same-colour", {{"text", "Hello "}, {"color", "#FF0000"}}),
+      content("same-place", "transform", {{"index", 3}, {"rect", rect(100, 652, 50, 40)}}),
+      request("unchanged", "pdf_state", {{"doc", 1}}),
+      objects("listed"),
+      edit("new-colour", {{"text", "Hello"}, {"color", "#0000ff"}}),
+  });
+  const int revision = ok(run, "open")["revision"].get<int>();
+  for (const char* id : {"same-text", "same-size", "same-colour"}) {
+    EXPECT_EQ(ok(run, id)["state"]["revision"], revision) << id;
+    EXPECT_EQ(ok(run, id)["method"], "inPlace") << id;
+  }
+  EXPECT_EQ(ok(run, "same-place")["revision"], revision);
+  const DriverJson& state = ok(run, "unchanged");
+  EXPECT_EQ(state["revision"], revision);
+  EXPECT_FALSE(state["canUndo"]);
+  EXPECT_FALSE(state["dirty"]);
+  EXPECT_EQ(listed(ok(run, "listed"), 1)["color"], "#ff0000");
+  expect_rect_near(listed(ok(run, "listed"), 3)["rect"], 100, 652, 50, 40, 0.01f);
+  // A real change still is one.
+  EXPECT_EQ(ok(run, "new-colour")["state"]["revision"], revision + 1);
+  EXPECT_EQ(ok(run, "new-colour")["state"]["undoLabel"], "edit_text");
+}
+
 // Text keeps its proportions: a rectangle twice as wide as its bounds but as
 // high leaves its size, and its top-left corner lands on the rectangle's.
 TEST(ContentCommands, MovedTextKeepsItsProportionsAlsoOnATurnedPage) {

@@ -21,6 +21,7 @@
 #include "pdf/content/object_list.h"
 #include "pdf/document/documents.h"
 #include "pdf/fonts/font_look.h"
+#include "pdf/fonts/font_metrics.h"
 #include "pdf/fonts/type0_font.h"
 #include "pdf/rewrite/object_document.h"
 #include "support/fixtures.h"
@@ -35,6 +36,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kLiberationSerifBold = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Bold.ttf";
+const std::string kLiberationMono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
 const std::string kNotoSerif = "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf";
 const std::string kDroidSansFallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 
@@ -321,6 +323,15 @@ TEST(ContentRetype, OnlyCharactersTheFontLacksTakeAFontOfItsFamily) {
                          "BT /F1 12 Tf 72 700 Td {1:Thank you for the letter} Tj ET"),
        "Thank you for the letter", "Thank you for the \u624b\u7d19", {"Thank", "you", "for", "the"},
        "NanumGothic"},
+      // Subsets flagged symbolic (as every font embed_type0_font writes),
+      // named as pdfTeX names its fonts: the name tells the look.
+      {"a bold serif named as URW names it",
+       embedded_font_pdf({{kLiberationSerifBold, "Budget aproved", "NimbusRomNo9L-Medi"}},
+                         "BT /F1 14 Tf 72 700 Td [{1:Budget}-250{1:approved}] TJ ET"),
+       "Budget approved", "Budget Approved", {"Budget"}, "LiberationSerif-Bold"},
+      {"a typewriter font named as TeX names it",
+       embedded_font_pdf({{kLiberationMono, "int main()", "CMTT10"}}, "BT /F1 10 Tf 72 700 Td {1:int main()} Tj ET"),
+       "int main()", "int Main()", {"int"}, "LiberationMono"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -371,6 +382,88 @@ TEST(ContentRetype, AStandInForANarrowFontTakesTheLinesWidth) {
   // The same number of letters takes the line's width, not a normal font's.
   EXPECT_LT(new_end->x1, old_end->x1 + 4);
   expect_words_kept(before, after, {"Next"});
+}
+
+TEST(ContentRetype, AWiderStandInKeepsTheGapBeforeTheNextTextOnItsLine) {
+  // "core" retyped "Qore" in a Times subset without "Q" (a little narrower
+  // than Liberation Serif): the stand-in's "Q" is wider than the "c" it
+  // replaces. A word close behind on the same line keeps its gap, or a
+  // quarter of the font size of it where it had more; one a column away
+  // leaves the letter its own width. Also through a matrix and a
+  // horizontal scaling.
+  const SharedFont serif = load_font_file(kLiberationSerif, 0);
+  ASSERT_TRUE(serif);
+  const float narrower = 0.98f;
+  const float line = narrower * font_text_width(*serif, "Take the core", 10);
+  const float wider = narrower * (font_text_width(*serif, "Q", 10) - font_text_width(*serif, "c", 10));
+  struct Case {
+    float gap;      // before "low.", in points of the page
+    float scale;    // of the matrix the line is drawn through
+    float scaling;  // horizontal
+  };
+  for (const Case& c : {Case{2, 1, 1}, Case{5, 1.5f, 0.5f}, Case{30, 1, 1}}) {
+    SCOPED_TRACE(c.gap);
+    const float grown = c.scale * c.scaling * wider;
+    const float kept = std::min(c.gap, std::max(0.25f * 10 * c.scale, c.gap - grown));
+    auto number = [](float v) { return std::to_string(v); };
+    const std::string start = "BT " + number(c.scaling * 100) + " Tz /F1 10 Tf ";
+    const std::string pdf = embedded_font_pdf(
+        {{.path = kLiberationSerif, .characters = "Take the corlw.", .base_name = "NimbusRomNo9L-Regu",
+          .width_scale = narrower}},
+        "q " + number(c.scale) + " 0 0 " + number(c.scale) + " 0 0 cm " + start + number(72 / c.scale) + " " +
+            number(700 / c.scale) + " Td {1:Take the core} Tj ET " + start +
+            number(72 / c.scale + c.scaling * line + c.gap / c.scale) + " " + number(700 / c.scale) +
+            " Td {1:low.} Tj ET Q");
+    auto edited = edit_listed(pdf, "Take the core", retyped("Take the Qore"));
+    ASSERT_TRUE(edited) << edited.error().code << ": " << edited.error().message;
+    EXPECT_EQ(edited->answer["method"], "replaced");
+    const auto before = word_boxes(edited->before.bytes);
+    const auto after = word_boxes(edited->after.bytes);
+    expect_words_kept(before, after, {"Take", "the", "low."});
+    const WordBox* now = find_word(after, "Qore");
+    const WordBox* next = find_word(after, "low.");
+    ASSERT_TRUE(now && next);
+    EXPECT_NEAR(next->x0 - now->x1, kept, 0.3f);
+  }
+}
+
+TEST(ContentRetype, ARestyleKeepsTheNextShowOfItsBlockWhereItWas) {
+  // The second show of each block starts where the first one ends.
+  struct Case {
+    std::string name;
+    std::string pdf;
+  };
+  const std::vector<Case> cases = {
+      {"two strings",
+       simple_font_pdf("/F1 5 0 R", "BT /F1 12 Tf 72 700 Td (Hello there ) Tj (continued words) Tj ET",
+                       {kHelvetica})},
+      {"two arrays in a subset",
+       embedded_font_pdf({{kLiberationSans, "Helo thercniuedws"}},
+                         "BT /F1 12 Tf 72 700 Td [{1:Hello}-250{1:there }] TJ [{1:continued words}] TJ ET")},
+  };
+  const std::vector<TextChange> changes = {
+      {.text = "Hello there", .size = std::nullopt, .color = "#c00000"},
+      {.text = "Hello there", .size = 16, .color = "#c00000"},
+  };
+  for (const Case& c : cases) {
+    for (const TextChange& change : changes) {
+      SCOPED_TRACE(c.name + (change.size ? " in a new size" : ""));
+      auto edited = edit_listed(c.pdf, "Hello there", change);
+      ASSERT_TRUE(edited) << edited.error().code << ": " << edited.error().message;
+      EXPECT_EQ(edited->answer["method"], "inPlace");
+      expect_words_kept(word_boxes(edited->before.bytes), word_boxes(edited->after.bytes), {"continued", "words"});
+      auto restyled = listed_object(edited->after.objects, "Hello there");
+      auto next = listed_object(edited->after.objects, "continued words");
+      ASSERT_TRUE(restyled && next) << edited->after.objects.dump();
+      EXPECT_EQ((*restyled)["color"], "#c00000");
+      EXPECT_EQ((*next)["color"], (*listed_object(edited->before.objects, "continued words"))["color"]);
+      const Rect was = listed_rect(*listed_object(edited->before.objects, "continued words"));
+      const Rect is = listed_rect(*next);
+      EXPECT_NEAR(is.x, was.x, 0.05f);
+      EXPECT_NEAR(is.y, was.y, 0.05f);
+      EXPECT_NEAR(is.w, was.w, 0.05f);
+    }
+  }
 }
 
 TEST(ContentRetype, ARestyleOfAnUnchangedTextKeepsItsOwnFont) {
@@ -462,6 +555,25 @@ TEST(ContentRetype, AFontsLookIsReadFromItsNameAndDescriptor) {
       {{"ABCDEF+Aptos", 32, 700, -12}, {FontFamily::sans, true, true, "aptos"}},
       {{"TimesNewRomanPS-BoldMT", 0, std::nullopt, std::nullopt}, {FontFamily::serif, true, false, "timesnewroman"}},
       {{"F1", 1, std::nullopt, std::nullopt}, {FontFamily::mono, false, false, "f1"}},
+      // Symbolic fonts, whose flags say nothing of their look: the name does.
+      {{"ABCDEF+NimbusRomNo9L-Medi", 4, std::nullopt, 0}, {FontFamily::serif, true, false, "nimbusromno9l"}},
+      {{"NimbusRomNo9L-ReguItal", 4, std::nullopt, 0}, {FontFamily::serif, false, true, "nimbusromno9l"}},
+      {{"NimbusSanL-Bold", 4 | 2, std::nullopt, 0}, {FontFamily::sans, true, false, "nimbussanl"}},
+      {{"NimbusMonL-ReguObli", 4, std::nullopt, 0}, {FontFamily::mono, false, true, "nimbusmonl"}},
+      {{"URWPalladioL-Roma", 4, std::nullopt, 0}, {FontFamily::serif, false, false, "urwpalladiol"}},
+      {{"ABCDEF+CMR10", 4, std::nullopt, 0}, {FontFamily::serif, false, false, "cmr10"}},
+      {{"CMBX12", 4, std::nullopt, 0}, {FontFamily::serif, true, false, "cmbx12"}},
+      {{"CMTI10", 4, std::nullopt, -14.04f}, {FontFamily::serif, false, true, "cmti10"}},
+      {{"CMSL10", 4, std::nullopt, 0}, {FontFamily::serif, false, true, "cmsl10"}},
+      {{"CMTT9", 4 | 2, std::nullopt, 0}, {FontFamily::mono, false, false, "cmtt9"}},
+      {{"CMSSBX10", 4, std::nullopt, 0}, {FontFamily::sans, true, false, "cmssbx10"}},
+      {{"SFTT1000", 4, std::nullopt, 0}, {FontFamily::mono, false, false, "sftt1000"}},
+      {{"LMRoman10-Bold", 4, std::nullopt, 0}, {FontFamily::serif, true, false, "lmroman10"}},
+      {{"LMRomanSlant10-Regular", 4, std::nullopt, 0}, {FontFamily::serif, false, true, "lmromanslant10"}},
+      {{"LMSans10-Regular", 4, std::nullopt, 0}, {FontFamily::sans, false, false, "lmsans10"}},
+      {{"LMMono10-Regular", 4, std::nullopt, 0}, {FontFamily::mono, false, false, "lmmono10"}},
+      // A medium weight is no bold.
+      {{"Roboto-Medium", 32, std::nullopt, 0}, {FontFamily::sans, false, false, "roboto"}},
   };
   for (const Case& c : cases) {
     const FontLook look = font_look(c.font);

@@ -21,10 +21,11 @@ TEST(RedactionCommit, AnEditAfterTheSnapshotFailsWithDocumentChanged) {
     request.revision = (*document)->revision;
     request.scrubbed = (*document)->pdf.bytes();
     request.marks = {{0, {{0, 0, 300, 300}}}};
-    // Another command changes the document before the commit runs.
+    // Another command changes the document before the commit runs (new
+    // bytes, though the same: the snapshot itself would change nothing).
     auto edit = apply_bytes_edit(engine, id, "other_edit",
                                  [](const OpenDocument&, const SharedBytes& snapshot) -> Result<SharedBytes> {
-                                   return snapshot;
+                                   return std::make_shared<const ByteBuffer>(ByteBuffer::copy_of(snapshot->span()));
                                  });
     if (!edit) return fail(std::move(edit.error()));
     auto committed = redact(engine, request);

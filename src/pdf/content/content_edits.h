@@ -7,7 +7,10 @@
 // kept, and an edit that would change anything else is refused with
 // "CONTENT_EDIT_UNSAFE", leaving the document exactly as it was (no history
 // entry, same revision). Each answers the DocumentState
-// ("pdf_content_edit_text" wraps it with the method used).
+// ("pdf_content_edit_text" wraps it with the method used). An edit that
+// would change nothing (the same text, size within 0.1 % and colour; a move
+// into the place where the object is) answers the state as it is, with no
+// undo step and no new revision.
 
 #include <cstdint>
 #include <filesystem>
@@ -35,7 +38,9 @@ Result<Json> add_text(Engine& engine, DocumentId id, uint32_t page, const NewTex
 // orientation and size and taking the old object's place in the object
 // order: in the object's own font when the new text reads back in it
 // (method "inPlace"), else in embedded system fonts of a similar family
-// (serif, fixed pitch or sans, from the old font's flags; "replaced").
+// (serif, fixed pitch or sans, bold and italic, from the old font's name and
+// flags; "replaced"), narrowed where it would run into the next text on its
+// line.
 // Answers {state, method}.
 // Undo label "edit_text". Errors: "DOCUMENT_NOT_FOUND",
 // "PAGE_OUT_OF_RANGE", then "OBJECT_NOT_FOUND", "NOT_TEXT", "EMPTY_TEXT",

@@ -67,6 +67,8 @@ struct OperationsChange {
   size_t first = 0;
   size_t end = 0;
   std::vector<ContentOperation> replacement;
+
+  bool changes_nothing() const { return first == end && replacement.empty(); }
 };
 
 // The objects the operations draw (their operands read for

@@ -15,6 +15,8 @@
 #include "lib/unicode_text.h"
 #include "pdf/content/content_edits.h"
 #include "pdf/content/content_page.h"
+#include "pdf/content/line_room.h"
+#include "pdf/content/operator_edits.h"
 #include "pdf/content/page_census.h"
 #include "pdf/content/page_operations.h"
 #include "pdf/content/text_object_info.h"
@@ -38,13 +40,32 @@ constexpr float kWordSpaceThousandths = 333;
 struct EditedText {
   float unscaled_size = 0;
   float vertical_scale = 0;
+  std::optional<RgbaBytes> fill;
+  std::optional<AffineMatrix> matrix;
 };
 
 Result<EditedText> read_edited_text(const PdfiumApi& api, FPDF_PAGE page, uint32_t index) {
   auto object = page_object_at(api, page, index);
   if (!object) return fail(std::move(object.error()));
   if (api.FPDFPageObj_GetType(*object) != kFpdfPageObjText) return fail(command_error("NOT_TEXT"));
-  return EditedText{text_object_font_size(api, *object), text_object_vertical_scale(api, *object)};
+  auto matrix = page_object_matrix(api, *object);
+  return EditedText{text_object_font_size(api, *object), text_object_vertical_scale(api, *object),
+                    page_object_fill(api, *object),
+                    matrix ? std::optional<AffineMatrix>(*matrix) : std::nullopt};
+}
+
+// How far the edited object's new text may reach on its line
+// (reach_before), none without a next text there.
+std::optional<float> reach_on_line(const PdfiumApi& api, FPDF_PAGE page, const PageCensus& census, uint32_t index,
+                                   const EditedText& edited) {
+  if (!edited.matrix) return std::nullopt;
+  auto next = next_text_on_line(census, index, *edited.matrix, edited.unscaled_size);
+  if (!next) return std::nullopt;
+  auto object = page_object_at(api, page, static_cast<uint32_t>(*next));
+  if (!object) return std::nullopt;
+  auto origin = page_object_matrix(api, *object);
+  if (!origin) return std::nullopt;
+  return reach_before(*edited.matrix, edited.unscaled_size, origin->e, origin->f);
 }
 
 // The text as drawn, a line-end hyphen as PDFium reads it shown as "-".
@@ -82,6 +103,10 @@ struct Asked {
   std::u32string text;
   float scale = 1;  // of the font size
   std::optional<RgbaBytes> color;
+  // How far from where it starts the new text may reach on its line before
+  // the next text there (reach_before: units of the object's matrix), none
+  // for as far as it goes.
+  std::optional<float> reach;
 };
 
 // The edited object's codes with the characters the page's text reader
@@ -200,9 +225,20 @@ Result<OperationsChange> retyped_operations(ObjectDocument& objects, const Pdfiu
 
   if (same_text && asked.scale == 1) {
     if (!asked.color) return OperationsChange{};
-    return recoloured(drawing.operations, edited, *asked.color);
+    return recoloured(drawing, index, *asked.color);
   }
   if (metrics.vertical) return fail(command_error("VERTICAL_TEXT_UNSUPPORTED"));
+  // The farthest the new text may reach: up to the next text on its line,
+  // or where the old one ended where that was nearer.
+  std::optional<float> widest;
+  if (asked.reach) {
+    const ContentOperation old_text = shown_string(owned_operation(drawing.operations[edited.last]));
+    // The object's matrix scales by the horizontal scaling, which text
+    // advances already hold.
+    if (auto old_advance = shown_advance(old_text, edited.text_state, drawing.fonts)) {
+      widest = std::max(*old_advance, *asked.reach * edited.text_state.horizontal_scale);
+    }
+  }
   if (same_text) {
     if (auto body = resized_body(drawing, index, size, asked.color)) {
       return show_instead(drawing.operations, edited, *body, drawing.fonts);
@@ -243,7 +279,7 @@ Result<OperationsChange> retyped_operations(ObjectDocument& objects, const Pdfiu
       }
     }
     const float fit = fonts.empty() ? 1.0f : fitted_scale(read->pieces, metrics, fonts);
-    if (auto body = planned_body(drawing, index, plan, foreign_runs, size, fit, asked.color)) {
+    if (auto body = planned_body(drawing, index, plan, foreign_runs, size, fit, asked.color, std::nullopt, widest)) {
       replaced = !runs.empty();
       return show_instead(drawing.operations, edited, *body, drawing.fonts);
     }
@@ -257,7 +293,7 @@ Result<OperationsChange> retyped_operations(ObjectDocument& objects, const Pdfiu
   if (!shown) return fail(std::move(shown.error()));
   const float fit = read->pieces_read ? fitted_scale(read->pieces, metrics, fonts) : 1.0f;
   return show_instead(drawing.operations, edited,
-                      system_font_body(*shown, edited.text_state, size, fit, asked.color), drawing.fonts);
+                      system_font_body(*shown, edited.text_state, size, fit, asked.color, widest), drawing.fonts);
 }
 
 // The snapshot with the page's operations changed as make_change says from
@@ -268,14 +304,19 @@ Result<SharedBytes> rewrite_page(const OpenDocument& doc, const SharedBytes& sna
                                  const PageCensus& before, const ChangeMaker& make_change) {
   auto objects = load_for_rewrite(snapshot, doc.password);
   if (!objects) return fail(std::move(objects.error()));
+  bool unchanged = false;
   auto changed = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
     auto drawing = read_loaded_page_drawing(objects->qpdf(), page, before);
     if (!drawing) return fail(std::move(drawing.error()));
     auto change = make_change(*objects, *drawing);
     if (!change) return fail(std::move(change.error()));
+    unchanged = change->changes_nothing();
+    if (unchanged) return {};
     return write_page_operations(drawing->page, drawing->operations, *change);
   });
   if (!changed) return fail(std::move(changed.error()));
+  // Nothing to change: the snapshot itself tells the edit protocol so.
+  if (unchanged) return snapshot;
   return save_after_rewrite(*objects);
 }
 
@@ -318,11 +359,14 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
           if (change.color) {
             auto parsed = parse_color_rgba(*change.color);
             if (!parsed) return fail(std::move(parsed.error()));
-            asked.color = *parsed;
+            // The colour the object already has is no change.
+            const std::optional<RgbaBytes>& fill = edited->fill;
+            if (!fill || fill->r != parsed->r || fill->g != parsed->g || fill->b != parsed->b) asked.color = *parsed;
           }
           const float current = edited->unscaled_size * edited->vertical_scale;
           const float target = change.size ? std::clamp(*change.size, 2.0f, 400.0f) : current;
           if (current > 0 && std::fabs(target / current - 1) > 0.001f) asked.scale = target / current;
+          asked.reach = reach_on_line(api, loaded->get(), before, index, *edited);
           return rewrite_page(doc, snapshot, page, before,
                               [&](ObjectDocument& objects, const PageDrawing& drawing) {
                                 return retyped_operations(objects, api, loaded->get(), drawing, index, asked, how,

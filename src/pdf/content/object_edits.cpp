@@ -64,6 +64,18 @@ std::array<float, 4> mapped_box(const std::array<float, 4>& bounds, const Affine
   return box;
 }
 
+// Farther than this, in points, a move puts a corner of the object's box
+// somewhere else; nearer, it leaves the object where it is.
+constexpr float kNoMove = 0.01f;
+
+bool leaves_in_place(const std::array<float, 4>& bounds, const AffineMatrix& transform) {
+  const std::array<float, 4> moved = mapped_box(bounds, transform);
+  for (size_t k = 0; k < 4; ++k) {
+    if (!(std::fabs(moved[k] - bounds[k]) <= kNoMove)) return false;
+  }
+  return true;
+}
+
 // The moved object came out where the move put it (within a point and two
 // percent of its size: strokes scale with the object).
 bool moved_as_asked(const CensusEntry& before, const CensusEntry& after, const AffineMatrix& transform) {
@@ -107,6 +119,10 @@ Result<Json> move_object(Engine& engine, DocumentId id, uint32_t page, uint32_t 
         if (!moved) return fail(std::move(moved.error()));
         transform = *moved;
         before = loaded_page_census(api, loaded->get(), CensusTexts::none());
+        // Into the place where it is: nothing to change.
+        if (index < before.size() && before[index].bounds && leaves_in_place(*before[index].bounds, transform)) {
+          return snapshot;
+        }
         return rewrite_page_operations(doc, snapshot, page, index, before, edit);
       },
       [&](const PdfiumDocument& unchanged, const PdfiumDocument& changed) -> Status {

@@ -159,13 +159,20 @@ Result<OperationsChange> show_instead(const std::vector<OperationView>& operatio
   return change;
 }
 
-OperationsChange recoloured(const std::vector<OperationView>& operations, const DrawnObject& object,
-                            const RgbaBytes& color) {
+Result<OperationsChange> recoloured(const PageDrawing& drawing, size_t index, const RgbaBytes& color) {
+  const DrawnObject& object = drawing.objects[index];
+  if (object.advance_used) {
+    // "Q" gives back the text position in some readers (PDFium) and not in
+    // others: the text is shown and moved back inside "q" ... "Q", and
+    // moved on by its advance after it, as a new size is.
+    auto body = resized_body(drawing, index, object.text_state.size, color);
+    if (!body) return fail(unsafe_edit_error("the text after this one starts where it ends"));
+    return show_instead(drawing.operations, object, *body, drawing.fonts);
+  }
   OperationsChange change{.first = object.last, .end = object.last + 1, .replacement = {}};
-  const ContentOperation show = owned_operation(operations[object.last]);
+  const ContentOperation show = owned_operation(drawing.operations[object.last]);
   // The line move and the spacing a quote operator sets stay outside, so
-  // that they last as they did; the text position is no part of what "Q"
-  // restores, so the text after it starts where it did.
+  // that they last as they did.
   std::vector<ContentOperation>& out = change.replacement;
   out = line_move_of(show);
   out.push_back(raw("q"));
@@ -212,8 +219,17 @@ float fitted_scale(const std::vector<ShownPiece>& pieces, const FontMetrics& met
   return std::clamp(own / stand_in, kNarrowestFit, 1.0f);
 }
 
+float fit_within(float fit, float fitted, float rest, std::optional<float> widest) {
+  if (!widest || !(fitted > 0) || !(fitted + rest > *widest)) return fit;
+  return std::clamp(fit * (*widest - rest) / fitted, std::min(fit, kNarrowestFit), fit);
+}
+
 std::vector<ContentOperation> system_font_body(const std::vector<ShownRun>& runs, const TextShowState& state,
-                                               float size, float fit, const std::optional<RgbaBytes>& color) {
+                                               float size, float fit, const std::optional<RgbaBytes>& color,
+                                               std::optional<float> widest) {
+  float natural = 0;
+  for (const ShownRun& run : runs) natural += run.width * size * state.horizontal_scale;
+  fit = fit_within(fit, natural * fit, 0, widest);
   std::vector<ContentOperation> body;
   if (color) body.push_back(raw(fill_color(*color)));
   body.push_back(raw("0 Tc 0 Tw " + scaling_text(state.horizontal_scale * fit)));
@@ -249,7 +265,8 @@ std::optional<std::vector<ContentOperation>> planned_body(const PageDrawing& dra
                                                           const std::vector<PlannedPiece>& plan,
                                                           const std::vector<std::vector<ShownRun>>& foreign_runs,
                                                           float size, float fit, const std::optional<RgbaBytes>& color,
-                                                          const std::optional<PlanFont>& font) {
+                                                          const std::optional<PlanFont>& font,
+                                                          std::optional<float> widest) {
   const DrawnObject& edited = drawing.objects[index];
   QPDFObjectHandle fonts = drawing.fonts;
   if (!font && (!fonts.isDictionary() || !fonts.hasKey(edited.text_state.font))) return std::nullopt;
@@ -262,6 +279,7 @@ std::optional<std::vector<ContentOperation>> planned_body(const PageDrawing& dra
   if (color) body.push_back(raw(fill_color(*color)));
   body.push_back(raw(font_size_text(state.font, size)));
   float advance = 0;
+  float foreign_advance = 0;  // of the foreign pieces, at fit
   QPDFObjectHandle items = QPDFObjectHandle::newArray();
   std::string bytes;
   bool measured = true;
@@ -296,7 +314,7 @@ std::optional<std::vector<ContentOperation>> planned_body(const PageDrawing& dra
         if (fit != 1) body.push_back(raw(scaling_text(scaling)));
         for (const ShownRun& run : foreign_runs[foreign]) {
           body.push_back(raw(font_size_text(run.resource, size) + " " + run.operand + " Tj"));
-          advance += (run.width * size + state.char_spacing * static_cast<float>(run.glyphs)) * scaling;
+          foreign_advance += (run.width * size + state.char_spacing * static_cast<float>(run.glyphs)) * scaling;
         }
         body.push_back(raw(font_size_text(state.font, size)));
         if (fit != 1) body.push_back(raw(scaling_text(state.horizontal_scale)));
@@ -306,7 +324,12 @@ std::optional<std::vector<ContentOperation>> planned_body(const PageDrawing& dra
     }
   }
   show();
-  auto back = measured ? advance_only(-advance, state) : std::nullopt;
+  if (!measured) return std::nullopt;
+  // Narrower stand-ins where the text would reach too far on its line.
+  if (const float narrower = fit_within(fit, foreign_advance, advance, widest); narrower < fit) {
+    return planned_body(drawing, index, plan, foreign_runs, size, narrower, color, font);
+  }
+  auto back = advance_only(-(advance + foreign_advance), state);
   if (!back) return std::nullopt;
   body.push_back(*back);
   return body;

@@ -46,10 +46,11 @@ Result<std::vector<ShownRun>> embed_runs(ObjectDocument& document, QPDFObjectHan
 Result<OperationsChange> show_instead(const std::vector<OperationView>& operations, const DrawnObject& object,
                                       const std::vector<ContentOperation>& body, QPDFObjectHandle fonts);
 
-// The change that shows the text object's operation as it is, only filled
-// with color: it keeps its advance, so nothing else moves.
-OperationsChange recoloured(const std::vector<OperationView>& operations, const DrawnObject& object,
-                            const RgbaBytes& color);
+// The change that shows the text object's operation (at index of drawing)
+// as it is, only filled with color: it keeps its advance, so nothing else
+// moves, also where the next text of its block starts from its end.
+// "CONTENT_EDIT_UNSAFE" when that advance is needed and cannot be measured.
+Result<OperationsChange> recoloured(const PageDrawing& drawing, size_t index, const RgbaBytes& color);
 
 // What a PDF font dictionary (a "/Font" resource) says of its look; a
 // composite font's descendant's descriptor counts.
@@ -63,12 +64,20 @@ FontDescription font_description(QPDFObjectHandle font);
 float fitted_scale(const std::vector<ShownPiece>& pieces, const FontMetrics& metrics,
                    const std::vector<SharedFont>& fonts);
 
+// fit made smaller, where the text it scales would otherwise advance
+// farther than widest (text space units): to what makes it reach widest,
+// never below the narrowest a stand-in font is drawn. fitted is the
+// advance of the text it scales at fit, rest the advance of the rest.
+float fit_within(float fit, float fitted, float rest, std::optional<float> widest);
+
 // The body showing the runs at size (a "Tf" size) in the text state the
 // object had (but no character or word spacing), the horizontal scaling
-// times fit, in color, or in the fill colour in force where the old text
-// stood when there is none.
+// times fit (made smaller, where it would advance farther than widest,
+// by fit_within), in color, or in the fill colour in force where the old
+// text stood when there is none.
 std::vector<ContentOperation> system_font_body(const std::vector<ShownRun>& runs, const TextShowState& state,
-                                               float size, float fit, const std::optional<RgbaBytes>& color);
+                                               float size, float fit, const std::optional<RgbaBytes>& color,
+                                               std::optional<float> widest = std::nullopt);
 
 // The body showing the same codes and adjustments as the object's
 // operation at size in color: a new size or colour of an unchanged text.
@@ -85,12 +94,14 @@ struct PlanFont {
 // The body showing plan at size in color: the object's own font (or font)
 // for its codes and adjustments, each foreign piece in its runs
 // (foreign_runs, one list for each foreign piece in plan order) scaled by
-// fit. None when an advance cannot be measured.
+// fit, made smaller by fit_within where the whole would advance farther
+// than widest. None when an advance cannot be measured.
 std::optional<std::vector<ContentOperation>> planned_body(const PageDrawing& drawing, size_t index,
                                                           const std::vector<PlannedPiece>& plan,
                                                           const std::vector<std::vector<ShownRun>>& foreign_runs,
                                                           float size, float fit, const std::optional<RgbaBytes>& color,
-                                                          const std::optional<PlanFont>& font = std::nullopt);
+                                                          const std::optional<PlanFont>& font = std::nullopt,
+                                                          std::optional<float> widest = std::nullopt);
 
 // The system font the object's font is a subset of, when it is one this
 // program embeds (Type0, Identity-H, glyph ids as codes) and the first of

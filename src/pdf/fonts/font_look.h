@@ -34,9 +34,12 @@ struct FontDescription {
 // which family names are compared ("Noto Serif Bold" gives "notoserifbold").
 std::string folded_font_name(std::string_view name);
 
-// Mono for a fixed-pitch font or a name of a typewriter family; serif for
-// the serif flag or a serif family's name unless the name says "Sans";
-// else sans. Bold for the force-bold flag, a weight of 600 or more or a
-// bold word in the name; italic for the italic flag, a slanted angle or an
-// italic word in the name.
+// The family from the name where it names one (typewriter and mono names,
+// then sans, then serif ones, URW's and TeX's included: "NimbusRomNo9L",
+// "CMTT10", "LMSans10"), else mono for the fixed-pitch flag, serif for the
+// serif flag, sans otherwise: symbolic fonts (TeX's, URW's) carry flags
+// that say nothing of their look. Bold for the force-bold flag, a weight of
+// 600 or more or a bold word in the name (URW's "-Medi", TeX's "bx");
+// italic for the italic flag, a slanted angle or an italic or slanted word
+// in the name (URW's "Ital" and "Obli", TeX's "ti" and "sl").
 FontLook font_look(const FontDescription& font);

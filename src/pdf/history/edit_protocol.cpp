@@ -89,6 +89,7 @@ Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, 
   if (!snapshot) return fail(std::move(snapshot.error()));
   auto rewritten = guarded([&] { return rewrite(source, *snapshot); });
   if (!rewritten) return fail(std::move(rewritten.error()));
+  if (*rewritten == *snapshot) return guarded([&] { return document_state(engine, id); });
   return commit_checked_bytes(engine, id, std::move(label), std::move(*snapshot), std::move(*rewritten),
                               std::move(check));
 }

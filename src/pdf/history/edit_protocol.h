@@ -67,6 +67,9 @@ using BytesChange =
 //   - then commit_bytes_edit(label, snapshot, rewritten).
 // The open document is touched only after the rewritten bytes reopened, so
 // a failure at any step leaves it, its history and its revision as they were.
+// A rewrite that finds nothing to change gives back snapshot itself (the
+// same shared bytes): the answer is then the document's state as it is, with
+// no history entry, the same revision and nothing marked unsaved.
 Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, BytesChange rewrite);
 
 // A look at the change before it is kept: before is the snapshot and

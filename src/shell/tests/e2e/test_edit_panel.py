@@ -353,8 +353,23 @@ class EditPanelTest(DisplayTestCase):
         self.app.wait_for("document.querySelector('[data-edit-section=selected] .number-field-input').value === '12'")
         size.send_keys(Keys.BACKSPACE * 2, "20", Keys.ENTER)
         revision = self.after_change(revision)
+        self.assertAlmostEqual(self.text_object("Quarterly results")["fontSize"], 20, delta=0.1)
+
+        # A size within 0.1 % of the object's own changes nothing and says nothing: the restyle after it is
+        # the only new step.
+        enabled = "document.querySelector('[data-edit-section=selected] .number-field-input')?.disabled === false"
+        self.app.wait_for(enabled)
+        self.ui.clear_toast()
+        size = self.ui.find("[data-edit-section=selected] .number-field-input")
+        size.send_keys(Keys.BACKSPACE * 2, "20.01", Keys.ENTER)
+        self.app.wait_for(enabled)
+        self.assertEqual(self.doc()["revision"], revision)
+        size.send_keys(Keys.BACKSPACE * 5, "22", Keys.ENTER)
+        self.assertEqual(self.after_change(revision), revision + 1)
+        revision += 1
+        self.assertIsNone(self.js("return document.querySelector('.toast')?.textContent ?? null"))
         restyled = self.text_object("Quarterly results")
-        self.assertAlmostEqual(restyled["fontSize"], 20, delta=0.1)
+        self.assertAlmostEqual(restyled["fontSize"], 22, delta=0.1)
 
         # The bottom-right handle dragged far past the page's right edge: the text keeps its ratio and stays
         # on the page.
@@ -370,7 +385,7 @@ class EditPanelTest(DisplayTestCase):
         self.assertLessEqual(resized["x"] + resized["w"], width + 1)
         self.assertGreater(resized["w"], r["w"] * 1.5)
         self.assertAlmostEqual(resized["w"] / resized["h"], r["w"] / r["h"], delta=0.1 * r["w"] / r["h"])
-        for _ in range(3):
+        for _ in range(4):
             self.undo()
 
     def test_h_an_image_is_added_from_a_file_replaced_and_deleted_with_the_delete_key(self):
