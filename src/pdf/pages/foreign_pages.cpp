@@ -13,6 +13,7 @@
 
 #include "pdf/forms/annotation_disposal.h"
 #include "pdf/pages/copied_form_resources.h"
+#include "pdf/pages/copied_optional_content.h"
 #include "pdf/pages/page_destinations.h"
 
 namespace {
@@ -178,6 +179,7 @@ std::vector<QPDFObjectHandle> copy_foreign_pages(QPDF& target, QPDF& source,
   for (size_t i = 0; i < wanted.size(); ++i) copy_of.emplace(wanted[i], copies[i]);
   resolve_copied_destinations(target, highest_before, copies, copy_of);
   dispose_annotations(target, unplaced_widgets(target, highest_before, copies));
+  carry_optional_content(target, source, copies);
   take_copied_stream_data(target, highest_before);
   return copies;
 }

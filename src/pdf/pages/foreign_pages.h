@@ -21,7 +21,8 @@
 // AcroForm, renamed where a name is taken there, holding only the widgets
 // of the copied pages, and the fonts of source's "/DR" join target's (see
 // copied_form_resources.h); every appearance stream keeps the resources
-// its content names. A link or go-to action
+// its content names. The optional-content groups the copies use come along
+// with source's states (copied_optional_content.h). A link or go-to action
 // to a page copied in the same call leads to that page's copy (a named
 // destination looked up); one to a page left out is removed (a link) or
 // loses its destination. The copies' stream data is read into memory, so
