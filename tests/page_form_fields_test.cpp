@@ -5,10 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+
 #include "support/destination_survey.h"
 #include "support/driver.h"
 #include "support/fixtures.h"
 #include "support/qpdf_inspect.h"
+#include "support/redaction_fixtures.h"
+#include "support/tools.h"
 
 namespace fs = std::filesystem;
 
@@ -60,6 +67,92 @@ std::string make_nested_form() {
       widget("/Parent 9 0 R /FT /Tx /T (f3_01[0]) /V (three) /Rect [72 700 272 720] /P 5 0 R"),
   };
   return pdf_from_objects(objects);
+}
+
+// One page, three fields whose appearances name their fonts in resources
+// of their own, under the names the AcroForm's /DR gives them too: "name"
+// typed "foobar" in /Helv, the check box "agree" ticked in /ZaDb, and
+// "hash" typed "hashfont" in a font named F#12 (written /F#2312).
+std::string make_font_form() {
+  return pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R] /DA (/Helv 0 Tf 0 g) "
+      "/DR << /Font << /Helv 7 0 R /ZaDb 8 0 R /F#2312 12 0 R >> >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R 5 0 R 6 0 R] >>",
+      widget("/FT /Tx /T (name) /V (foobar) /DA (/Helv 12 Tf 0 g) /Rect [20 150 200 175] /AP << /N 9 0 R >>"),
+      widget("/FT /Btn /T (agree) /V /Yes /AS /Yes /DA (/ZaDb 0 Tf 0 g) /MK << /CA (4) >> /Rect [20 100 40 120] "
+             "/AP << /N << /Yes 10 0 R /Off 11 0 R >> >>"),
+      // 6
+      widget("/FT /Tx /T (hash) /V (hashfont) /DA (/F#2312 10 Tf 0 g) /Rect [20 40 200 65] /AP << /N 13 0 R >>"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+      stream_object("/Type /XObject /Subtype /Form /BBox [0 0 180 25] /Resources << /Font << /Helv 7 0 R >> >>",
+                    "/Tx BMC q BT /Helv 12 Tf 0 g 2 7 Td (foobar) Tj ET Q EMC"),
+      stream_object("/Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << /Font << /ZaDb 8 0 R >> >>",
+                    "q BT /ZaDb 16 Tf 0 g 3 4 Td (4) Tj ET Q"),
+      // 11
+      stream_object("/Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << >>", ""),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
+      stream_object("/Type /XObject /Subtype /Form /BBox [0 0 180 25] /Resources << /Font << /F#2312 12 0 R >> >>",
+                    "/Tx BMC q BT /F#2312 10 Tf 0 g 2 7 Td (hashfont) Tj ET Q EMC"),
+  });
+}
+
+// The font names that "Tf" selects in content or a /DA string, as names
+// (escapes read), each with its operation's text.
+std::vector<std::pair<std::string, std::string>> selected_fonts(const std::string& content) {
+  std::vector<std::string> tokens;
+  std::istringstream words(content);
+  for (std::string word; words >> word;) tokens.push_back(word);
+  std::vector<std::pair<std::string, std::string>> fonts;
+  for (size_t i = 2; i < tokens.size(); ++i) {
+    if (tokens[i] != "Tf" || !tokens[i - 2].starts_with('/')) continue;
+    std::string name;
+    const std::string& written = tokens[i - 2];
+    for (size_t k = 0; k < written.size(); ++k) {
+      if (written[k] == '#' && k + 2 < written.size()) {
+        name += static_cast<char>(std::stoi(written.substr(k + 1, 2), nullptr, 16));
+        k += 2;
+      } else {
+        name += written[k];
+      }
+    }
+    fonts.emplace_back(name, written + " " + tokens[i - 1] + " Tf");
+  }
+  return fonts;
+}
+
+// Every font selection of the file's widgets that names no font: in an
+// appearance stream, one its resources do not hold; in a /DA string, one
+// the AcroForm's /DR does not hold. Read with qpdf.
+Names unresolved_fonts(const fs::path& file) {
+  QPDF pdf;
+  pdf.processFile(file.string().c_str());
+  QPDFObjectHandle defaults = pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font");
+  Names unresolved;
+  auto check = [&unresolved](const std::string& text, QPDFObjectHandle fonts, const std::string& where) {
+    for (const auto& [name, operation] : selected_fonts(text)) {
+      if (!fonts.isDictionary() || !fonts.hasKey(name)) unresolved.push_back(where + ": " + operation);
+    }
+  };
+  for (QPDFObjectHandle page : pdf.getAllPages()) {
+    for (QPDFObjectHandle widget : page.getKey("/Annots").aitems()) {
+      const std::string field = widget.getKey("/T").getUTF8Value();
+      if (widget.getKey("/DA").isString()) check(widget.getKey("/DA").getStringValue(), defaults, field + " /DA");
+      std::vector<QPDFObjectHandle> appearances;
+      QPDFObjectHandle normal = widget.getKey("/AP").getKey("/N");
+      if (normal.isStream()) appearances.push_back(normal);
+      if (normal.isDictionary()) {
+        for (auto [state, stream] : normal.ditems()) appearances.push_back(stream);
+      }
+      for (QPDFObjectHandle stream : appearances) {
+        auto data = stream.getStreamData();
+        const std::string content(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        check(content, stream.getDict().getKey("/Resources").getKey("/Font"), field + " appearance");
+      }
+    }
+  }
+  return unresolved;
 }
 
 Names listed_names(const DriverJson& reply) {
@@ -148,4 +241,35 @@ TEST(PageFormFields, ExtractedAndSplitFilesHoldTheFieldsOfTheirOwnPages) {
   // The program reads the extracted fields with their values.
   EXPECT_EQ(listed_names(run.reply("fields")), cases[3].fields);
   EXPECT_EQ(run.reply("fields")["ok"][2]["value"], "three");
+}
+
+TEST(PageFormFields, AFormMergedWithItselfOrInsertedIntoItselfDrawsTheValuesOfEveryCopy) {
+  const fs::path dir = fresh_test_dir("fields-fonts");
+  const fs::path file = write_fixture(dir / "form.pdf", make_font_form());
+  const auto run = run_driver({
+      request("merge", "pdf_merge_files", {{"paths", {file.string(), file.string()}}, {"path", (dir / "merged.pdf").string()}}),
+      request("open", "pdf_open", {{"path", file.string()}}),
+      request("insert", "pdf_pages_insert_files", {{"doc", 2}, {"at", 1}, {"paths", {file.string()}}, {"password", nullptr}}),
+      request("save", "pdf_save_as", {{"doc", 2}, {"path", (dir / "inserted.pdf").string()}}),
+  });
+  ASSERT_EQ(run.exit_code, 0);
+  ASSERT_TRUE(run.reply("merge").contains("ok")) << run.reply("merge").dump();
+  ASSERT_TRUE(run.reply("save").contains("ok")) << run.reply("save").dump();
+
+  for (const fs::path& saved : {dir / "merged.pdf", dir / "inserted.pdf"}) {
+    SCOPED_TRACE(saved.filename().string());
+    EXPECT_EQ(run_qpdf_tool("--check '" + saved.string() + "'").exit_code, 0);
+    EXPECT_EQ(unresolved_fonts(saved), Names{});
+    // poppler draws every copy's typed values and the tick (ZapfDingbats
+    // "4") of both check boxes; it says so when a font name leads nowhere.
+    for (const char* page : {"1", "2"}) {
+      SCOPED_TRACE(std::string("page ") + page);
+      const ToolOutput text = run_tool(std::string("pdftotext -enc UTF-8 -f ") + page + " -l " + page + " " +
+                                       shell_quote(saved) + " -");
+      EXPECT_NE(text.output.find("foobar"), std::string::npos) << text.output;
+      EXPECT_NE(text.output.find("hashfont"), std::string::npos) << text.output;
+      EXPECT_NE(text.output.find("\u2714"), std::string::npos) << text.output;
+      EXPECT_EQ(text.output.find("Unknown font tag"), std::string::npos) << text.output;
+    }
+  }
 }

@@ -12,6 +12,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "pdf/forms/annotation_disposal.h"
+#include "pdf/pages/copied_form_resources.h"
+#include "pdf/pages/copied_optional_content.h"
 #include "pdf/pages/page_destinations.h"
 
 namespace {
@@ -59,7 +61,8 @@ std::vector<QPDFObjectHandle> array_items(QPDFObjectHandle array) {
 // is given, in order (streams are not given); should it not, the pages are
 // fixed one by one instead. The copies from addPage stay unreferenced, and
 // references among the new annotations that still lead to them are
-// pointed at the new ones.
+// pointed at the new ones. Source's "/DR" is held out of the copy and
+// merged afterwards, so that qpdf renames no font of a copied appearance.
 void copy_page_annotations(QPDF& target, QPDF& source, std::vector<QPDFObjectHandle>& originals,
                            std::vector<QPDFObjectHandle>& copies) {
   QPDFAcroFormDocumentHelper source_forms(source);
@@ -86,16 +89,19 @@ void copy_page_annotations(QPDF& target, QPDF& source, std::vector<QPDFObjectHan
   }
   if (given.getArrayNItems() == 0) return;
 
+  HeldDefaultResources held_resources(source);
   std::vector<QPDFObjectHandle> new_annots;
   std::vector<QPDFObjectHandle> new_fields;
   std::set<QPDFObjGen> old_fields;
   target_forms.transformAnnotations(given, new_annots, new_fields, old_fields, QPDFMatrix(), &source, &source_forms);
   if (new_annots.size() != first_copies.size()) {
+    std::set<QPDFObjGen> added_fields;
     for (size_t i = 0; i < originals.size(); ++i) {
       const std::vector<QPDFObjectHandle> before = array_items(copies[i].getKey("/Annots"));
-      target_forms.fixCopiedAnnotations(copies[i], originals[i], source_forms);
+      target_forms.fixCopiedAnnotations(copies[i], originals[i], source_forms, &added_fields);
       relink_annotations(before, array_items(copies[i].getKey("/Annots")));
     }
+    held_resources.merge_into(target, added_fields);
     return;
   }
   size_t at = 0;
@@ -106,6 +112,9 @@ void copy_page_annotations(QPDF& target, QPDF& source, std::vector<QPDFObjectHan
     at += *counts[i];
   }
   target_forms.addAndRenameFormFields(new_fields);
+  std::set<QPDFObjGen> added_fields;
+  for (const QPDFObjectHandle& field : new_fields) added_fields.insert(field.getObjGen());
+  held_resources.merge_into(target, added_fields);
   relink_annotations(first_copies, new_annots);
 }
 
@@ -170,6 +179,7 @@ std::vector<QPDFObjectHandle> copy_foreign_pages(QPDF& target, QPDF& source,
   for (size_t i = 0; i < wanted.size(); ++i) copy_of.emplace(wanted[i], copies[i]);
   resolve_copied_destinations(target, highest_before, copies, copy_of);
   dispose_annotations(target, unplaced_widgets(target, highest_before, copies));
+  carry_optional_content(target, source, copies);
   take_copied_stream_data(target, highest_before);
   return copies;
 }

@@ -19,12 +19,15 @@
 // new page objects. Inherited attributes are taken onto each copy;
 // annotations are the copy's own; form fields come along into target's
 // AcroForm, renamed where a name is taken there, holding only the widgets
-// of the copied pages. A link or go-to action to a page copied in the same
-// call leads to that page's copy (a named destination looked up); one to a
-// page left out is removed (a link) or loses its destination. The copies'
-// stream data is read into memory, so nothing of target depends on source
-// afterwards. source is changed on the way (its destinations marked), so it
-// must be a private copy. Throws qpdf's exceptions (callers run it inside
+// of the copied pages, and the fonts of source's "/DR" join target's (see
+// copied_form_resources.h); every appearance stream keeps the resources
+// its content names. The optional-content groups the copies use come along
+// with source's states (copied_optional_content.h). A link or go-to action
+// to a page copied in the same call leads to that page's copy (a named
+// destination looked up); one to a page left out is removed (a link) or
+// loses its destination. The copies' stream data is read into memory, so
+// nothing of target depends on source afterwards. source is changed on the
+// way (its destinations marked), so it must be a private copy. Throws qpdf's exceptions (callers run it inside
 // object_layer_call).
 std::vector<QPDFObjectHandle> copy_foreign_pages(QPDF& target, QPDF& source,
                                                  std::span<const uint32_t> indices);
