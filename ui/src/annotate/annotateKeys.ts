@@ -4,6 +4,7 @@
 // A selection made on another tab is never touched. Keys typed into a text
 // field (a comment, the free-text box) stay with the field.
 import { useEffect } from "react";
+import { menuIsOpen } from "../controls/openMenu";
 import { isTextEntry } from "../shortcuts/textEntry";
 import { chooseTool, deleteSelectedAnnotation, selectedOn, useAnnotateStore } from "./annotateStore";
 
@@ -43,7 +44,7 @@ export function handleAnnotateKey(event: AnnotateKeyEvent, tabKey: string): bool
 export function useAnnotateKeys(tabKey: string): void {
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.defaultPrevented || document.querySelector("[role=dialog]")) return;
+      if (event.defaultPrevented || document.querySelector("[role=dialog]") || menuIsOpen()) return;
       if (!handleAnnotateKey(event, tabKey)) return;
       event.preventDefault();
       event.stopPropagation();

@@ -1,5 +1,6 @@
 import { useEffect, useId, useRef, type ReactNode } from "react";
 import { focusableIn } from "./focusable";
+import { menuIsOpen } from "./openMenu";
 
 export interface DialogProps {
   title: string;
@@ -22,7 +23,8 @@ export function Dialog({ title, onClose, children, footer, width = 420 }: Dialog
     (first ?? box).focus();
 
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") {
+      // Escape in one of the dialog's drop-down menus closes only the menu.
+      if (event.key === "Escape" && !menuIsOpen()) {
         event.stopPropagation();
         event.preventDefault();
         closeRef.current();

@@ -24,6 +24,7 @@ export function MenuButton({ trigger, label, items, align = "start", triggerClas
   const [open, setOpen] = useState(false);
   const rootRef = useRef<HTMLDivElement>(null);
   const menuRef = useRef<HTMLDivElement>(null);
+  const triggerRef = useRef<HTMLButtonElement>(null);
   const menuId = useId();
 
   useEffect(() => {
@@ -36,12 +37,17 @@ export function MenuButton({ trigger, label, items, align = "start", triggerClas
     const onDown = (event: MouseEvent) => {
       if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
     };
+    // The keys the menu takes go no further: the panel or window around it
+    // would otherwise act on the same Escape and close itself too.
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") {
         event.preventDefault();
+        event.stopPropagation();
         setOpen(false);
+        triggerRef.current?.focus();
       } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
         event.preventDefault();
+        event.stopPropagation();
         const list = enabled();
         if (list.length === 0) return;
         const at = list.indexOf(document.activeElement as HTMLElement);
@@ -60,6 +66,7 @@ export function MenuButton({ trigger, label, items, align = "start", triggerClas
   return (
     <div className="menu-root" ref={rootRef}>
       <button
+        ref={triggerRef}
         type="button"
         className={triggerClassName ?? "menu-trigger"}
         title={label}

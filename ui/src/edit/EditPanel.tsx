@@ -6,6 +6,7 @@ import { ColorField } from "../controls/ColorField";
 import { FieldRow } from "../controls/FieldRow";
 import { fontChoices, type FontFamily } from "../controls/fontChoices";
 import { NumberField } from "../controls/NumberField";
+import { menuIsOpen } from "../controls/openMenu";
 import { pickImageFile } from "../controls/pickImageFile";
 import { SelectMenu } from "../controls/SelectMenu";
 import { useDocumentStore } from "../documents/documentStore";
@@ -274,9 +275,8 @@ function LinkForm({ doc, pageCount, busy, run }: ActionProps & { doc: number; pa
 }
 
 /** Keys meant for an open dialog or menu, which close themselves on Escape. */
-function elsewhere(target: EventTarget | null): boolean {
-  if (document.querySelector("[role=dialog]") !== null) return true;
-  return target instanceof Element && target.closest("[role=menu]") !== null;
+function elsewhere(): boolean {
+  return document.querySelector("[role=dialog]") !== null || menuIsOpen();
 }
 
 /**
@@ -286,7 +286,7 @@ function elsewhere(target: EventTarget | null): boolean {
  */
 function installEditKeys(tabKey: string): () => void {
   const onKey = (event: KeyboardEvent) => {
-    if (event.defaultPrevented || isTextEntry(event.target) || elsewhere(event.target)) return;
+    if (event.defaultPrevented || isTextEntry(event.target) || elsewhere()) return;
     const store = useEditStore.getState();
     if (event.key === "Escape") {
       if (store.selected === null && store.link === null) return;

@@ -16,6 +16,8 @@ import { isTextEntry } from "./textEntry";
 
 export interface ShortcutEvent extends KeyLike {
   target: EventTarget | null;
+  /** Set when a handler before this one (an open menu, a panel) took the key. */
+  defaultPrevented?: boolean;
   preventDefault(): void;
 }
 
@@ -113,7 +115,7 @@ export function handleGlobalKey(event: ShortcutEvent, mac: boolean): boolean {
     stepHit(tab, event.shiftKey ? -1 : 1);
     return done();
   }
-  if (event.key === "Escape" && !isTextEntry(event.target) && store.panel !== null) {
+  if (event.key === "Escape" && !event.defaultPrevented && !isTextEntry(event.target) && store.panel !== null) {
     store.togglePanel(store.panel);
     return done();
   }

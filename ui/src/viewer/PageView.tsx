@@ -112,12 +112,18 @@ export function PageView(props: PageViewProps) {
   // Asked for while the page is committed, not after the frame that first shows it: a page scrolled
   // to would otherwise wait one frame more for its image.
   useLayoutEffect(() => {
+    let current = true;
     const handle =
       claimFirstImage(doc, page, plan.baseScale) ??
       requestRender(doc, page, plan.baseScale, null, onScreenRef.current ? "visible" : "prefetch");
     handle.promise.then(
       (image) => {
-        if (!baseRef.current) return;
+        // The image a document opened with cannot be withdrawn: one that arrives after the page
+        // asked for another revision or scale would cover the newer image, so it is dropped.
+        if (!current || !baseRef.current) {
+          recyclePixels(image);
+          return;
+        }
         paintBitmap(baseRef.current, image);
         recyclePixels(image);
         setBaseReady(true);
@@ -125,10 +131,13 @@ export function PageView(props: PageViewProps) {
         notePagePainted(doc, page, revision);
       },
       (error) => {
-        if (error !== CANCELLED) setBaseAnswered(true);
+        if (current && error !== CANCELLED) setBaseAnswered(true);
       },
     );
-    return handle.cancel;
+    return () => {
+      current = false;
+      handle.cancel();
+    };
   }, [doc, revision, page, plan.baseScale]);
 
   useEffect(() => {

@@ -19,14 +19,19 @@ from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.keys import Keys
 
 from harness import App, DisplayTestCase, fresh_dir, make_text_pdf, wait_until, write_pdf
-from tool_panels import ACTIVE, STORE, SETTLE, PanelDriver, Panels, texts, write_png
+from tool_panels import ACTIVE, STORE, SETTLE, PanelDriver, Panels, close_documents, texts, write_png
 
-# Dark pixels and a checksum of a view-space rect of a page's base image (its canvas is unrotated).
+# Dark pixels and a checksum of a view-space rect of a page's base image (its canvas is unrotated), once
+# that image shows the document's current revision at the scale the page is shown at now: null while the
+# canvas still holds an image drawn before a change or before the zoom settled (a tab opens at fit width).
 REGION = """
 const [page, x, y, w, h] = arguments;
 const c = document.querySelector(`.pdf-page[data-page="${page}"] canvas.pdf-base`);
 if (c === null || c.style.opacity !== '1') return null;
 const tab = %s;
+const shown = window.viewerProbe.drawn[`${tab.doc.id}:${page}`];
+if (shown === undefined || shown.revision !== tab.doc.revision) return null;
+if (Math.abs(c.width - c.offsetWidth * window.devicePixelRatio) > 2) return null;
 const k = c.width / tab.doc.pageSizes[page][0];
 const left = Math.max(0, Math.round(x * k)), top = Math.max(0, Math.round(y * k));
 const width = Math.min(c.width - left, Math.round(w * k)), height = Math.min(c.height - top, Math.round(h * k));
@@ -36,7 +41,7 @@ for (let i = 0; i < d.length; i += 4) {
   if (d[i] < 128) dark++;
   sum = (sum * 31 + d[i] + 7 * d[i + 1] + 13 * d[i + 2]) %% 1000000007;
 }
-return {dark, sum, revision: tab.doc.revision};
+return {dark, sum, revision: tab.doc.revision, width: c.width};
 """ % ACTIVE
 
 # The page element's box on screen and its CSS pixels per point.
@@ -105,6 +110,13 @@ class EditPanelTest(DisplayTestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.home = fresh_dir("homes", "edit-panel")
+        cls.write_files()
+        cls.app = App(cls.display, cls.home, args=[str(cls.letter)]).start()
+        cls.app.wait_for(f"{ACTIVE}?.doc.name === 'Letter.pdf'", timeout=30)
+        cls.ui = PanelDriver(cls.app)
+
+    @classmethod
+    def write_files(cls):
         files = cls.home / "files"
         cls.letter = make_text_pdf(files / "Letter.pdf", [["Quarterly figures", "Second line of the letter"], ["Page two"]])
         cls.cropped = make_cropped_pdf(files / "Cropped.pdf")
@@ -112,9 +124,12 @@ class EditPanelTest(DisplayTestCase):
         cls.blank = make_blank_pdf(files / "Blank.pdf")
         cls.open_image = make_open_image_pdf(files / "OpenImage.pdf")
         cls.no_metrics = make_no_metrics_pdf(files / "NoMetrics.pdf")
-        cls.app = App(cls.display, cls.home, args=[str(cls.letter)]).start()
-        cls.app.wait_for(f"{ACTIVE}?.doc.name === 'Letter.pdf'", timeout=30)
-        cls.ui = PanelDriver(cls.app)
+
+    def setUp(self):
+        # Each case opens its files as they were made (one case saves the letter), whatever a case
+        # before it left open or changed.
+        close_documents(self.app)
+        self.write_files()
 
 
     # --- helpers -------------------------------------------------------------
@@ -141,7 +156,7 @@ class EditPanelTest(DisplayTestCase):
         return self.js(REGION, page, *rect)
 
     def drawn(self, rect, revision, page=0):
-        """The region once the page's image of that revision is drawn."""
+        """The region once the page's image of that revision is drawn at the page's scale."""
         found = {}
 
         def ready():
@@ -155,14 +170,19 @@ class EditPanelTest(DisplayTestCase):
 
     def wait_region(self, rect, condition, message, page=0):
         found = {}
+        seen = []
 
         def ready():
             value = self.region(rect, page)
+            seen[:] = [value]
             if value is None or not condition(value):
                 return False
             found.update(value)
             return True
-        wait_until(ready, timeout=30, message=message)
+        try:
+            wait_until(ready, timeout=30, message=message)
+        except AssertionError as error:
+            raise AssertionError(f"{error}; last seen {seen}") from None
         return found
 
     def client_point(self, x, y, page=0):
@@ -278,7 +298,7 @@ class EditPanelTest(DisplayTestCase):
             revision = self.undo()
         self.assertFalse(self.doc()["canUndo"])
         self.wait_region(page, lambda v: v["revision"] == revision and v["sum"] == original["sum"],
-                         "the page drawn as at the start")
+                         f"the page drawn as at the start ({original})")
         self.assertEqual([o["text"] for o in self.objects() if o["kind"] == "text"].count("Hello Quorvane"), 0)
 
     def test_b_a_move_past_the_page_edge_keeps_the_object_on_the_page(self):

@@ -12,8 +12,8 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from harness import App, DisplayTestCase, fresh_dir, make_text_pdf, write_pdf
-from tool_panels import ACTIVE, STORE, Panels, fill, literal, texts, write_png
+from harness import App, DisplayTestCase, fresh_dir, make_text_pdf, wait_until, write_pdf
+from tool_panels import ACTIVE, STORE, Panels, close_documents, fill, literal, texts, write_png
 
 VIEW = "document.querySelector('[data-organize-view]')"
 CARD = "[data-org-page='{page}']"
@@ -72,6 +72,9 @@ class OrganizerTest(DisplayTestCase):
         cls.app = App(cls.display, home).start()
         cls.panels = Panels(cls.app)
 
+    def setUp(self):
+        # Each case starts from its files as they are on disk, whatever a case before it left.
+        close_documents(self.app)
 
     # --- helpers -------------------------------------------------------------
     def open_organizer(self, path):
@@ -124,9 +127,19 @@ class OrganizerTest(DisplayTestCase):
         return self.js("return [...document.querySelectorAll('[data-org-page][aria-selected=true]')]"
                        ".map((c) => Number(c.dataset.orgPage))")
 
+    def wait_selected(self, pages):
+        """Waits until the cards of exactly these pages show as selected."""
+        wait_until(lambda: self.selected() == list(pages), message=f"pages {list(pages)} selected")
+
+    def undo(self):
+        """One undo step, once its state is back."""
+        revision = self.doc()["revision"]
+        self.js(f"{STORE}.undo({STORE}.active)")
+        self.app.wait_for(f"{ACTIVE}.doc.revision > {revision}", timeout=30)
+
     def undo_to(self, revision_before, pages):
         """Undoes until the page count is back (each change is one undo step)."""
-        self.js(f"{STORE}.undo({STORE}.active)")
+        self.undo()
         self.app.wait_for(f"{ACTIVE}.doc.pageCount === {pages} && {ACTIVE}.doc.revision > {revision_before}")
 
     # --- tests ---------------------------------------------------------------
@@ -142,11 +155,11 @@ class OrganizerTest(DisplayTestCase):
         self.assertEqual(self.doc()["undoLabel"], "reorder_pages")
         self.assertEqual(self.back_end_order(), [2, 3, 0, 1, 4])
         self.assertEqual(self.card_order(), [2, 3, 0, 1, 4])
-        self.assertEqual(self.selected(), [0, 1])
+        self.wait_selected([0, 1])
         self.panels.shoot("organize-reordered-light")
         # One undo step brings the old order back, in the cards too.
-        self.js(f"{STORE}.undo({STORE}.active)")
-        self.app.wait_for(f"{ACTIVE}.doc.canUndo === false")
+        self.undo()
+        self.assertFalse(self.doc()["canUndo"])
         self.assertEqual(self.card_order(), [0, 1, 2, 3, 4])
 
     def test_b_a_drag_ending_outside_the_grid_or_under_escape_changes_nothing(self):
@@ -157,46 +170,50 @@ class OrganizerTest(DisplayTestCase):
         chain.move_to_element(self.card(4)).click_and_hold().move_by_offset(10, 0)
         chain.move_to_element_with_offset(self.card(0), -40, 0).pause(0.1)
         chain.move_to_element(toolbar).pause(0.1).release().perform()
-        self.assertEqual(self.js("return document.querySelectorAll('[data-drop]').length"), 0)
+        self.app.wait_for("document.querySelectorAll('[data-drop]').length === 0")
         chain = ActionChains(self.app.driver)
         chain.move_to_element(self.card(4)).click_and_hold().move_by_offset(10, 0)
         chain.move_to_element_with_offset(self.card(0), -40, 0).pause(0.1)
         chain.send_keys(Keys.ESCAPE).pause(0.1).release().perform()
         self.js("return new Promise((r) => setTimeout(r, 300))")
         self.assertEqual(self.doc()["revision"], revision)
-        self.assertFalse(self.js(f"return {VIEW}.querySelector('[data-dragging]') !== null"))
+        self.app.wait_for(f"{VIEW}.querySelector('[data-dragging]') === null")
         # A press and release 5 pixels apart is a click: it selects, it moves nothing.
         ActionChains(self.app.driver).move_to_element(self.card(1)).click_and_hold().move_by_offset(5, 0) \
             .release().perform()
-        self.assertEqual(self.selected(), [1])
+        self.wait_selected([1])
         self.assertEqual(self.doc()["revision"], revision)
 
     def test_c_keyboard_selects_moves_and_deletes_pages(self):
         self.open_organizer(self.five)
         pane = self.app.driver.find_element(By.CSS_SELECTOR, ".organize-pane")
         pane.click()  # the pane itself: clears the selection and takes the focus
-        self.assertEqual(self.selected(), [])
+        self.wait_selected([])
+        self.app.wait_for("document.activeElement === document.querySelector('.organize-pane')")
         before = self.doc()
         ActionChains(self.app.driver).send_keys(Keys.END).key_down(Keys.SHIFT).send_keys(Keys.ARROW_LEFT) \
             .key_up(Keys.SHIFT).perform()
-        self.assertEqual(self.selected(), [3, 4])
+        self.wait_selected([3, 4])
         ActionChains(self.app.driver).key_down(Keys.ALT).send_keys(Keys.ARROW_LEFT).key_up(Keys.ALT).perform()
         self.app.wait_for(f"{ACTIVE}.doc.revision > {before['revision']}")
         self.assertEqual(self.back_end_order(), [0, 1, 3, 4, 2])
-        self.app.wait_for("document.querySelectorAll('[data-org-page][aria-selected=true]').length === 2")
-        self.assertEqual(self.selected(), [2, 3])
+        self.wait_selected([2, 3])
         ActionChains(self.app.driver).send_keys(Keys.DELETE).perform()
         self.app.wait_for(f"{ACTIVE}.doc.pageCount === 3")
         self.assertEqual(self.doc()["undoLabel"], "delete_pages")
-        self.assertEqual(self.selected(), [])
+        # The selection is dropped once the deletion has answered.
+        self.wait_selected([])
         # Deleting every page is refused with its own text; nothing changes.
-        ActionChains(self.app.driver).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL) \
-            .send_keys(Keys.DELETE).perform()
+        ActionChains(self.app.driver).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL).perform()
+        self.wait_selected([0, 1, 2])
+        revision = self.doc()["revision"]
+        ActionChains(self.app.driver).send_keys(Keys.DELETE).perform()
         self.panels.wait_toast(self.en["organize.errors.allPages"])
+        self.assertEqual(self.doc()["revision"], revision)
         self.assertEqual(self.doc()["pageCount"], 3)
-        self.assertEqual(self.selected(), [0, 1, 2])
-        self.js(f"{STORE}.undo({STORE}.active)")
-        self.js(f"{STORE}.undo({STORE}.active)")
+        self.wait_selected([0, 1, 2])
+        self.undo()
+        self.undo()
         self.app.wait_for(f"{ACTIVE}.doc.canUndo === false && {ACTIVE}.doc.pageCount === 5")
 
     def test_d_split_by_ranges_writes_the_files(self):
@@ -284,7 +301,7 @@ class OrganizerTest(DisplayTestCase):
         doc = self.doc()
         self.assertEqual(doc["undoLabel"], "insert_pages")
         self.assertEqual(doc["pageSizes"][1], [150, 75])  # 200 x 100 pixels at 0.75 points each
-        self.assertEqual(self.selected(), [1])
+        self.wait_selected([1])
         self.wait_cards_drawn(6)
         self.panels.shoot("organize-inserted-light")
         self.panels.set_dark(True)
@@ -339,12 +356,12 @@ class OrganizerTest(DisplayTestCase):
         self.app.wait_for(f"{ACTIVE}.doc.pageCount === 6 && document.querySelector('[role=dialog]') === null")
         self.assertEqual(self.doc()["pageSizes"][3], [595, 420])
         self.assertEqual(self.doc()["undoLabel"], "insert_blank_page")
-        self.assertEqual(self.selected(), [3])
-        # Five changes, five undo steps.
-        for _ in range(5):
-            self.js(f"{STORE}.undo({STORE}.active)")
-            self.js("return new Promise((r) => setTimeout(r, 150))")
-        self.app.wait_for(f"{ACTIVE}.doc.pageCount === 5 && {ACTIVE}.doc.canUndo === false", timeout=30)
+        self.wait_selected([3])
+        # Four changes (rotation, crop, page size, blank page), four undo steps.
+        for _ in range(4):
+            self.undo()
+        self.assertEqual(self.doc()["pageCount"], 5)
+        self.assertFalse(self.doc()["canUndo"])
         self.assertEqual(self.doc()["pageSizes"], [[612, 792]] * 5)
 
     def test_f3_extract_writes_the_selected_pages(self):

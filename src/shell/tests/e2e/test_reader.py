@@ -4,10 +4,12 @@ tiles at high zoom, stale renders cancelled, thumbnails, outline, bookmarks,
 search, the password prompt, the unsaved-changes prompt, properties, printing
 and dropped files."""
 
+import json
 import random
 import subprocess
 import time
 import unittest
+from pathlib import Path
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -391,6 +393,72 @@ class LastPageTest(DisplayTestCase):
             app.screenshot("reader-reopened-at-page-8")
         finally:
             app.quit()
+
+
+# Where the tab of a file stands: wholly inside the strip's visible part, and the tab itself under the
+# pointer at its middle (nothing covers it, a click lands on it).
+TAB_IN_VIEW = """
+const tab = [...document.querySelectorAll('.tab-list [role=tab]')].find((t) => t.title === arguments[0]);
+const list = tab.closest('.tab-list').getBoundingClientRect();
+const r = tab.getBoundingClientRect();
+const inside = r.left >= list.left - 0.5 && r.right <= list.right + 0.5 && r.right <= window.innerWidth;
+const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+return inside && hit !== null && hit.closest('[role=tab]') === tab;
+"""
+
+
+class ManyTabsTest(DisplayTestCase):
+    """More documents than the tab strip of the 1320-pixel window shows side by side."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.home = fresh_dir("homes", "many-tabs")
+        cls.app = App(cls.display, cls.home).start()
+
+    def test_a_the_active_tab_stays_in_view_and_every_tab_is_reached_with_the_wheel(self):
+        app = self.app
+        paths = [str(make_text_pdf(self.home / "files" / f"Document {n:02}.pdf", [[f"Document {n}"]]))
+                 for n in range(1, 17)]
+        in_view = lambda path: app.js(TAB_IN_VIEW, path)
+        # Each document just opened has its tab in view.
+        for path in paths:
+            app.js("window.openPaths([arguments[0]])", path)
+            app.wait_for(f"{ACTIVE}?.doc.path === {path!r}", timeout=30)
+            wait_until(lambda: in_view(path), message=f"the tab of {path} in view")
+        self.assertGreater(app.js("const l = document.querySelector('.tab-list'); return l.scrollWidth - l.clientWidth"),
+                           0, "sixteen tabs do not fit side by side")
+        self.assertFalse(in_view(paths[0]))
+        app.screenshot("reader-sixteen-tabs")
+
+        def wheel_to(path, delta):
+            # The wheel as test_c turns it: WebKitWebDriver's own wheel actions send each turn's
+            # difference from the one before, and their release turns the wheel back elsewhere.
+            for _ in range(40):
+                if in_view(path):
+                    return
+                app.js("document.querySelector('.tab-list [role=tab]').dispatchEvent(new WheelEvent('wheel', "
+                       "{deltaY: arguments[0], bubbles: true, cancelable: true}))", delta)
+                app.js(SETTLE)
+            self.fail(f"the wheel did not bring the tab of {path} into view")
+
+        def click(path):
+            tab = app.driver.find_element(By.CSS_SELECTOR, f".tab-list [role=tab][title={json.dumps(path)}]")
+            ActionChains(app.driver).move_to_element(tab).click().perform()
+            app.wait_for(f"{ACTIVE}.doc.path === {path!r}")
+
+        # The wheel turned back reaches the first tab; every tab after it is reached turning on, and a
+        # click switches to it.
+        wheel_to(paths[0], -120)
+        for path in paths:
+            wheel_to(path, 120)
+            click(path)
+            self.assertTrue(in_view(path))
+            self.assertEqual(app.js("return document.title"), f"{Path(path).name} · Quorvane PDF")
+        # The next tab from the last is the first: it comes into view by itself.
+        ActionChains(app.driver).key_down(Keys.CONTROL).send_keys(Keys.TAB).key_up(Keys.CONTROL).perform()
+        app.wait_for(f"{ACTIVE}.doc.path === {paths[0]!r}")
+        wait_until(lambda: in_view(paths[0]), message="the first tab in view again")
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ from pathlib import Path
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from harness import write_pdf
+from harness import wait_until, write_pdf
 
 STORE = "window.documentStore.getState()"
 ACTIVE = f"{STORE}.tabs.find((t) => t.key === {STORE}.active)"
@@ -71,6 +71,21 @@ def make_image_pdf(path, width, height, gray_pixels, points=(612, 792)):
                b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 %d %d]/Resources<</XObject<</Im1 3 0 R>>>>"
                b"/Contents 4 0 R>>" % points]
     return write_pdf(path, objects)
+
+
+def close_documents(app):
+    """Closes every tab, dropping its changes, and the toast: the next case opens its files as they are on
+    disk. A file dialog that a failed case left waiting is cancelled first."""
+    if "ok" in app.hook("file_dialog"):
+        app.hook("file_dialog", {"cancel": True})
+    # Closed after the script has answered (closing a long document takes a while).
+    app.js(f"setTimeout(() => {{ for (const t of {STORE}.tabs) {STORE}.closeTab(t.key) }}, 0)")
+
+    def closed():
+        return app.js(f"const s = {STORE}; if (s.unsaved !== null) s.answerUnsaved('discard');"
+                      " return s.tabs.length === 0")
+    wait_until(closed, timeout=30, message="every tab closed")
+    app.js("window.documentStore.setState({toast: null})")
 
 
 def read_pgm(path):
