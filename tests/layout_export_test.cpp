@@ -263,16 +263,17 @@ TEST(LayoutExport, MarkdownLinksEveryPictureAndLeavesTheDocumentAlone) {
   }
   EXPECT_EQ(links, 2u);
 
-  // The mirrored picture comes out as stored (red left, blue right); the
-  // narrow one is left out; the large one is drawn at 2400 x 1200.
+  // The mirrored picture comes out as the page shows it (stored red left,
+  // blue right; shown blue left, red right); the narrow one is left out;
+  // the large one is drawn at 2400 x 1200.
   const auto mirrored = decode_png(read_file_bytes(folder / "image-001.png"));
   ASSERT_TRUE(mirrored.has_value());
   EXPECT_EQ(mirrored->width, 8u);
   EXPECT_EQ(mirrored->height, 4u);
-  EXPECT_GT(mirrored->at(0, 0)[0], 200);
-  EXPECT_LT(mirrored->at(0, 0)[2], 60);
-  EXPECT_GT(mirrored->at(7, 0)[2], 200);
-  EXPECT_LT(mirrored->at(7, 0)[0], 60);
+  EXPECT_GT(mirrored->at(0, 0)[2], 200);
+  EXPECT_LT(mirrored->at(0, 0)[0], 60);
+  EXPECT_GT(mirrored->at(7, 0)[0], 200);
+  EXPECT_LT(mirrored->at(7, 0)[2], 60);
   const PngSize large = png_size(read_file_bytes(folder / "image-002.png"));
   EXPECT_EQ(large.width, 2400u);
   EXPECT_EQ(large.height, 1200u);

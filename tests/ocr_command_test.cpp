@@ -114,6 +114,20 @@ const std::vector<std::string> kScanLines = {
     "How vexingly quick daft zebras jump!",
 };
 
+// At least 80 % of the words of the scanned lines are in text.
+bool holds_most_scan_words(const std::string& text) {
+  size_t words = 0, found = 0;
+  for (const auto& line : kScanLines) {
+    std::istringstream split(line);
+    std::string word;
+    while (split >> word) {
+      ++words;
+      if (text.find(word) != std::string::npos) ++found;
+    }
+  }
+  return found * 10 >= words * 8;
+}
+
 FixturePage scan_source_page() {
   FixturePage page;
   page.text = "Quarterly Report";
@@ -122,18 +136,49 @@ FixturePage scan_source_page() {
   return page;
 }
 
-// The page rendered at 150 dpi in grey and stored as the only content of
-// page 0, an image without any text; page 1 carries real text.
-std::string scanned_pdf() {
+// A grey picture, rows from the top.
+struct GreyScan {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::string pixels;
+};
+
+// The source page rendered at 150 dpi in grey.
+GreyScan grey_scan() {
   const DocumentId source = open_test_document(make_pdf({scan_source_page()}));
   auto image = on_test_engine([source](Engine& e) { return render_page_bgra(e, source, 0, 150.0f / 72.0f); });
   if (!image) throw std::runtime_error("render failed");
-  std::string grey(static_cast<size_t>(image->width) * image->height, '\0');
-  for (size_t i = 0; i < grey.size(); ++i) {
+  GreyScan scan{image->width, image->height, std::string(static_cast<size_t>(image->width) * image->height, '\0')};
+  for (size_t i = 0; i < scan.pixels.size(); ++i) {
     const uint8_t* p = image->pixels.data() + i * 4;
-    grey[i] = static_cast<char>((p[0] * 29 + p[1] * 150 + p[2] * 77) >> 8);
+    scan.pixels[i] = static_cast<char>((p[0] * 29 + p[1] * 150 + p[2] * 77) >> 8);
   }
-  const std::string size = "/Width " + std::to_string(image->width) + " /Height " + std::to_string(image->height);
+  return scan;
+}
+
+// The scan turned clockwise by quarter_turns quarter turns, as a scanner
+// fed the sheet sideways or upside down would give it.
+GreyScan turned(const GreyScan& scan, int quarter_turns) {
+  const bool swapped = quarter_turns % 2 == 1;
+  GreyScan out{swapped ? scan.height : scan.width, swapped ? scan.width : scan.height, scan.pixels};
+  for (uint32_t y = 0; y < out.height; ++y) {
+    for (uint32_t x = 0; x < out.width; ++x) {
+      uint32_t sx = x, sy = y;
+      if (quarter_turns == 1) sx = y, sy = scan.height - 1 - x;
+      if (quarter_turns == 2) sx = scan.width - 1 - x, sy = scan.height - 1 - y;
+      if (quarter_turns == 3) sx = scan.width - 1 - y, sy = x;
+      out.pixels[static_cast<size_t>(y) * out.width + x] = scan.pixels[static_cast<size_t>(sy) * scan.width + sx];
+    }
+  }
+  return out;
+}
+
+// The page rendered at 150 dpi in grey and stored as the only content of
+// page 0, an image without any text; page 1 carries real text.
+std::string scanned_pdf() {
+  const GreyScan scan = grey_scan();
+  const std::string grey = scan.pixels;
+  const std::string size = "/Width " + std::to_string(scan.width) + " /Height " + std::to_string(scan.height);
   return assemble_pdf({
       {1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
       {2, 0, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>"},
@@ -148,6 +193,33 @@ std::string scanned_pdf() {
       {7, 0, "<< >>", std::string("BT /F1 24 Tf 72 700 Td (Already searchable) Tj ET")},
       {8, 0, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
   });
+}
+
+// Three pages, each only the scan: turned a quarter clockwise (a landscape
+// page), upside down, and turned a quarter anticlockwise; no /Rotate.
+std::string turned_scans_pdf() {
+  const GreyScan scan = grey_scan();
+  std::vector<AssembledObject> objects = {
+      {1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, 0, "<< /Type /Pages /Kids [3 0 R 6 0 R 9 0 R] /Count 3 >>"},
+  };
+  for (int turns = 1; turns <= 3; ++turns) {
+    const int page = 3 * turns;
+    const GreyScan shown = turned(scan, turns);
+    const bool landscape = turns != 2;
+    const std::string box = landscape ? "792 612" : "612 792";
+    objects.push_back({page, 0,
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + box + "] /Resources << /XObject << /Im0 " +
+                           std::to_string(page + 2) + " 0 R >> >> /Contents " + std::to_string(page + 1) + " 0 R >>"});
+    objects.push_back({page + 1, 0, "<< >>", "q " + std::string(landscape ? "792 0 0 612" : "612 0 0 792") +
+                                                 " 0 0 cm /Im0 Do Q"});
+    objects.push_back({page + 2, 0,
+                       "<< /Type /XObject /Subtype /Image /Width " + std::to_string(shown.width) + " /Height " +
+                           std::to_string(shown.height) +
+                           " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode >>",
+                       deflate_bytes(shown.pixels)});
+  }
+  return assemble_pdf(objects);
 }
 
 // Where a word stands on the source page, in view space.
@@ -262,16 +334,7 @@ TEST(OcrCommands, ScannedPageBecomesSearchableAndLooksTheSame) {
 
   // Most words come back out of the file.
   const std::string text = command_output("pdftotext -f 1 -l 1 '" + saved.string() + "' -");
-  size_t words = 0, found = 0;
-  for (const auto& line : kScanLines) {
-    std::istringstream split(line);
-    std::string word;
-    while (split >> word) {
-      ++words;
-      if (text.find(word) != std::string::npos) ++found;
-    }
-  }
-  EXPECT_GE(found * 10, words * 8) << text;
+  EXPECT_TRUE(holds_most_scan_words(text)) << text;
 
   // The hit lies over the word's pixels.
   const Rect expected = source_word_box("quartz");
@@ -295,4 +358,53 @@ TEST(OcrCommands, ScannedPageBecomesSearchableAndLooksTheSame) {
   const std::string before = command_output("pdftoppm -r 60 -gray '" + scanned.string() + "' | md5sum");
   const std::string after = command_output("pdftoppm -r 60 -gray '" + saved.string() + "' | md5sum");
   EXPECT_EQ(before, after);
+}
+
+TEST(OcrCommands, ScansLyingOnTheirSideOrUpsideDownAreReadUpright) {
+  if (!have_real_tesseract()) GTEST_SKIP() << "tesseract with English is not installed (scripts/setup)";
+  const fs::path dir = fresh_test_dir("ocr-turned");
+  const fs::path scans = write_fixture(dir / "turned.pdf", turned_scans_pdf());
+  const fs::path saved = dir / "searchable.pdf";
+  const auto run = run_driver({request(1, "pdf_open", {{"path", scans.string()}}),
+                               ocr_start(2, 1, {{"language", "eng"}}), wait_for(1),
+                               request(3, "pdf_save_as", {{"doc", 1}, {"path", saved.string()}})});
+  ASSERT_EQ(last_event_text(run, 1), "done:0") << run.channel_events(1).back().dump();
+  EXPECT_EQ(run.channel_events(1).back()["unoriented"], 0);
+  ASSERT_TRUE(run.reply(3).contains("ok")) << run.reply(3).dump();
+
+  // A point (x, y) of the upright source page shows at (792 - y, x) when
+  // turned clockwise, (612 - x, 792 - y) upside down and (y, 612 - x) turned
+  // anticlockwise.
+  const Rect s = source_word_box("quartz");
+  struct Case {
+    int page;
+    const char* name;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {1, "turned clockwise", {792 - (s.y + s.h), s.x, s.h, s.w}},
+      {2, "upside down", {612 - (s.x + s.w), 792 - (s.y + s.h), s.w, s.h}},
+      {3, "turned anticlockwise", {s.y, 612 - (s.x + s.w), s.h, s.w}},
+  };
+  for (const Case& c : cases) {
+    const std::string pages = " -f " + std::to_string(c.page) + " -l " + std::to_string(c.page) + " '";
+    // The words read right.
+    const std::string text = command_output("pdftotext" + pages + saved.string() + "' -");
+    EXPECT_TRUE(holds_most_scan_words(text)) << c.name << ": " << text;
+
+    // And lie over their pixels: the box poppler gives the word is where the
+    // turned scan shows it, long the way the word runs.
+    const std::string boxes = command_output("pdftotext -bbox" + pages + saved.string() + "' -");
+    const size_t word = boxes.find(">quartz");
+    ASSERT_NE(word, std::string::npos) << c.name << ": " << boxes;
+    const size_t open = boxes.rfind("<word ", word);
+    auto attribute = [&](const std::string& name) {
+      const size_t at = boxes.find(name + "=\"", open) + name.size() + 2;
+      return std::stof(boxes.substr(at, boxes.find('"', at) - at));
+    };
+    const float x0 = attribute("xMin"), y0 = attribute("yMin"), x1 = attribute("xMax"), y1 = attribute("yMax");
+    EXPECT_NEAR((x0 + x1) / 2, c.expected.x + c.expected.w / 2, 6) << c.name;
+    EXPECT_NEAR((y0 + y1) / 2, c.expected.y + c.expected.h / 2, 6) << c.name;
+    EXPECT_EQ(x1 - x0 > y1 - y0, c.expected.w > c.expected.h) << c.name << ": " << boxes.substr(open, 120);
+  }
 }

@@ -48,11 +48,11 @@ struct JobRun {
 };
 
 JobRun run_job(DocumentId doc, OcrOptions options, PageRecognizer recognizer,
-               const std::function<void(uint64_t)>& while_running = {}) {
+               const std::function<void(uint64_t)>& while_running = {}, OrientationReader orientation = {}) {
   auto channel = std::make_shared<RecordingChannel>();
   auto id = start_background_job("pdf-ocr", test_engine().queue, channel,
-                                 [doc, options, recognizer](JobContext& job) {
-                                   return ocr_document(job, doc, options, recognizer);
+                                 [doc, options, recognizer, orientation](JobContext& job) {
+                                   return ocr_document(job, doc, options, recognizer, orientation);
                                  });
   EXPECT_TRUE(id.has_value());
   if (while_running) while_running(*id);
@@ -227,4 +227,40 @@ TEST(OcrJob, CancelDuringTheLastPageEndsAfterItsProgress) {
   });
   EXPECT_EQ(summary(run.events), "0/1 1/1 cancelled");
   EXPECT_EQ(state_of(doc), before);
+}
+
+TEST(OcrJob, PagesLyingOnTheirSideAreReadUprightOrCounted) {
+  const DocumentId doc = open_test_document(make_pdf({{612, 792, "A"}, {600, 792, "B"}, {590, 792, "D"}}));
+  // Page 0 reads upright. The words of pages 1 and 2 come out tall, as text
+  // lying on its side does: page 1's orientation cannot be told, page 2
+  // stands upright turned a quarter clockwise (3300 x 2458 pixels).
+  PageRecognizer recognizer = [](const OcrPageImage& image) -> Result<std::vector<OcrLine>> {
+    switch (image.width) {
+      case 2550: return page_word(image, 0);
+      case 3300: return page_word(image, 2);
+      default: return std::vector<OcrLine>{{{{"lying", 100, 100, 40, 200, 90}}}};
+    }
+  };
+  OrientationReader orientation = [](const OcrPageImage& image) -> Result<std::optional<PageOrientation>> {
+    if (image.width == 2458) return PageOrientation{1, 3};
+    return std::nullopt;
+  };
+  auto run = run_job(doc, {"eng", std::nullopt, true}, recognizer, {}, orientation);
+  ASSERT_EQ(summary(run.events), "0/3 1/3 2/3 3/3 done:0");
+  EXPECT_EQ(run.events.back()["unoriented"], 1);
+  EXPECT_NE(text_of(doc, 0).find(U"page0"), std::u32string::npos);
+  EXPECT_EQ(text_of(doc, 1).find(U"lying"), std::u32string::npos);
+  // Page 2's word stood across the turned image at 72 points from its top
+  // left, 60 long and 12 high: on the page it runs up the left side, from
+  // 72 points above the bottom.
+  const SharedPageText text = on_test_engine([doc](Engine& e) { return page_text(e, doc, 2); }).value();
+  const size_t word = text->chars.find(U"page2");
+  ASSERT_NE(word, std::u32string::npos);
+  const Rect first = text->boxes[word];
+  const Rect last = text->boxes[word + 4];
+  EXPECT_NEAR(first.x + first.w / 2, 78, 6);
+  EXPECT_NEAR(last.x + last.w / 2, 78, 6);
+  EXPECT_GT(first.y, last.y);  // read upwards
+  EXPECT_NEAR(first.y + first.h, 792 - 72, 4);
+  EXPECT_NEAR(last.y, 792 - 132, 4);
 }

@@ -1,16 +1,19 @@
 // Text recognition's pure steps: the "--list-langs" parser and locales, the
-// tesseract TSV reader and language check, the page-image PNG, and the
-// layout of recognised words as invisible runs.
+// tesseract TSV and orientation readers and language check, the page-image
+// PNG, the layout of recognised words as invisible runs, and the reading of
+// pages whose text does not stand upright.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "pdf/images/png_encode.h"
 #include "pdf/ocr/ocr_probe.h"
 #include "pdf/ocr/system_recognizer.h"
 #include "pdf/ocr/tesseract/tesseract_runner.h"
+#include "pdf/ocr/upright_reading.h"
 #include "pdf/ocr/word_layout.h"
 
 namespace {
@@ -201,4 +204,135 @@ TEST(WordLayout, RotatedPageMapsBackToPageSpace) {
   EXPECT_FLOAT_EQ(runs[0].b, 10);
   EXPECT_FLOAT_EQ(runs[0].c, -10);
   EXPECT_FLOAT_EQ(runs[0].d, 0);
+}
+
+TEST(TesseractRunner, OrientationOutput) {
+  const auto osd = [](const std::string& rotate, const std::string& confidence) {
+    return "Page number: 0\nOrientation in degrees: 90\nRotate: " + rotate +
+           "\nOrientation confidence: " + confidence + "\nScript: Latin\nScript confidence: 5.58\n";
+  };
+  struct Case {
+    std::string output;
+    std::string told;  // turns@confidence, or "none"
+  };
+  const Case cases[] = {
+      {osd("270", "16.41"), "3@16.41"},
+      {osd("0", "16.68"), "0@16.68"},
+      {osd("180", "1.89"), "2@1.89"},
+      {osd("45", "20"), "none"},
+      {osd("ninety", "20"), "none"},
+      {osd("90", "nan"), "none"},
+      {"Rotate: 90\n", "none"},  // no confidence
+      {"", "none"},
+  };
+  for (const auto& c : cases) {
+    const auto told = parse_tesseract_orientation(c.output);
+    char text[32] = "none";
+    if (told) std::snprintf(text, sizeof text, "%d@%.2f", told->quarter_turns, told->confidence);
+    EXPECT_EQ(text, c.told) << c.output;
+  }
+  EXPECT_TRUE(is_vertical_tesseract_language("jpn_vert"));
+  EXPECT_FALSE(is_vertical_tesseract_language("eng+jpn"));
+}
+
+TEST(UprightReading, MisreadWordsAreTallOrDoubtful) {
+  struct Case {
+    const char* name;
+    std::vector<OcrWord> words;
+    bool vertical;
+    bool misread;
+  };
+  const Case cases[] = {
+      {"upright print", {{"Quarterly", 0, 0, 200, 40, 96}, {"Report", 210, 0, 140, 40, 95}}, false, false},
+      {"lying on its side", {{"Quarterly", 0, 0, 40, 200, 96}, {"Report", 0, 210, 40, 140, 95}}, false, true},
+      {"columns of a vertical script", {{"\u65e5\u672c", 0, 0, 40, 80, 90}}, true, false},
+      {"one tall letter among words", {{"l", 0, 0, 5, 40, 90}, {"word", 10, 0, 80, 40, 90}}, false, false},
+      {"upside down", {{"ayi", 0, 0, 60, 40, 31}, {"Ag", 70, 0, 40, 40, 45}, {"pa,", 120, 0, 60, 40, 80}}, false, true},
+      {"confidence unknown", {{"word", 0, 0, 80, 40}}, false, false},
+      {"nothing read", {}, false, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(looks_misread({{c.words}}, c.vertical), c.misread) << c.name;
+}
+
+TEST(UprightReading, ATurnedScanIsReadUprightAndPlacedOverItsPixels) {
+  // A 40 x 20 pixel image of a 20 x 10 point page (scale 2) on a page of
+  // 10 x 20 points shown turned by /Rotate 90: view (x, y) = (y_page, x_page).
+  OcrPageImage image;
+  image.width = 40;
+  image.height = 20;
+  image.scale = 2;
+  image.view = {0, 1, 1, 0, 0, 0};
+  for (uint32_t i = 0; i < 40 * 20; ++i) {
+    const uint8_t column = static_cast<uint8_t>(i % 40);
+    image.pixels.insert(image.pixels.end(), {column, 0, 0, 255});
+  }
+  // The word stands across the turned image's top 4 pixels, left to right.
+  const OcrWord upright_word{"word", 0, 0, 20, 4, 95};
+  const OcrWord tall_word{"word", 0, 0, 4, 20, 95};
+  const OcrWord doubtful_word{"wrod", 0, 0, 20, 4, 20};
+  using Told = Result<std::optional<PageOrientation>>;
+  struct Case {
+    const char* name;
+    std::vector<OcrWord> first;
+    Told orientation;
+    // What the image turned reads as.
+    OcrWord turned_word;
+    bool asked;
+    size_t reads;
+    bool unknown;
+  };
+  const Case cases[] = {
+      {"upright words: no question", {upright_word}, PageOrientation{1, 2}, upright_word, false, 1, false},
+      {"turned a quarter", {tall_word}, PageOrientation{1, 2}, upright_word, true, 2, false},
+      {"the turn reads no better", {tall_word}, PageOrientation{1, 2}, doubtful_word, true, 2, true},
+      {"surely upright after all", {tall_word}, PageOrientation{0, 7}, upright_word, true, 1, false},
+      {"doubtfully upright", {tall_word}, PageOrientation{0, 6.9f}, upright_word, true, 1, true},
+      {"cannot be told", {tall_word}, std::optional<PageOrientation>(), upright_word, true, 1, true},
+      {"orientation fails", {tall_word}, std::unexpected(command_error("OCR_UNAVAILABLE")), upright_word, true, 1,
+       false},
+  };
+  for (const auto& c : cases) {
+    std::vector<OcrPageImage> reads;
+    bool asked = false;
+    PageRecognizer recognize = [&](const OcrPageImage& read) -> Result<std::vector<OcrLine>> {
+      reads.push_back(read);
+      return std::vector<OcrLine>{{reads.size() == 1 ? c.first : std::vector<OcrWord>{c.turned_word}}};
+    };
+    OrientationReader orientation = [&](const OcrPageImage&) {
+      asked = true;
+      return c.orientation;
+    };
+    auto reading = read_upright(image, recognize, orientation, false);
+    EXPECT_EQ(asked, c.asked) << c.name;
+    ASSERT_EQ(reads.size(), c.reads) << c.name;
+    if (!c.orientation) {
+      ASSERT_FALSE(reading) << c.name;
+      EXPECT_EQ(reading.error().code, "OCR_UNAVAILABLE");
+      continue;
+    }
+    ASSERT_TRUE(reading) << c.name;
+    EXPECT_EQ(reading->orientation_unknown, c.unknown) << c.name;
+    EXPECT_EQ(reading->lines.empty(), c.unknown) << c.name;
+    if (c.reads == 1 || c.unknown) {
+      EXPECT_FLOAT_EQ(reading->view.b, image.view.b) << c.name;
+      continue;
+    }
+    // The second read saw the image turned a quarter clockwise: 20 x 40,
+    // its top row the image's left column read upwards.
+    const OcrPageImage& second = reads[1];
+    EXPECT_EQ(second.width, 20u);
+    EXPECT_EQ(second.height, 40u);
+    EXPECT_EQ(second.pixels[0], 0);
+    EXPECT_EQ(second.pixels[19 * 4], 0);
+    EXPECT_EQ(second.pixels[(39 * 20) * 4], 39);
+    // The word across the turned image's top runs down the image's left
+    // edge (view x 0 to 2, y 10 to 0, upwards): page space from (0, 10)
+    // along x, since view (x, y) is page (y, x).
+    auto runs = layout_runs(reading->lines, reading->view, second.scale);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_NEAR(runs[0].e, 10, 1e-4);   // the baseline's start, page x
+    EXPECT_NEAR(runs[0].f, 1.6, 1e-4);  // 0.8 of the 2-point line from the left edge
+    EXPECT_NEAR(runs[0].a, -5, 1e-4);  // along minus page x: 10 points over 4 glyphs of half a 2-point em
+    EXPECT_NEAR(runs[0].b, 0, 1e-4);
+  }
 }

@@ -13,6 +13,7 @@
 #include "pdf/ocr/system_recognizer.h"
 #include "pdf/ocr/tesseract/tesseract_runner.h"
 #include "pdf/ocr/text_layer.h"
+#include "pdf/ocr/upright_reading.h"
 #include "pdf/ocr/word_layout.h"
 #include "pdf/render/page_drawing.h"
 #include "pdf/render/page_selection.h"
@@ -26,6 +27,8 @@ constexpr float kOcrDpi = 300.0f;
 // What became of one selected page.
 struct PageOutcome {
   bool skipped = false;
+  // Its words looked misread and its orientation could not be told.
+  bool unoriented = false;
   OcrPage page;
 };
 
@@ -42,30 +45,45 @@ size_t non_white_characters(const PageText& text) {
                                            [](char32_t c) { return !is_white_space(c); }));
 }
 
-Result<PageRecognizer> probed_recognizer(const std::string& language) {
+// The probed recogniser of the language and, for tesseract, how a page's
+// orientation is told (the system recogniser reads each page as it is).
+struct PageReaders {
+  PageRecognizer recognize;
+  OrientationReader orientation;
+  bool vertical_script = false;
+};
+
+Result<PageReaders> probed_readers(const std::string& language) {
   const OcrInfo info = probe_ocr();
   if (info.engine == OcrEngine::none) return fail(command_error("OCR_UNAVAILABLE"));
   const bool listed = std::any_of(info.languages.begin(), info.languages.end(),
                                   [&](const OcrLanguage& probed) { return probed.tag == language; });
   if (!listed) return fail(command_error("OCR_LANGUAGE_UNAVAILABLE"));
   if (info.engine == OcrEngine::system) {
-    return PageRecognizer([language](const OcrPageImage& image) {
-      return system_recognizer().recognize(image.pixels, image.width, image.height, language);
-    });
+    return PageReaders{[language](const OcrPageImage& image) {
+                         return system_recognizer().recognize(image.pixels, image.width, image.height, language);
+                       },
+                       {},
+                       false};
   }
-  return PageRecognizer([language](const OcrPageImage& image) {
-    return recognize_tesseract(image.pixels, image.width, image.height, language);
-  });
+  return PageReaders{[language](const OcrPageImage& image) {
+                       return recognize_tesseract(image.pixels, image.width, image.height, language);
+                     },
+                     [](const OcrPageImage& image) {
+                       return read_tesseract_orientation(image.pixels, image.width, image.height);
+                     },
+                     is_vertical_tesseract_language(language)};
 }
 
 // Recognition and layout of one page, off every shared thread.
-PendingPage recognize_async(const PageRecognizer& recognizer, uint32_t page, OcrPageImage image) {
-  return std::async(std::launch::async, [&recognizer, page, image = std::move(image)]() {
+PendingPage recognize_async(const PageReaders& readers, uint32_t page, OcrPageImage image) {
+  return std::async(std::launch::async, [&readers, page, image = std::move(image)]() {
     return guarded([&]() -> Result<PageOutcome> {
-      auto lines = recognizer(image);
-      if (!lines) return fail(std::move(lines.error()));
+      auto reading = read_upright(image, readers.recognize, readers.orientation, readers.vertical_script);
+      if (!reading) return fail(std::move(reading.error()));
       PageOutcome outcome;
-      outcome.page = {page, layout_runs(*lines, image.view, image.scale)};
+      outcome.unoriented = reading->orientation_unknown;
+      outcome.page = {page, layout_runs(reading->lines, reading->view, image.scale)};
       return outcome;
     });
   });
@@ -87,6 +105,7 @@ class PageCollector {
     pending_.pop_front();
     if (!outcome) return fail(std::move(outcome.error()));
     if (outcome->skipped) ++skipped_;
+    else if (outcome->unoriented) ++unoriented_;
     else if (!outcome->page.runs.empty()) pages_.push_back(std::move(outcome->page));
     job_.progress(++done_, total_);
     return {};
@@ -102,12 +121,14 @@ class PageCollector {
 
   std::vector<OcrPage> take_pages() { return std::move(pages_); }
   uint32_t skipped() const { return skipped_; }
+  uint32_t unoriented() const { return unoriented_; }
 
  private:
   JobContext& job_;
   uint32_t total_;
   uint32_t done_ = 0;
   uint32_t skipped_ = 0;
+  uint32_t unoriented_ = 0;
   std::deque<PendingPage> pending_;
   std::vector<OcrPage> pages_;
 };
@@ -164,12 +185,12 @@ Result<std::optional<OcrPageImage>> ocr_render_page(Engine& engine, DocumentId d
 }
 
 Result<Json> ocr_document(JobContext& job, DocumentId doc, const OcrOptions& options,
-                          const PageRecognizer& replacement) {
-  PageRecognizer recognizer = replacement;
-  if (!recognizer) {
-    auto probed = probed_recognizer(options.language);
+                          const PageRecognizer& recognizer, const OrientationReader& orientation) {
+  PageReaders readers{recognizer, orientation, false};
+  if (!readers.recognize) {
+    auto probed = probed_readers(options.language);
     if (!probed) return fail(std::move(probed.error()));
-    recognizer = std::move(*probed);
+    readers = std::move(*probed);
   }
 
   auto info = run_on_engine(job.queue(), kPriorityBackground, [doc](Engine& engine) {
@@ -190,8 +211,8 @@ Result<Json> ocr_document(JobContext& job, DocumentId doc, const OcrOptions& opt
       return guarded([&] { return ocr_render_page(engine, doc, page, skip); });
     });
     if (!image) return fail(after_pending(collector, std::move(image.error())));
-    if (*image) collector.add(recognize_async(recognizer, page, std::move(**image)));
-    else collector.add(ready(PageOutcome{true, {page, {}}}));
+    if (*image) collector.add(recognize_async(readers, page, std::move(**image)));
+    else collector.add(ready(PageOutcome{true, false, {page, {}}}));
     while (collector.in_flight() >= limit || collector.front_ready()) {
       if (auto settled = collector.settle_front(); !settled) return fail(std::move(settled.error()));
     }
@@ -204,5 +225,7 @@ Result<Json> ocr_document(JobContext& job, DocumentId doc, const OcrOptions& opt
     return guarded([&] { return commit_ocr_text_layer(engine, request); });
   });
   if (!outcome) return fail(std::move(outcome.error()));
-  return file_outcome_json(FileOutcome{{}, std::move(outcome->state), outcome->skipped});
+  Json done = file_outcome_json(FileOutcome{{}, std::move(outcome->state), outcome->skipped});
+  done["unoriented"] = collector.unoriented();
+  return done;
 }

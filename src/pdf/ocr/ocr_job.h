@@ -3,8 +3,9 @@
 // probes for a recogniser, reads the document's revision and page count,
 // has the engine render each selected page at 300 dpi (at most 6000 pixels a
 // side) and recognises the images in parallel child processes, as many as
-// the machine has cores; results are taken in page order, so events and
-// outcome are those of one page at a time. Nothing is written before every
+// the machine has cores; a page whose words look misread is turned upright
+// first where its orientation can be told (read_upright). Results are taken
+// in page order, so events and outcome are those of one page at a time. Nothing is written before every
 // page is recognised: the text layer is committed in one engine job at the
 // end, refused when the document changed meanwhile.
 
@@ -57,9 +58,16 @@ float ocr_render_scale(float width, float height);
 
 // Recognises one page image into lines of words in its pixels.
 using PageRecognizer = std::function<Result<std::vector<OcrLine>>(const OcrPageImage&)>;
+// How a page image must be turned for its text to stand upright; none
+// when the detector cannot tell at all.
+using OrientationReader = std::function<Result<std::optional<PageOrientation>>(const OcrPageImage&)>;
 
 // The whole pipeline up to and including the commit; the "done" outcome
-// {"outputs": [], "state", "skipped"} or the error that ends the job.
-// recognizer replaces the probed recogniser when given (tests).
+// {"outputs": [], "state", "skipped", "unoriented"} or the error that ends
+// the job. "unoriented" counts the pages whose words looked misread and
+// whose text could not be told upright: they get no text layer.
+// recognizer replaces the probed recogniser when given (tests), and then
+// orientation replaces the probed orientation reader (none: every page is
+// taken as it was read).
 Result<Json> ocr_document(JobContext& job, DocumentId doc, const OcrOptions& options,
-                          const PageRecognizer& recognizer = {});
+                          const PageRecognizer& recognizer = {}, const OrientationReader& orientation = {});

@@ -3,6 +3,7 @@
 // writes back into the page.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,19 @@ struct OcrWord {
   float y = 0;
   float w = 0;
   float h = 0;
+  // How sure the recogniser is of the word, 0 to 100, when it says.
+  std::optional<float> confidence;
+};
+
+// How a page image must be turned for its text to stand upright, as an
+// orientation detector tells it.
+struct PageOrientation {
+  // Clockwise, 0 to 3.
+  uint8_t quarter_turns = 0;
+  // The detector's margin over the next likeliest turn (tesseract's
+  // "Orientation confidence"); a page of a few lines gets 1 to 5, a full
+  // page over 15.
+  float confidence = 0;
 };
 
 // The words of one line in the recogniser's order; never empty.

@@ -411,6 +411,8 @@ export interface FileJobDone {
   outputs: string[];
   state: DocumentState | null;
   skipped: number;
+  /** Text recognition only: pages left without text because their text direction could not be told. */
+  unoriented?: number;
 }
 
 // --- Conversion and export -----------------------------------------------------

@@ -2,7 +2,7 @@
 import { describe, expect, it } from "vitest";
 import { lookup, type TextTable } from "../i18n/translator";
 import en from "../lang/en.json";
-import { chosenLanguage, recognisedCount } from "../ocr/ocrLanguage";
+import { chosenLanguage, recognisedCount, recognitionToast } from "../ocr/ocrLanguage";
 import { jobErrorKey } from "./panelJobs";
 
 describe("jobErrorKey", () => {
@@ -47,5 +47,18 @@ describe("text recognition language", () => {
   it("counts five pages that all had text as nothing recognised", () => {
     expect(recognisedCount(5, 5)).toBe(0);
     expect(recognisedCount(5, 2)).toBe(3);
+  });
+
+  it.each([
+    [5, { skipped: 2 }, "ocr.done_other", 3],
+    [1, { skipped: 0, unoriented: 0 }, "ocr.done_one", 1],
+    [5, { skipped: 5, unoriented: 0 }, "ocr.nothing", undefined],
+    [5, { skipped: 1, unoriented: 1 }, "ocr.unoriented_one", 1],
+    [3, { skipped: 0, unoriented: 3 }, "ocr.unoriented_other", 3],
+  ])("of %i pages with %j reports %s", (requested, done, key, count) => {
+    const toast = recognitionToast(requested, done);
+    expect(toast.key).toBe(key);
+    expect(toast.params?.count).toBe(count);
+    expect(lookup(en as TextTable, key)).toBeTypeOf("string");
   });
 });

@@ -55,7 +55,7 @@ const referenceKeys: [string, string][] = [
   ],
   [
     'ocr',
-    'title language skipText run unavailable languageMissing encrypted changed failed done_one done_other nothing',
+    'title language skipText run unavailable languageMissing encrypted changed failed done_one done_other nothing unoriented_one unoriented_other',
   ],
   [
     'edit',
@@ -125,7 +125,7 @@ const english = leaves(en) as Map<string, string>;
 describe('English text table', () => {
   it('holds exactly the reference keys, namespace by namespace in order', () => {
     const expected = referenceKeys.flatMap(([ns, keys]) => keys.split(' ').map((k) => `${ns}.${k}`));
-    expect(expected).toHaveLength(489);
+    expect(expected).toHaveLength(491);
     expect(Object.keys(en)).toEqual(referenceKeys.map(([ns]) => ns));
     expect([...english.keys()].sort()).toEqual([...expected].sort());
   });

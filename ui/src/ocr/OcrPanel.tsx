@@ -15,7 +15,15 @@ import { useI18n } from "../i18n";
 import { ToolPanelRegistry } from "../registries";
 import { PageScopePicker } from "../tools/PageScopePicker";
 import { resolvePageScope, type PageScope } from "../tools/pageScope";
-import { chosenLanguage, languageName, ocrAvailable, ocrInfo, recognisedCount, storeLanguage, storedLanguage } from "./ocrLanguage";
+import {
+  chosenLanguage,
+  languageName,
+  ocrAvailable,
+  ocrInfo,
+  recognitionToast,
+  storeLanguage,
+  storedLanguage,
+} from "./ocrLanguage";
 
 /** The panel's fields start afresh for each tab and whenever the panel is shown again. */
 export function OcrPanel({ tabKey }: { tabKey: string }) {
@@ -71,11 +79,10 @@ function OcrForm({ tabKey }: { tabKey: string }) {
       key,
       failKey: "ocr.failed",
       start: (onEvent) => pdfOcrStart(tab.doc.id, { language, pages, skipText }, onEvent),
-      onDone: ({ state, skipped }) => {
-        if (state) useDocumentStore.getState().applyState(state);
-        const count = recognisedCount(requested, skipped);
-        if (count > 0) showToast(count === 1 ? "ocr.done_one" : "ocr.done_other", { count });
-        else showToast("ocr.nothing");
+      onDone: (done) => {
+        if (done.state) useDocumentStore.getState().applyState(done.state);
+        const toast = recognitionToast(requested, done);
+        showToast(toast.key, toast.params);
       },
     });
   }

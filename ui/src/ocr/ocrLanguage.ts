@@ -1,4 +1,5 @@
-// The recogniser's answer, asked once per run, and the language in use.
+// The recogniser's answer, asked once per run, the language in use and what
+// a finished recognition reports.
 import { pdfOcrInfo } from "../client/commands";
 import type { OcrInfo } from "../client/types";
 
@@ -51,4 +52,21 @@ export function languageName(locale: string, tag: string, interfaceLocale: strin
 /** Pages recognised: those asked for less those skipped because they had text. */
 export function recognisedCount(requested: number, skipped: number): number {
   return Math.max(0, requested - skipped);
+}
+
+/**
+ * The toast of a finished recognition: pages left without text because their
+ * text direction could not be told come first, since nothing else shows them.
+ */
+export function recognitionToast(
+  requested: number,
+  done: { skipped: number; unoriented?: number },
+): { key: string; params?: { count: number } } {
+  const unoriented = done.unoriented ?? 0;
+  if (unoriented > 0) {
+    return { key: unoriented === 1 ? "ocr.unoriented_one" : "ocr.unoriented_other", params: { count: unoriented } };
+  }
+  const count = recognisedCount(requested, done.skipped);
+  if (count > 0) return { key: count === 1 ? "ocr.done_one" : "ocr.done_other", params: { count } };
+  return { key: "ocr.nothing" };
 }

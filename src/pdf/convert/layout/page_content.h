@@ -32,9 +32,12 @@ struct LayoutGlyph {
 // A picture of the page, already compressed: a long scanned document would
 // otherwise carry every page's raw pixels from the engine to the writer.
 struct ExtractedImage {
-  // PNG (8-bit RGBA, no density) of width x height pixels.
+  // PNG (8-bit RGBA, no density) of width x height pixels, as the page
+  // shows the picture (turned and flipped as drawn).
   SharedBytes png;
-  // The picture's bounds in view space.
+  // The picture as it shows in view space: for a picture drawn upright,
+  // turned or flipped its bounds; for a skewed or freely rotated one the
+  // rectangle of its drawn side lengths, centred where it is drawn.
   Rect rect;
   uint32_t width = 0;
   uint32_t height = 0;

@@ -11,6 +11,7 @@
 #include "pdf/convert/layout/font_names.h"
 #include "pdf/document/documents.h"
 #include "pdf/images/bitmap_rgba.h"
+#include "pdf/images/pixel_orientation.h"
 #include "pdf/images/png_encode.h"
 #include "pdf/objects/matrix.h"
 #include "pdf/render/page_drawing.h"
@@ -121,17 +122,17 @@ PictureSize target_size(unsigned int width, unsigned int height) {
   return {std::max<uint32_t>(1, round_to_u32(width * scale)), std::max<uint32_t>(1, round_to_u32(height * scale))};
 }
 
-PdfiumBitmap draw_picture(const PdfiumApi& api, const OpenDocument& document, FPDF_PAGE page,
-                          FPDF_PAGEOBJECT object, PictureSize target) {
-  PdfiumBitmap first(api, api.FPDFImageObj_GetRenderedBitmap(document.pdf.get(), page, object));
-  if (!first) return first;
-  const int width = api.FPDFBitmap_GetWidth(first.get());
-  const int height = api.FPDFBitmap_GetHeight(first.get());
-  if (width <= 0 || height <= 0) return first;
-  if (static_cast<uint32_t>(width) == target.width && static_cast<uint32_t>(height) == target.height) return first;
-  api.FPDFPageObj_Transform(object, static_cast<double>(target.width) / width, 0, 0,
-                            static_cast<double>(target.height) / height, 0, 0);
-  return PdfiumBitmap(api, api.FPDFImageObj_GetRenderedBitmap(document.pdf.get(), page, object));
+// The picture as stored, drawn at exactly the target size: its object's
+// matrix is set to that size alone (no turn, no flip) for the drawing and
+// set back afterwards, whatever happens.
+std::optional<PdfiumBitmap> draw_as_stored(const PdfiumApi& api, const OpenDocument& document, FPDF_PAGE page,
+                                           FPDF_PAGEOBJECT object, const FS_MATRIX& original, PictureSize target) {
+  MatrixRestore restore(api, object, original);
+  const FS_MATRIX stored{static_cast<float>(target.width), 0, 0, static_cast<float>(target.height), 0, 0};
+  if (!api.FPDFPageObj_SetMatrix(object, &stored)) return std::nullopt;
+  PdfiumBitmap bitmap(api, api.FPDFImageObj_GetRenderedBitmap(document.pdf.get(), page, object));
+  if (!bitmap) return std::nullopt;
+  return bitmap;
 }
 
 std::optional<Bytes> bitmap_pixels(const PdfiumApi& api, const PdfiumBitmap& bitmap) {
@@ -145,68 +146,71 @@ std::optional<Bytes> bitmap_pixels(const PdfiumApi& api, const PdfiumBitmap& bit
                         static_cast<uint32_t>(height), static_cast<size_t>(stride), {buffer, bytes});
 }
 
-// The object's bounds in view space: its corners in the space it is drawn
-// in, taken to page space by to_page (the matrices of the form objects
-// around it) and then to view space.
-std::optional<Rect> view_bounds(const PdfiumApi& api, FPDF_PAGEOBJECT object, const AffineMatrix& to_page,
-                                const PageMatrix& matrix) {
-  FS_QUADPOINTSF quad{};
-  if (!api.FPDFPageObj_GetRotatedBounds(object, &quad)) return std::nullopt;
-  const std::array<std::array<float, 2>, 4> corners = {
-      {{quad.x1, quad.y1}, {quad.x2, quad.y2}, {quad.x3, quad.y3}, {quad.x4, quad.y4}}};
-  float left = std::numeric_limits<float>::infinity(), bottom = left;
-  float right = -left, top = -left;
-  for (const auto& [x, y] : corners) {
-    const float px = to_page.a * x + to_page.c * y + to_page.e;
-    const float py = to_page.b * x + to_page.d * y + to_page.f;
-    left = std::min(left, px), right = std::max(right, px);
-    bottom = std::min(bottom, py), top = std::max(top, py);
-  }
-  return transform_rect(matrix, left, bottom, right, top);
+// Where and how a picture shows in view space.
+struct PicturePlacement {
+  // The drawn picture's bounds, turned to the nearest upright rectangle
+  // about their centre: its sides are the lengths of the picture's own
+  // edges as drawn, so a skewed or freely rotated picture keeps its size.
+  Rect rect;
+  // What the stored pixels need to look as the page shows them.
+  PixelOrientation orientation;
+};
+
+// The picture drawn through image_matrix (its unit square to the space it
+// is drawn in), to_page (the matrices of the form objects around it) and
+// the page's view matrix (its /Rotate and page box).
+PicturePlacement place_picture(const FS_MATRIX& image_matrix, const AffineMatrix& to_page, const PageMatrix& view) {
+  const AffineMatrix to_view = matrix_concat(
+      matrix_concat({image_matrix.a, image_matrix.b, image_matrix.c, image_matrix.d, image_matrix.e, image_matrix.f},
+                    to_page),
+      {view.a, view.b, view.c, view.d, view.e, view.f});
+  // The picture's first row is at the top of its unit square: its rows run
+  // down along minus the square's y axis.
+  const PixelOrientation orientation = nearest_orientation(to_view.a, to_view.b, -to_view.c, -to_view.d);
+  const float across = std::hypot(to_view.a, to_view.b);
+  const float along = std::hypot(to_view.c, to_view.d);
+  const float width = swaps_sides(orientation) ? along : across;
+  const float height = swaps_sides(orientation) ? across : along;
+  const float centre_x = to_view.e + (to_view.a + to_view.c) / 2;
+  const float centre_y = to_view.f + (to_view.b + to_view.d) / 2;
+  return {{centre_x - width / 2, centre_y - height / 2, width, height}, orientation};
 }
 
-// One picture of the page, or none when any step cannot be taken.
+// One picture of the page, as the page shows it, or none when any step
+// cannot be taken.
 Result<std::optional<ExtractedImage>> read_picture(const PdfiumApi& api, const OpenDocument& document,
                                                     FPDF_PAGE page, FPDF_PAGEOBJECT object,
                                                     const AffineMatrix& to_page, const PageMatrix& matrix) {
   const std::optional<ExtractedImage> none;
-  const std::optional<Rect> placed = view_bounds(api, object, to_page, matrix);
-  if (!placed) return none;
-  const Rect bounds = *placed;
-  if (!(bounds.w >= kMinPictureSide) || !(bounds.h >= kMinPictureSide)) return none;
+  FS_MATRIX original{};
+  if (!api.FPDFPageObj_GetMatrix(object, &original)) return none;
+  const PicturePlacement placement = place_picture(original, to_page, matrix);
+  if (!(placement.rect.w >= kMinPictureSide) || !(placement.rect.h >= kMinPictureSide) ||
+      !is_page_rect(placement.rect)) {
+    return none;
+  }
 
   FPDF_IMAGEOBJ_METADATA metadata{};
   if (!api.FPDFImageObj_GetImageMetadata(object, page, &metadata) || metadata.width == 0 || metadata.height == 0) {
     return none;
   }
   const PictureSize target = target_size(metadata.width, metadata.height);
-
-  FS_MATRIX original{};
-  if (!api.FPDFPageObj_GetMatrix(object, &original)) return none;
-  std::optional<PdfiumBitmap> bitmap;
-  {
-    MatrixRestore restore(api, object, original);
-    // Drawn unmirrored: the picture as stored, not as flipped on the page.
-    FS_MATRIX upright = original;
-    if (upright.a < 0) {
-      upright.a = -upright.a;
-      if (!api.FPDFPageObj_SetMatrix(object, &upright)) return none;
-    }
-    if (upright.d < 0) {
-      upright.d = -upright.d;
-      if (!api.FPDFPageObj_SetMatrix(object, &upright)) return none;
-    }
-    bitmap.emplace(draw_picture(api, document, page, object, target));
-  }
-  if (!*bitmap) return none;
+  std::optional<PdfiumBitmap> bitmap = draw_as_stored(api, document, page, object, original, target);
+  if (!bitmap) return none;
   auto rgba = bitmap_pixels(api, *bitmap);
   if (!rgba) return none;
   const auto width = static_cast<uint32_t>(api.FPDFBitmap_GetWidth(bitmap->get()));
   const auto height = static_cast<uint32_t>(api.FPDFBitmap_GetHeight(bitmap->get()));
   bitmap.reset();
-  auto png = encode_png_rgba(width, height, *rgba);
+  const bool swapped = swaps_sides(placement.orientation);
+  if (placement.orientation != PixelOrientation{}) {
+    *rgba = orient_pixels(*rgba, width, height, placement.orientation);
+  }
+  const uint32_t shown_width = swapped ? height : width;
+  const uint32_t shown_height = swapped ? width : height;
+  auto png = encode_png_rgba(shown_width, shown_height, *rgba);
   if (!png) return fail(std::move(png.error()));
-  return ExtractedImage{.png = std::move(*png), .rect = bounds, .width = width, .height = height};
+  return ExtractedImage{.png = std::move(*png), .rect = placement.rect, .width = shown_width, .height = shown_height};
 }
 
 // Walks the objects of the page, or of a form object, in drawing order and

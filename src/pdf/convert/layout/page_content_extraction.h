@@ -4,10 +4,13 @@
 // to kMaxPageImages pictures in drawing order, those drawn through form
 // XObjects (nested or not) included in the form's place (each at least 8
 // points on a side as placed on the page, drawn at most 2400 pixels on its
-// longer side, never enlarged, never mirrored),
-// compressed to PNG one at a time so that the engine holds one picture's
-// pixels at most. Engine thread only; the document, its revision and its
-// history are left as they were.
+// longer side, never enlarged), each as the page shows it: the flips and
+// quarter turns of its matrix, of the forms around it and of the page's
+// /Rotate applied to its pixels (a skewed or freely rotated picture stands
+// at the nearest of those), its size the drawn size. Compressed to PNG one
+// at a time so that the engine holds one picture's pixels at most. Engine
+// thread only; the document, its revision and its history are left as they
+// were.
 
 #include <cstdint>
 

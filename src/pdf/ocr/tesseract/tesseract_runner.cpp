@@ -118,9 +118,13 @@ bool is_tesseract_language(std::string_view language) {
   return true;
 }
 
-Result<std::vector<OcrLine>> recognize_tesseract(std::span<const uint8_t> pixels, uint32_t width,
-                                                 uint32_t height, const std::string& language) {
-  if (!is_tesseract_language(language)) return fail(command_error("OCR_LANGUAGE_UNAVAILABLE"));
+namespace {
+
+// Runs tesseract on the page image, written to a private temporary PNG
+// file first: the file's path, "stdout", then the options. "OCR_UNAVAILABLE"
+// when tesseract cannot be started; how it ended is the caller's to judge.
+Result<ChildOutcome> run_on_page_image(std::span<const uint8_t> pixels, uint32_t width, uint32_t height,
+                                       const std::vector<std::string>& options) {
   Bytes rgba;
   bgrx_to_rgba(pixels, rgba);  // the page image as opaque R, G, B, A
   auto png = encode_png_rgba(width, height, rgba, kImageDpi, PngFilters::up);
@@ -129,11 +133,59 @@ Result<std::vector<OcrLine>> recognize_tesseract(std::span<const uint8_t> pixels
   TemporaryImage image;
   if (auto written = image.write((*png)->span()); !written) return fail(std::move(written.error()));
   ChildCommand command = tesseract_command();
-  command.arguments = {image.path(), "stdout", "-l", language, "--psm", "3", "tsv"};
-  const ChildOutcome outcome = run_child(command);
+  command.arguments = {image.path(), "stdout"};
+  command.arguments.insert(command.arguments.end(), options.begin(), options.end());
+  ChildOutcome outcome = run_child(command);
   if (!outcome.started) return fail(command_error("OCR_UNAVAILABLE"));
-  if (!outcome.succeeded()) return fail(command_error("OCR_FAILED"));
-  return parse_tesseract_tsv(outcome.output);
+  return outcome;
+}
+
+// The value after "name:" on a line of its own, trimmed.
+std::optional<std::string> osd_value(std::string_view output, std::string_view name) {
+  for (std::string_view line : split(output, '\n')) {
+    if (line.substr(0, name.size()) == name && line.substr(name.size(), 1) == ":") {
+      return trim_white_space(line.substr(name.size() + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::vector<OcrLine>> recognize_tesseract(std::span<const uint8_t> pixels, uint32_t width,
+                                                 uint32_t height, const std::string& language) {
+  if (!is_tesseract_language(language)) return fail(command_error("OCR_LANGUAGE_UNAVAILABLE"));
+  auto outcome = run_on_page_image(pixels, width, height, {"-l", language, "--psm", "3", "tsv"});
+  if (!outcome) return fail(std::move(outcome.error()));
+  if (!outcome->succeeded()) return fail(command_error("OCR_FAILED"));
+  return parse_tesseract_tsv(outcome->output);
+}
+
+Result<std::optional<PageOrientation>> read_tesseract_orientation(std::span<const uint8_t> pixels, uint32_t width,
+                                                                  uint32_t height) {
+  auto outcome = run_on_page_image(pixels, width, height, {"--psm", "0"});
+  if (!outcome) return fail(std::move(outcome.error()));
+  // tesseract ends with a failure when the page has too few characters to
+  // tell (or its orientation data is missing).
+  if (!outcome->succeeded()) return std::optional<PageOrientation>();
+  return parse_tesseract_orientation(outcome->output);
+}
+
+std::optional<PageOrientation> parse_tesseract_orientation(std::string_view output) {
+  const std::optional<std::string> rotate = osd_value(output, "Rotate");
+  const std::optional<std::string> confidence = osd_value(output, "Orientation confidence");
+  if (!rotate || !confidence) return std::nullopt;
+  const std::optional<double> degrees = read_number(*rotate);
+  const std::optional<double> margin = read_number(*confidence);
+  if (!degrees || !margin || !std::isfinite(*margin)) return std::nullopt;
+  for (uint8_t turns = 0; turns < 4; ++turns) {
+    if (*degrees == 90.0 * turns) return PageOrientation{turns, static_cast<float>(*margin)};
+  }
+  return std::nullopt;
+}
+
+bool is_vertical_tesseract_language(std::string_view language) {
+  return language.find("_vert") != std::string_view::npos;
 }
 
 std::vector<OcrLine> parse_tesseract_tsv(std::string_view output) {
@@ -152,14 +204,16 @@ std::vector<OcrLine> parse_tesseract_tsv(std::string_view output) {
     }
     std::string word_text = trim_white_space(joined);
     if (word_text.empty()) continue;
-    if (auto confidence = read_number(columns[10]); confidence && *confidence < 0) continue;
+    const std::optional<double> confidence = read_number(columns[10]);
+    if (confidence && *confidence < 0) continue;
 
     const std::array<uint32_t, 4> key = {read_key_part(columns[1]), read_key_part(columns[2]),
                                          read_key_part(columns[3]), read_key_part(columns[4])};
     if (!last_key || *last_key != key) lines.emplace_back();
     last_key = key;
     lines.back().words.push_back({std::move(word_text), read_coordinate(columns[6]), read_coordinate(columns[7]),
-                                  read_coordinate(columns[8]), read_coordinate(columns[9])});
+                                  read_coordinate(columns[8]), read_coordinate(columns[9]),
+                                  confidence ? std::optional<float>(static_cast<float>(*confidence)) : std::nullopt});
   }
   return lines;
 }

@@ -1,7 +1,8 @@
 """The text-recognition panel in the real window: an image-only page
 recognised in English becomes searchable, a password-protected document is
-refused with its text in English and Korean, and without tesseract on the
-search path the panel says recognition is unavailable; light and dark."""
+refused with its text in English and Korean, without tesseract on the
+search path the panel says recognition is unavailable, and a page whose text
+direction cannot be told is reported; light and dark."""
 
 import os
 import shutil
@@ -131,6 +132,41 @@ class OcrUnavailableTest(DisplayTestCase):
             self.assertEqual(app.js("return document.querySelector('[data-ocr-unavailable] .qve-title').textContent"),
                              texts("en")["ocr.unavailable"])
             p.shoot("tools-ocr-unavailable")
+        finally:
+            app.quit()
+
+
+# A stand-in for tesseract that reads only doubtful words (as a scan lying
+# upside down gives) and cannot tell the page's orientation.
+UNTELLABLE_TESSERACT = """#!/bin/sh
+if [ "$1" = "--list-langs" ]; then printf 'List of available languages (2):\\neng\\nosd\\n'; exit 0; fi
+case "$*" in *"--psm 0"*) echo 'Too few characters. Skipping this page' >&2; exit 1 ;; esac
+printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\tword_num\\tleft\\ttop\\twidth\\theight\\tconf\\ttext\\n'
+printf '5\\t1\\t1\\t1\\t1\\t1\\t300\\t300\\t400\\t60\\t21\\tirsqaiTulcgp\\n'
+"""
+
+
+class OcrUnorientedTest(DisplayTestCase):
+    def test_a_page_whose_text_direction_cannot_be_told_is_reported(self):
+        home = fresh_dir("homes", "tools-ocr-unoriented")
+        files = home / "files"
+        files.mkdir(parents=True)
+        scan = make_scanned_pdf(files, ["Upside down or not"])
+        bin_dir = home / "bin"
+        bin_dir.mkdir()
+        (bin_dir / "tesseract").write_text(UNTELLABLE_TESSERACT)
+        (bin_dir / "tesseract").chmod(0o755)
+        app = App(self.display, home, env={"PATH": f"{bin_dir}:{os.environ['PATH']}"}).start()
+        try:
+            app.wait_for(HOME_READY)
+            p = Panels(app)
+            p.open_document(scan)
+            before = app.js(f"return {ACTIVE}.doc.revision")
+            p.open_panel("ocr")
+            p.press_primary("ocr")
+            p.wait_toast(fill(texts("en")["ocr.unoriented_one"], count=1), timeout=120)
+            p.shoot("tools-ocr-unoriented")
+            self.assertEqual(app.js(f"return {ACTIVE}.doc.revision"), before)
         finally:
             app.quit()
 
