@@ -280,6 +280,8 @@ TEST(UprightReading, ATurnedScanIsReadUprightAndPlacedOverItsPixels) {
     bool asked;
     size_t reads;
     bool unknown;
+    // The first reading is kept although a second was made.
+    bool first_kept = false;
   };
   const Case cases[] = {
       {"upright words: no question", {upright_word}, PageOrientation{1, 2}, upright_word, false, 1, false},
@@ -288,6 +290,14 @@ TEST(UprightReading, ATurnedScanIsReadUprightAndPlacedOverItsPixels) {
       {"surely upright after all", {tall_word}, PageOrientation{0, 7}, upright_word, true, 1, false},
       {"doubtfully upright", {tall_word}, PageOrientation{0, 6.9f}, upright_word, true, 1, true},
       {"cannot be told", {tall_word}, std::optional<PageOrientation>(), upright_word, true, 1, true},
+      // Wide words read with little confidence may be a poor upright scan:
+      // they stay unless a turn reads well.
+      {"a doubtful scan that cannot be told", {doubtful_word}, std::optional<PageOrientation>(), upright_word, true,
+       1, false},
+      {"a doubtful scan doubtfully upright", {doubtful_word}, PageOrientation{0, 3}, upright_word, true, 1, false},
+      {"a doubtful scan whose turn reads no better", {doubtful_word}, PageOrientation{1, 2}, doubtful_word, true, 2,
+       false, true},
+      {"a doubtful scan turned a quarter", {doubtful_word}, PageOrientation{1, 2}, upright_word, true, 2, false},
       {"orientation fails", {tall_word}, std::unexpected(command_error("OCR_UNAVAILABLE")), upright_word, true, 1,
        false},
   };
@@ -313,7 +323,8 @@ TEST(UprightReading, ATurnedScanIsReadUprightAndPlacedOverItsPixels) {
     ASSERT_TRUE(reading) << c.name;
     EXPECT_EQ(reading->orientation_unknown, c.unknown) << c.name;
     EXPECT_EQ(reading->lines.empty(), c.unknown) << c.name;
-    if (c.reads == 1 || c.unknown) {
+    if (c.reads == 1 || c.unknown || c.first_kept) {
+      if (!c.unknown) EXPECT_EQ(reading->lines.at(0).words.at(0).text, c.first.at(0).text) << c.name;
       EXPECT_FLOAT_EQ(reading->view.b, image.view.b) << c.name;
       continue;
     }

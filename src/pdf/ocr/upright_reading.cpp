@@ -4,7 +4,16 @@
 #include "pdf/images/pixel_orientation.h"
 #include "pdf/objects/matrix.h"
 
-bool looks_misread(const std::vector<OcrLine>& lines, bool vertical_script) {
+namespace {
+
+struct WordShapes {
+  // Most words of two or more characters are taller than wide.
+  bool lying = false;
+  // The words' mean confidence is below kMinUprightConfidence.
+  bool doubtful = false;
+};
+
+WordShapes read_word_shapes(const std::vector<OcrLine>& lines, bool vertical_script) {
   size_t long_words = 0;
   size_t tall_words = 0;
   double confidence_sum = 0;
@@ -22,9 +31,15 @@ bool looks_misread(const std::vector<OcrLine>& lines, bool vertical_script) {
       }
     }
   }
-  const bool lying = !vertical_script && long_words > 0 && tall_words * 2 > long_words;
-  const bool unsure = confident_characters > 0 && confidence_sum / confident_characters < kMinUprightConfidence;
-  return lying || unsure;
+  return {!vertical_script && long_words > 0 && tall_words * 2 > long_words,
+          confident_characters > 0 && confidence_sum / confident_characters < kMinUprightConfidence};
+}
+
+}  // namespace
+
+bool looks_misread(const std::vector<OcrLine>& lines, bool vertical_script) {
+  const WordShapes shapes = read_word_shapes(lines, vertical_script);
+  return shapes.lying || shapes.doubtful;
 }
 
 PageMatrix turned_view(const PageMatrix& view, uint8_t quarter_turns, float width, float height) {
@@ -45,14 +60,21 @@ Result<UprightReading> read_upright(const OcrPageImage& image, const PageRecogni
   auto lines = recognize(image);
   if (!lines) return fail(std::move(lines.error()));
   UprightReading reading{std::move(*lines), image.view, false};
-  if (!orientation || !looks_misread(reading.lines, vertical_script)) return reading;
+  const WordShapes shapes = read_word_shapes(reading.lines, vertical_script);
+  if (!orientation || !(shapes.lying || shapes.doubtful)) return reading;
 
+  // Words lying on their side are surely not read upright; words that are
+  // only doubtful may be a poor upright scan, whose reading stays unless a
+  // turn reads well.
   auto told = orientation(image);
   if (!told) return fail(std::move(told.error()));
   const UprightReading unknown{{}, image.view, true};
-  if (!*told) return unknown;
+  const UprightReading as_first_read = shapes.lying ? unknown : reading;
+  if (!*told) return as_first_read;
   const PixelOrientation upright{static_cast<uint8_t>((*told)->quarter_turns % 4), false};
-  if (upright.quarter_turns == 0) return (*told)->confidence >= kSureUprightConfidence ? reading : unknown;
+  if (upright.quarter_turns == 0) {
+    return (*told)->confidence >= kSureUprightConfidence ? reading : as_first_read;
+  }
 
   OcrPageImage turned;
   turned.pixels = orient_pixels(image.pixels, image.width, image.height, upright);
@@ -63,6 +85,6 @@ Result<UprightReading> read_upright(const OcrPageImage& image, const PageRecogni
                             image.height / image.scale);
   auto turned_lines = recognize(turned);
   if (!turned_lines) return fail(std::move(turned_lines.error()));
-  if (looks_misread(*turned_lines, vertical_script)) return unknown;
+  if (looks_misread(*turned_lines, vertical_script)) return as_first_read;
   return UprightReading{std::move(*turned_lines), turned.view, false};
 }

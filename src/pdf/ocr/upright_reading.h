@@ -51,9 +51,11 @@ struct UprightReading {
 // Reads the image with recognize; when orientation is given and the words
 // look misread (looks_misread), asks orientation:
 // - a turn: the image is read again turned so; that reading is taken when
-//   it does not look misread, else the orientation counts as unknown;
+//   it does not look misread;
 // - upright with at least kSureUprightConfidence: the first reading stays;
-// - upright with less, or no answer: the orientation is unknown.
+// - otherwise, and when the turned reading looks misread too: words lying
+//   on their side leave the orientation unknown (no words); words that are
+//   only doubtful (a poor upright scan reads so too) keep the first reading.
 // Errors: those of recognize and orientation.
 Result<UprightReading> read_upright(const OcrPageImage& image, const PageRecognizer& recognize,
                                     const OrientationReader& orientation, bool vertical_script);
