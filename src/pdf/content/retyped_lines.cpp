@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "lib/unicode_text.h"
 #include "pdf/content/content_geometry.h"
 #include "pdf/content/operator_edits.h"
 
@@ -17,19 +18,11 @@ const std::set<std::string, std::less<>> kShowOperators = {"Tj", "TJ"};
 
 ContentOperation raw(std::string text) { return ContentOperation{.op = {}, .operands = {}, .text = std::move(text)}; }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
-
 // Whether the operation opens a group: this program's mark, no properties.
 bool opens_line(const OperationView& operation) {
   if (operation.op != "BMC") return false;
-  std::string_view text = trimmed(operation.text);
-  if (!text.ends_with("BMC")) return false;
-  text.remove_suffix(3);
-  return trimmed(text) == kRetypedLineMark;
+  const std::string text = trim_white_space(operation.text);
+  return text.ends_with("BMC") && trim_white_space(std::string_view(text).substr(0, text.size() - 3)) == kRetypedLineMark;
 }
 
 std::optional<float> number_operand(const OperationView& operation, size_t index) {
@@ -86,9 +79,11 @@ std::optional<RetypedLine> line_at(const PageDrawing& drawing, size_t open) {
   // Its objects: texts of one text block, one after the other, all under
   // the same matrix, and no other object.
   bool found = false;
-  for (size_t k = 0; k < drawing.objects.size(); ++k) {
+  // The objects are in content order: from the first that ends after the mark.
+  auto from = std::ranges::lower_bound(drawing.objects, open, {}, &DrawnObject::last);
+  for (size_t k = static_cast<size_t>(from - drawing.objects.begin()); k < drawing.objects.size(); ++k) {
     const DrawnObject& object = drawing.objects[k];
-    if (object.last < open || object.first > line.close) continue;
+    if (object.first > line.close) break;
     if (object.kind != DrawnKind::text || !object.in_text_block || object.text_clips || object.first <= open + 1 ||
         object.last >= i) {
       return std::nullopt;
