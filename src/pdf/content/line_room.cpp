@@ -58,18 +58,41 @@ float em_of(const AffineMatrix& text, float font_size) { return font_size * std:
 
 }  // namespace
 
-std::optional<size_t> next_text_on_line(const PageCensus& census, size_t index, const AffineMatrix& text,
+namespace {
+
+// The box around the boxes of [first, end) along frame; none without one.
+std::optional<LineExtent> extent_of(const PageCensus& census, size_t first, size_t end, const LineFrame& frame) {
+  std::optional<LineExtent> around;
+  for (size_t j = first; j < end && j < census.size(); ++j) {
+    if (!census[j].bounds) continue;
+    const LineExtent box = extent_in(frame, *census[j].bounds);
+    if (!around) {
+      around = box;
+      continue;
+    }
+    around->left = std::min(around->left, box.left);
+    around->right = std::max(around->right, box.right);
+    around->bottom = std::min(around->bottom, box.bottom);
+    around->top = std::max(around->top, box.top);
+  }
+  return around;
+}
+
+}  // namespace
+
+std::optional<size_t> next_text_on_line(const PageCensus& census, size_t first, size_t end, const AffineMatrix& text,
                                         float font_size) {
   const auto frame = frame_of(text);
   const float em = em_of(text, font_size);
-  if (!frame || !(em > 0) || index >= census.size() || !census[index].bounds) return std::nullopt;
-  const LineExtent own = extent_in(*frame, *census[index].bounds);
+  if (!frame || !(em > 0)) return std::nullopt;
+  const auto own = extent_of(census, first, end, *frame);
+  if (!own) return std::nullopt;
   const float band_bottom = kBandBottom * em, band_top = kBandTop * em;
-  const float middle = 0.5f * (own.left + own.right);
+  const float middle = 0.5f * (own->left + own->right);
   std::optional<size_t> next;
   float next_left = 0;
   for (size_t j = 0; j < census.size(); ++j) {
-    if (j == index || census[j].type != kFpdfPageObjText || !census[j].bounds) continue;
+    if ((j >= first && j < end) || census[j].type != kFpdfPageObjText || !census[j].bounds) continue;
     const LineExtent other = extent_in(*frame, *census[j].bounds);
     if (!(other.left > middle) || !on_the_line(other, band_bottom, band_top)) continue;
     if (!next || other.left < next_left) {
@@ -78,6 +101,14 @@ std::optional<size_t> next_text_on_line(const PageCensus& census, size_t index, 
     }
   }
   return next;
+}
+
+std::optional<float> reach_of_boxes(const PageCensus& census, size_t first, size_t end, const AffineMatrix& text) {
+  const auto frame = frame_of(text);
+  if (!frame) return std::nullopt;
+  const auto around = extent_of(census, first, end, *frame);
+  if (!around) return std::nullopt;
+  return around->right / std::hypot(text.a, text.b);
 }
 
 float reach_before(const AffineMatrix& text, float font_size, float next_x, float next_y) {

@@ -14,14 +14,20 @@
 // separate words.
 inline constexpr float kKeptGapBeforeNextText = 0.25f;
 
-// The text object that stands next on the line of the one at index of
-// census (page space boxes): the nearest, by the left edge of its box, of
-// those whose box stands across the line's band and begins past the middle
-// of this one. text is the object's matrix from text space to page space as
-// PDFium gives it (the font size apart, the horizontal scaling applied),
-// font_size its font size. None when there is none, or the matrix is flat.
-std::optional<size_t> next_text_on_line(const PageCensus& census, size_t index, const AffineMatrix& text,
+// The text object that stands next on the line of the objects [first, end)
+// of census (page space boxes; one text object, or the parts of one line):
+// the nearest, by the left edge of its box, of the others whose box stands
+// across the line's band and begins past the middle of theirs. text is the
+// matrix of the first's text from text space to page space as PDFium gives
+// it (the font size apart, the horizontal scaling applied), font_size its
+// font size. None when there is none, or the matrix is flat.
+std::optional<size_t> next_text_on_line(const PageCensus& census, size_t first, size_t end, const AffineMatrix& text,
                                         float font_size);
+
+// How far along the baseline of text (as above) from its origin the boxes
+// of the objects [first, end) of census reach, in units of text's x axis;
+// none when none of them has a box or the matrix is flat.
+std::optional<float> reach_of_boxes(const PageCensus& census, size_t first, size_t end, const AffineMatrix& text);
 
 // How far from its origin, along its baseline, the text drawn through text
 // (as above) may reach: to kKeptGapBeforeNextText of the font size before

@@ -15,13 +15,22 @@
 #include "pdf/content/operator_edits.h"
 #include "pdf/content/page_census.h"
 #include "pdf/content/page_operations.h"
+#include "pdf/content/retyped_lines.h"
 #include "pdf/history/edit_protocol.h"
 #include "pdf/rewrite/object_document.h"
 #include "pdf/rewrite/object_layer_call.h"
+#include "pdf/text/text_find.h"
 
 namespace {
 
 using OperationsEdit = std::move_only_function<Result<OperationsChange>(const PageDrawing&, const DrawnObject&)>;
+
+// The objects an edit moves or takes out, [first, end): the one addressed,
+// or the texts of the retyped line it belongs to.
+struct MovedObjects {
+  size_t first = 0;
+  size_t end = 0;
+};
 
 // The snapshot with the page's operations changed by edit; before is what
 // PDFium lists on the page now.
@@ -30,14 +39,19 @@ Result<SharedBytes> rewrite_page_operations(const OpenDocument& document, const 
                                             OperationsEdit& edit) {
   auto objects = load_for_rewrite(snapshot, document.password);
   if (!objects) return fail(std::move(objects.error()));
+  bool unchanged = false;
   auto changed = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
     auto drawing = read_loaded_page_drawing(objects->qpdf(), page, before);
     if (!drawing) return fail(std::move(drawing.error()));
     auto change = edit(*drawing, drawing->objects[index]);
     if (!change) return fail(std::move(change.error()));
+    unchanged = change->changes_nothing();
+    if (unchanged) return {};
     return write_page_operations(drawing->page, drawing->operations, *change);
   });
   if (!changed) return fail(std::move(changed.error()));
+  // Nothing to change: the snapshot itself tells the edit protocol so.
+  if (unchanged) return snapshot;
   return save_after_rewrite(*objects);
 }
 
@@ -99,9 +113,7 @@ Result<Json> move_object(Engine& engine, DocumentId id, uint32_t page, uint32_t 
 
   PageCensus before;
   AffineMatrix transform;
-  OperationsEdit edit = [&](const PageDrawing& drawing, const DrawnObject& object) {
-    return move_drawn_object(drawing.operations, object, transform, drawing.fonts);
-  };
+  MovedObjects moved{index, index + 1};
   return apply_bytes_edit(
       engine, id, "move_object",
       [&](const OpenDocument& doc, const SharedBytes& snapshot) -> Result<SharedBytes> {
@@ -115,25 +127,63 @@ Result<Json> move_object(Engine& engine, DocumentId id, uint32_t page, uint32_t 
         auto bounds = page_object_view_bounds(api, *object, view);
         if (!bounds) return fail(std::move(bounds.error()));
         const bool is_text = api.FPDFPageObj_GetType(*object) == kFpdfPageObjText;
-        auto moved = move_transform(as_affine(view), *bounds, rect, is_text);
-        if (!moved) return fail(std::move(moved.error()));
-        transform = *moved;
+        auto transform_for = [&](const Rect& from) { return move_transform(as_affine(view), from, rect, is_text); };
+        auto first_transform = transform_for(*bounds);
+        if (!first_transform) return fail(std::move(first_transform.error()));
+        transform = *first_transform;
         before = loaded_page_census(api, loaded->get(), CensusTexts::none());
         // Into the place where it is: nothing to change.
-        if (index < before.size() && before[index].bounds && leaves_in_place(*before[index].bounds, transform)) {
-          return snapshot;
-        }
+        auto stays = [&](size_t first, size_t end) {
+          std::optional<std::array<float, 4>> around;
+          for (size_t k = first; k < end && k < before.size(); ++k) {
+            if (!before[k].bounds) return false;
+            const std::array<float, 4>& box = *before[k].bounds;
+            if (!around) around = box;
+            (*around)[0] = std::min((*around)[0], box[0]);
+            (*around)[1] = std::min((*around)[1], box[1]);
+            (*around)[2] = std::max((*around)[2], box[2]);
+            (*around)[3] = std::max((*around)[3], box[3]);
+          }
+          return around && leaves_in_place(*around, transform);
+        };
+        OperationsEdit edit = [&](const PageDrawing& drawing, const DrawnObject& drawn) -> Result<OperationsChange> {
+          const std::optional<RetypedLine> line = retyped_line_of(drawing, index);
+          if (!line) {
+            if (stays(index, index + 1)) return OperationsChange{};
+            return move_drawn_object(drawing.operations, drawn, transform, drawing.fonts);
+          }
+          // A retyped line moves as one: from the bounds of all its texts.
+          moved = {line->first, line->end};
+          Rect all = *bounds;
+          for (size_t k = line->first; k < line->end; ++k) {
+            auto part = page_object_at(api, loaded->get(), static_cast<uint32_t>(k));
+            auto more = part ? page_object_view_bounds(api, *part, view) : fail(std::move(part.error()));
+            if (!more) return fail(std::move(more.error()));
+            all = union_rect(all, *more);
+          }
+          auto line_transform = transform_for(all);
+          if (!line_transform) return fail(std::move(line_transform.error()));
+          transform = *line_transform;
+          if (stays(line->first, line->end)) return OperationsChange{};
+          auto change = moved_line(drawing, *line, transform);
+          if (!change) return fail(unsafe_edit_error("the move cannot be written"));
+          return std::move(*change);
+        };
         return rewrite_page_operations(doc, snapshot, page, index, before, edit);
       },
       [&](const PdfiumDocument& unchanged, const PdfiumDocument& changed) -> Status {
         auto after = page_census(changed.api(), changed.get(), page, CensusTexts::none());
         if (!after) return fail(std::move(after.error()));
         return compared_with_page_before(before, unchanged, page, [&](const PageCensus& was) -> Status {
-          if (index >= was.size() || after->size() != was.size() ||
-              !moved_as_asked(was[index], (*after)[index], transform)) {
+          if (moved.end > was.size() || after->size() != was.size()) {
             return fail(unsafe_edit_error("the object would not move as asked"));
           }
-          return check_untouched_objects(was, *after, index, 1);
+          for (size_t k = moved.first; k < moved.end; ++k) {
+            if (!moved_as_asked(was[k], (*after)[k], transform)) {
+              return fail(unsafe_edit_error("the object would not move as asked"));
+            }
+          }
+          return check_untouched_objects(was, *after, moved.first, moved.end - moved.first);
         });
       });
 }
@@ -143,7 +193,13 @@ Result<Json> delete_object(Engine& engine, DocumentId id, uint32_t page, uint32_
   if (!checked) return fail(std::move(checked.error()));
 
   PageCensus before;
-  OperationsEdit edit = [](const PageDrawing& drawing, const DrawnObject& object) {
+  MovedObjects removed{index, index + 1};
+  OperationsEdit edit = [&](const PageDrawing& drawing, const DrawnObject& object) -> Result<OperationsChange> {
+    // A retyped line goes as one.
+    if (auto line = retyped_line_of(drawing, index)) {
+      removed = {line->first, line->end};
+      return deleted_line(*line);
+    }
     return delete_drawn_object(drawing.operations, object, drawing.fonts);
   };
   return apply_bytes_edit(
@@ -158,8 +214,9 @@ Result<Json> delete_object(Engine& engine, DocumentId id, uint32_t page, uint32_
         auto after = page_census(changed.api(), changed.get(), page, CensusTexts::none());
         if (!after) return fail(std::move(after.error()));
         return compared_with_page_before(before, unchanged, page, [&](const PageCensus& was) -> Status {
-          if (after->size() + 1 != was.size()) return fail(unsafe_edit_error("other objects would go too"));
-          return check_untouched_objects(was, *after, index, 1);
+          const size_t count = removed.end - removed.first;
+          if (after->size() + count != was.size()) return fail(unsafe_edit_error("other objects would go too"));
+          return check_untouched_objects(was, *after, removed.first, count);
         });
       });
 }

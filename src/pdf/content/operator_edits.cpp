@@ -64,6 +64,17 @@ Status check_path(const std::vector<OperationView>& operations, const DrawnObjec
 
 }  // namespace
 
+Result<ContentOperation> moving_matrix(const AffineMatrix& ctm, const AffineMatrix& page_transform) {
+  auto from_page = invert_matrix(ctm);
+  if (!from_page) return fail(unsafe_edit_error("the object is drawn through a flat matrix"));
+  // In the object's own space: to the page, the move, and back.
+  const AffineMatrix local = matrix_concat(matrix_concat(ctm, page_transform), *from_page);
+  for (float v : {local.a, local.b, local.c, local.d, local.e, local.f}) {
+    if (!std::isfinite(v) || std::fabs(v) > 1e9f) return fail(unsafe_edit_error("the move cannot be written"));
+  }
+  return raw(matrix_text(local));
+}
+
 std::vector<ContentOperation> line_move_of(const ContentOperation& show) {
   if (show.op == "'") return {raw("T*")};
   if (show.op == "\"" && show.operands.size() == 3) {
@@ -91,13 +102,8 @@ Result<OperationsChange> move_drawn_object(const std::vector<OperationView>& ope
   if (object.kind == DrawnKind::path) {
     if (auto checked = check_path(operations, object); !checked) return fail(std::move(checked.error()));
   }
-  auto from_page = invert_matrix(object.ctm);
-  if (!from_page) return fail(unsafe_edit_error("the object is drawn through a flat matrix"));
-  // In the object's own space: to the page, the move, and back.
-  const AffineMatrix local = matrix_concat(matrix_concat(object.ctm, page_transform), *from_page);
-  for (float v : {local.a, local.b, local.c, local.d, local.e, local.f}) {
-    if (!std::isfinite(v) || std::fabs(v) > 1e9f) return fail(unsafe_edit_error("the move cannot be written"));
-  }
+  auto local = moving_matrix(object.ctm, page_transform);
+  if (!local) return fail(std::move(local.error()));
 
   OperationsChange change{.first = object.first, .end = object.last + 1, .replacement = {}};
   std::vector<ContentOperation>& out = change.replacement;
@@ -112,7 +118,7 @@ Result<OperationsChange> move_drawn_object(const std::vector<OperationView>& ope
     if (kept.forward) out.push_back(*kept.forward);
   }
   out.push_back(raw("q"));
-  out.push_back(raw(matrix_text(local)));
+  out.push_back(std::move(*local));
   if (object.kind == DrawnKind::text) {
     if (kept.back) out.push_back(*kept.back);
     out.push_back(shown_string(drawing));

@@ -9,6 +9,12 @@
 #include "lib/command_error.h"
 #include "pdf/content/drawn_objects.h"
 
+// The "cm" that, written where ctm is in force, draws what follows through
+// page_transform (page space, applied after where it is drawn now).
+// "CONTENT_EDIT_UNSAFE" when ctm cannot be inverted or the matrix cannot be
+// written.
+Result<ContentOperation> moving_matrix(const AffineMatrix& ctm, const AffineMatrix& page_transform);
+
 // What a text-showing operation does before it shows its string: "'" moves
 // to the next line, the double quote also sets word and character spacing;
 // nothing for "Tj" and "TJ".

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "lib/unicode_text.h"
 #include "pdf/redact/metrics/pdf_font_metrics.h"
@@ -136,6 +137,52 @@ std::vector<Step> middle_steps(const std::vector<ShownPiece>& pieces, const std:
   return steps;
 }
 
+// The pieces with the characters of groups, missing of the codes reading
+// nothing: a reader drops a blank that follows another, so codes that show
+// a blank (blank_codes, or the code of the blank just read) and stand after
+// a blank (or first, after whatever came before the object) read nothing
+// where a code is missing. None when the groups do not line up so.
+std::optional<std::vector<ShownPiece>> lined_up_pieces(const std::vector<ShownPiece>& pieces,
+                                                       const std::vector<ReadGroup>& groups, size_t missing,
+                                                       const std::set<uint32_t>& blank_codes) {
+  auto blank = [](const ReadGroup& group) {
+    return group.characters.size() == 1 && is_white_space(group.characters[0]);
+  };
+  std::vector<ShownPiece> out;
+  size_t g = 0;
+  std::optional<uint32_t> last_blank;
+  for (ShownPiece piece : pieces) {
+    if (piece.kind == ShownPiece::Kind::code) {
+      const bool after_blank = g == 0 || blank(groups[g - 1]) || (g < groups.size() && groups[g].gap_before);
+      const bool shows_blank = blank_codes.contains(piece.code) || last_blank == piece.code;
+      if (missing > 0 && after_blank && shows_blank && (g == groups.size() || !blank(groups[g]))) {
+        piece.characters.assign(1, U' ');
+        --missing;
+      } else {
+        if (g == groups.size()) return std::nullopt;
+        if (groups[g].gap_before) out.push_back({.kind = ShownPiece::Kind::gap, .characters = U" "});
+        piece.characters = groups[g].characters;
+        ++g;
+      }
+      if (piece.characters.size() == 1 && is_white_space(piece.characters[0])) last_blank = piece.code;
+    }
+    out.push_back(std::move(piece));
+  }
+  if (g != groups.size() || missing != 0) return std::nullopt;
+  return out;
+}
+
+// Whether each code reads the same characters wherever it reads any.
+bool codes_read_alike(const std::vector<ShownPiece>& pieces) {
+  std::map<uint32_t, const std::u32string*> read;
+  for (const ShownPiece& piece : pieces) {
+    if (piece.kind != ShownPiece::Kind::code || piece.characters.empty()) continue;
+    auto [at, added] = read.emplace(piece.code, &piece.characters);
+    if (!added && *at->second != piece.characters) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<ShownPiece> shown_pieces(const ContentOperation& show, uint32_t code_length) {
@@ -165,40 +212,21 @@ bool read_into_pieces(std::vector<ShownPiece>& pieces, const std::vector<ReadCha
                       const std::set<uint32_t>& blank_codes) {
   size_t codes = 0;
   for (const ShownPiece& piece : pieces) codes += piece.kind == ShownPiece::Kind::code;
-  std::vector<ReadGroup> groups = read_groups(read, true);
-  if (groups.size() > codes || (groups.size() < codes && blank_codes.empty())) groups = read_groups(read, false);
-  if (groups.size() > codes) return false;
-  // A reader drops a blank that follows another: codes that show a blank
-  // (blank_codes, or the code of the blank just read) and stand after a
-  // blank (or first, after whatever came before the object) read nothing
-  // where a code is missing.
-  size_t missing = codes - groups.size();
-  auto blank = [](const ReadGroup& group) {
-    return group.characters.size() == 1 && is_white_space(group.characters[0]);
-  };
-  std::vector<ShownPiece> out;
-  size_t g = 0;
-  std::optional<uint32_t> last_blank;
-  for (ShownPiece piece : pieces) {
-    if (piece.kind == ShownPiece::Kind::code) {
-      const bool after_blank = g == 0 || blank(groups[g - 1]) || (g < groups.size() && groups[g].gap_before);
-      const bool shows_blank = blank_codes.contains(piece.code) || last_blank == piece.code;
-      if (missing > 0 && after_blank && shows_blank && (g == groups.size() || !blank(groups[g]))) {
-        piece.characters.assign(1, U' ');
-        --missing;
-      } else {
-        if (g == groups.size()) return false;
-        if (groups[g].gap_before) out.push_back({.kind = ShownPiece::Kind::gap, .characters = U" "});
-        piece.characters = groups[g].characters;
-        ++g;
-      }
-      if (piece.characters.size() == 1 && is_white_space(piece.characters[0])) last_blank = piece.code;
+  // Read by glyph origins first (a ligature's letters are one code's), then
+  // character by character; a reading is taken only when every code reads
+  // the same wherever it stands, which a reading shifted by a code (a
+  // ligature's letters taken for two codes where the reader dropped a blank)
+  // does not.
+  for (bool by_origin : {true, false}) {
+    const std::vector<ReadGroup> groups = read_groups(read, by_origin);
+    if (groups.size() > codes) continue;
+    auto lined_up = lined_up_pieces(pieces, groups, codes - groups.size(), blank_codes);
+    if (lined_up && codes_read_alike(*lined_up)) {
+      pieces = std::move(*lined_up);
+      return true;
     }
-    out.push_back(std::move(piece));
   }
-  if (g != groups.size() || missing != 0) return false;
-  pieces = std::move(out);
-  return true;
+  return false;
 }
 
 std::u32string pieces_text(const std::vector<ShownPiece>& pieces) {
@@ -285,15 +313,25 @@ std::vector<PlannedPiece> plan_retype(const std::vector<ShownPiece>& pieces, std
     switch (step.kind) {
       case Step::Kind::keep: {
         flush();
-        for (float value : leading(step.index)) out.push_back({.kind = PlannedPiece::Kind::adjustment, .adjustment = value});
         const ShownPiece& token = pieces[tokens[step.index]];
+        if (token.foreign) {
+          // Shown again in the font it was shown in, without adjustments.
+          if (token.characters.empty()) break;
+          if (!out.empty() && out.back().kind == PlannedPiece::Kind::foreign) {
+            out.back().foreign += token.characters;
+          } else {
+            out.push_back({.kind = PlannedPiece::Kind::foreign, .foreign = token.characters});
+          }
+          break;
+        }
+        for (float value : leading(step.index)) out.push_back({.kind = PlannedPiece::Kind::adjustment, .adjustment = value});
         if (token.kind == ShownPiece::Kind::code) out.push_back({.kind = PlannedPiece::Kind::code, .code = token.code});
         break;
       }
       case Step::Kind::drop:
         // A gap that goes takes its room with it; what stood before a
         // dropped code stays, at the end of the change.
-        if (pieces[tokens[step.index]].kind == ShownPiece::Kind::code) {
+        if (pieces[tokens[step.index]].kind == ShownPiece::Kind::code && !pieces[tokens[step.index]].foreign) {
           for (float value : leading(step.index)) held += value;
         }
         break;

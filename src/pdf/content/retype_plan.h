@@ -30,6 +30,9 @@ struct ShownPiece {
   // reads nothing from). A gap: the blank a reader puts in before the next
   // code, where the adjustments or spacing before it leave room for one.
   std::u32string characters;
+  // A code of another font than the text's own: a character a retyped
+  // line shows in a font of the system, shown in one again where kept.
+  bool foreign = false;
 };
 
 // The codes (of code_length bytes) and adjustments the operation shows with
@@ -41,8 +44,9 @@ std::vector<ShownPiece> shown_pieces(const ContentOperation& show, uint32_t code
 // put a blank before. The letters of one code share their glyph's origin;
 // a reader drops a blank right after another, so a code of blank_codes (the
 // font's codes known to show a blank) standing after a blank may have read
-// nothing. A reading that does not line up with the codes so leaves pieces
-// as they were and gives false.
+// nothing. A reading is taken only when each code reads the same wherever
+// it stands; one that does not line up with the codes so leaves pieces as
+// they were and gives false.
 bool read_into_pieces(std::vector<ShownPiece>& pieces, const std::vector<ReadCharacter>& read,
                       const std::set<uint32_t>& blank_codes = {});
 
@@ -63,9 +67,10 @@ using CodeLookup = std::function<std::optional<uint32_t>(char32_t)>;
 
 // The pieces that show text where pieces stood: the characters pieces
 // already show (matched as a longest common sequence, blanks matching gaps)
-// keep their codes and the adjustments before them; a new character takes
-// the code code_for gives, a new blank without one the adjustment
-// new_gap (a word's gap), any other character goes to a foreign piece.
+// keep their codes and the adjustments before them (foreign ones stay
+// foreign pieces); a new character takes the code code_for gives, a new
+// blank without one the adjustment new_gap (a word's gap), any other
+// character goes to a foreign piece.
 // Blanks without a code after the last other character are left out.
 std::vector<PlannedPiece> plan_retype(const std::vector<ShownPiece>& pieces, std::u32string_view text,
                                       const CodeLookup& code_for, float new_gap);

@@ -137,7 +137,8 @@ Result<std::vector<ShownRun>> embed_runs(ObjectDocument& document, QPDFObjectHan
 }
 
 Result<OperationsChange> show_instead(const std::vector<OperationView>& operations, const DrawnObject& object,
-                                      const std::vector<ContentOperation>& body, QPDFObjectHandle fonts) {
+                                      const std::vector<ContentOperation>& body, QPDFObjectHandle fonts,
+                                      bool several_fonts) {
   if (object.kind != DrawnKind::text || !object.in_text_block) {
     return fail(unsafe_edit_error("the text is shown outside a text block"));
   }
@@ -152,9 +153,8 @@ Result<OperationsChange> show_instead(const std::vector<OperationView>& operatio
     advance = std::move(in_place.back());
     in_place.pop_back();
   }
-  in_place.push_back(raw("q"));  // after the "T*" of a quote operator
-  in_place.insert(in_place.end(), body.begin(), body.end());
-  in_place.push_back(raw("Q"));
+  // After the "T*" of a quote operator.
+  for (ContentOperation& op : enclosed_line({}, body, several_fonts)) in_place.push_back(std::move(op));
   if (advance) in_place.push_back(std::move(*advance));
   return change;
 }
@@ -182,6 +182,24 @@ Result<OperationsChange> recoloured(const PageDrawing& drawing, size_t index, co
   return change;
 }
 
+std::vector<ContentOperation> in_several_fonts(const std::optional<RgbaBytes>& color, const TextShowState& own,
+                                               std::vector<ContentOperation> body) {
+  std::vector<ContentOperation> out;
+  if (color) out.push_back(raw(fill_color(*color)));
+  for (ContentOperation& op : line_spacing(own)) out.push_back(std::move(op));
+  for (ContentOperation& op : body) out.push_back(std::move(op));
+  return out;
+}
+
+OperationsChange recoloured_line(const std::vector<OperationView>& operations, const RetypedLine& line,
+                                 const RgbaBytes& color) {
+  std::vector<ContentOperation> body = line_body(operations, line);
+  body.insert(body.begin(), raw(fill_color(color)));
+  return OperationsChange{.first = line.open,
+                          .end = line.close + 1,
+                          .replacement = enclosed_line(line_prefix(operations, line, true), body, true)};
+}
+
 FontDescription font_description(QPDFObjectHandle font) {
   FontDescription description;
   if (!font.isDictionary()) return description;
@@ -204,7 +222,7 @@ float fitted_scale(const std::vector<ShownPiece>& pieces, const FontMetrics& met
                    const std::vector<SharedFont>& fonts) {
   float own = 0, stand_in = 0;
   for (const ShownPiece& piece : pieces) {
-    if (piece.kind != ShownPiece::Kind::code || piece.characters.size() != 1) continue;
+    if (piece.kind != ShownPiece::Kind::code || piece.foreign || piece.characters.size() != 1) continue;
     const char32_t c = piece.characters[0];
     if (is_white_space(c)) continue;
     auto font = std::ranges::find_if(fonts, [c](const SharedFont& f) { return has_glyph(*f, c); });
@@ -335,6 +353,10 @@ std::optional<std::vector<ContentOperation>> planned_body(const PageDrawing& dra
   return body;
 }
 
+bool has_foreign_pieces(const std::vector<PlannedPiece>& plan) {
+  return std::ranges::any_of(plan, [](const PlannedPiece& piece) { return piece.kind == PlannedPiece::Kind::foreign; });
+}
+
 std::optional<SharedFont> same_program(QPDFObjectHandle font, const FontMetrics& metrics,
                                        const std::vector<ShownPiece>& pieces, const std::vector<SharedFont>& fonts) {
   if (fonts.empty() || metrics.code_length != 2 || !font.isDictionary() ||
@@ -371,9 +393,8 @@ FontMetrics subset_metrics(const LoadedFont& font, std::u32string_view character
   return metrics;
 }
 
-CodeLookup own_font_codes(const PageDrawing& drawing, size_t index,
+CodeLookup own_font_codes(const PageDrawing& drawing, const std::string& font,
                           const std::vector<std::pair<size_t, std::vector<ShownPiece>>>& read_pieces) {
-  const std::string& font = drawing.objects[index].text_state.font;
   QPDFObjectHandle fonts = drawing.fonts;
   if (!fonts.isDictionary() || !fonts.hasKey(font)) return [](char32_t) { return std::optional<uint32_t>(); };
   QPDFObjectHandle dictionary = fonts.getKey(font);
@@ -383,7 +404,7 @@ CodeLookup own_font_codes(const PageDrawing& drawing, size_t index,
   for (const auto& [j, pieces] : read_pieces) {
     if (j >= drawing.objects.size() || drawing.objects[j].text_state.font != font) continue;
     for (const ShownPiece& piece : pieces) {
-      if (piece.kind != ShownPiece::Kind::code || piece.characters.size() != 1) continue;
+      if (piece.kind != ShownPiece::Kind::code || piece.foreign || piece.characters.size() != 1) continue;
       auto [at, added] = codes->emplace(piece.characters[0], piece.code);
       if (!added && at->second != piece.code) ambiguous.insert(piece.characters[0]);
     }

@@ -20,6 +20,7 @@
 #include "pdf/content/content_inputs.h"
 #include "pdf/content/drawn_objects.h"
 #include "pdf/content/retype_plan.h"
+#include "pdf/content/retyped_lines.h"
 #include "pdf/fonts/font_look.h"
 #include "pdf/fonts/font_runs.h"
 #include "pdf/redact/metrics/pdf_font_metrics.h"
@@ -41,16 +42,30 @@ Result<std::vector<ShownRun>> embed_runs(ObjectDocument& document, QPDFObjectHan
 // The change of the operations that replaces the text object's operation
 // by body, drawn inside "q" ... "Q" from the text position where the old
 // text started; body must leave the text position where it found it (under
-// a "Q" that does not restore it). "CONTENT_EDIT_UNSAFE" as for a delete,
-// and for text shown outside a text block.
+// a "Q" that does not restore it). A body in several fonts (as
+// in_several_fonts makes it) goes inside the mark that keeps it one object
+// (retyped_lines.h). "CONTENT_EDIT_UNSAFE" as for a delete, and for text
+// shown outside a text block.
 Result<OperationsChange> show_instead(const std::vector<OperationView>& operations, const DrawnObject& object,
-                                      const std::vector<ContentOperation>& body, QPDFObjectHandle fonts);
+                                      const std::vector<ContentOperation>& body, QPDFObjectHandle fonts,
+                                      bool several_fonts = false);
+
+// The body of a line in several fonts: in color (none: in the fill colour
+// in force), the spacing and scaling of own (its own text state) set, then
+// body, which sets the font first and leaves no colour of its own.
+std::vector<ContentOperation> in_several_fonts(const std::optional<RgbaBytes>& color, const TextShowState& own,
+                                               std::vector<ContentOperation> body);
 
 // The change that shows the text object's operation (at index of drawing)
 // as it is, only filled with color: it keeps its advance, so nothing else
 // moves, also where the next text of its block starts from its end.
 // "CONTENT_EDIT_UNSAFE" when that advance is needed and cannot be measured.
 Result<OperationsChange> recoloured(const PageDrawing& drawing, size_t index, const RgbaBytes& color);
+
+// The change that shows a retyped line (retyped_lines.h) as it is, only
+// filled with color.
+OperationsChange recoloured_line(const std::vector<OperationView>& operations, const RetypedLine& line,
+                                 const RgbaBytes& color);
 
 // What a PDF font dictionary (a "/Font" resource) says of its look; a
 // composite font's descendant's descriptor counts.
@@ -103,6 +118,9 @@ std::optional<std::vector<ContentOperation>> planned_body(const PageDrawing& dra
                                                           const std::optional<PlanFont>& font = std::nullopt,
                                                           std::optional<float> widest = std::nullopt);
 
+// Whether a plan shows characters in other fonts than its own.
+bool has_foreign_pieces(const std::vector<PlannedPiece>& plan);
+
 // The system font the object's font is a subset of, when it is one this
 // program embeds (Type0, Identity-H, glyph ids as codes) and the first of
 // fonts gives every code of pieces whose characters are known the glyph id
@@ -113,11 +131,11 @@ std::optional<SharedFont> same_program(QPDFObjectHandle font, const FontMetrics&
 // The metrics of a glyph-id-keeping subset of font with these characters.
 FontMetrics subset_metrics(const LoadedFont& font, std::u32string_view characters);
 
-// The code of each character the page shows in the font the object at index
-// is drawn with: learned from the pieces of every object in that font whose
+// The code of each character the page shows in font (a "/Font" resource
+// name): learned from the pieces of every object in that font whose
 // characters were read (read_pieces, by drawn index; a character shown by
 // two codes, or a code of no width, teaches nothing), and for a simple font
 // the viewer supplies itself with a standard encoding, the ASCII codes its
 // widths give a width.
-CodeLookup own_font_codes(const PageDrawing& drawing, size_t index,
+CodeLookup own_font_codes(const PageDrawing& drawing, const std::string& font,
                           const std::vector<std::pair<size_t, std::vector<ShownPiece>>>& read_pieces);

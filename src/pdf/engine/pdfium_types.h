@@ -14,6 +14,7 @@ typedef struct fpdf_textpage_t__* FPDF_TEXTPAGE;
 typedef struct fpdf_bitmap_t__* FPDF_BITMAP;
 typedef struct fpdf_form_handle_t__* FPDF_FORMHANDLE;
 typedef struct fpdf_pageobject_t__* FPDF_PAGEOBJECT;
+typedef struct fpdf_pageobjectmark_t__* FPDF_PAGEOBJECTMARK;
 typedef struct fpdf_link_t__* FPDF_LINK;
 typedef struct fpdf_pagelink_t__* FPDF_PAGELINK;
 typedef struct fpdf_action_t__* FPDF_ACTION;

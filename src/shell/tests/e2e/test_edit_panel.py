@@ -124,6 +124,7 @@ class EditPanelTest(DisplayTestCase):
         cls.blank = make_blank_pdf(files / "Blank.pdf")
         cls.open_image = make_open_image_pdf(files / "OpenImage.pdf")
         cls.no_metrics = make_no_metrics_pdf(files / "NoMetrics.pdf")
+        cls.form_letter = make_text_pdf(files / "FormLetter.pdf", [["Name:      Alice    Smith", "Kind regards, Jorg"]])
 
     def setUp(self):
         # Each case opens its files as they were made (one case saves the letter), whatever a case
@@ -525,6 +526,38 @@ class EditPanelTest(DisplayTestCase):
         self.assertAlmostEqual(moved["rect"]["x"], r["x"] + 100, delta=2)
         self.assertAlmostEqual(moved["rect"]["y"], r["y"] + 200, delta=2)
         self.undo()
+
+    def edit_boxes(self, page=0):
+        return self.js(f"return document.querySelectorAll('.pdf-page[data-page=\"{page}\"] .pdf-edit-box').length")
+
+    def test_m_blanks_stay_and_a_line_retyped_with_letters_its_font_lacks_stays_one_box(self):
+        self.open(self.form_letter)
+        self.open_edit_panel()
+        self.choose_tool("select")
+        # Every blank of a run shows in the text box and stays where it was.
+        name = self.text_object("Name:      Alice    Smith")
+        box = f".pdf-edit-box[data-index=\"{name['index']}\"]"
+        self.app.wait_for(f"document.querySelector('{box}') !== null", timeout=30)
+        ActionChains(self.app.driver).double_click(self.ui.find(box)).perform()
+        self.app.wait_for("document.activeElement?.classList.contains('pdf-edit-draft')")
+        self.assertEqual(self.js("return document.activeElement.value"), "Name:      Alice    Smith")
+        ActionChains(self.app.driver).send_keys(Keys.ESCAPE).perform()
+        self.retype("Name:      Alice    Smith", "Name:      Ailce    Smith")
+        kept = self.text_object("Name:      Ailce    Smith")["rect"]
+        for key in ("x", "y", "w", "h"):
+            self.assertAlmostEqual(kept[key], name["rect"][key], delta=0.5)
+
+        # Letters the page's font never shows: the line takes a system font for them and stays one box, which
+        # retypes again as a whole.
+        self.retype("Kind regards, Jorg", "Kind regards, J\u00f6rg & Zo\u00eb")
+        self.text_object("Kind regards, J\u00f6rg & Zo\u00eb")
+        self.app.wait_for(f"document.querySelectorAll('.pdf-edit-box').length === {len(self.objects())}", timeout=30)
+        self.assertEqual(self.edit_boxes(), 2)
+        self.retype("Kind regards, J\u00f6rg & Zo\u00eb", "Kind regards, J\u00f6rg & Zoe")
+        self.assertEqual([o["text"].strip() for o in self.objects()],
+                         ["Name:      Ailce    Smith", "Kind regards, J\u00f6rg & Zoe"])
+        for _ in range(3):
+            self.undo()
 
     def test_e_screenshots_of_the_panel_in_light_and_dark(self):
         self.open(self.letter)
