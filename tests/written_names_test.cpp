@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include "pdf/rewrite/name_spelling.h"
 #include "support/driver.h"
@@ -143,6 +144,33 @@ std::string warnings_other_than_stray_number_signs(const std::string& output) {
   return others;
 }
 
+// The written file holds every name of the fixture as its bytes, and each
+// line of text is drawn in its font; first_line is the first line's text.
+void expect_names_kept(const fs::path& out, const std::string& password, const std::string& first_line) {
+  const std::string option = password.empty() ? "" : " --password=" + password;
+  // qpdf warns of each "#" without two hexadecimal digits, as it does
+  // reading the fixture; of nothing else.
+  const ToolRun check = run_qpdf_tool("--check" + option + " " + out.string());
+  EXPECT_EQ(check.exit_code, 3) << check.output;
+  EXPECT_EQ(warnings_other_than_stray_number_signs(check.output), "") << check.output;
+
+  const Found found = names_in(out, password);
+  EXPECT_EQ(found.icon, kIcon.bytes);
+  std::vector<std::string> expected;
+  for (const Name& name : kListed) expected.push_back(name.bytes);
+  EXPECT_EQ(found.listed, expected);
+  EXPECT_EQ(found.entry_keys, kEntryKeys);
+  std::vector<std::string> font_keys;
+  for (const FontKey& key : kFontKeys) font_keys.push_back(key.bytes);
+  EXPECT_EQ(found.font_keys, font_keys);
+  // Every line finds its font under the name the content gives.
+  const std::string text =
+      run_tool("pdftotext" + (password.empty() ? "" : " -upw " + password) + " -f 1 -l 1 " + shell_quote(out) + " -")
+          .output;
+  EXPECT_NE(text.find(first_line), std::string::npos) << text;
+  for (size_t k = 1; k < kFontKeys.size(); ++k) EXPECT_NE(text.find(kFontKeys[k].line), std::string::npos) << text;
+}
+
 std::vector<DriverJson> then_save(int doc, const fs::path& out, std::vector<DriverJson> requests) {
   requests.push_back(request("save-" + std::to_string(doc), "pdf_save_as", {{"doc", doc}, {"path", out.string()}}));
   return requests;
@@ -256,26 +284,33 @@ TEST(WrittenNames, EveryRouteThatWritesObjectsKeepsEveryNamesBytes) {
       const DriverJson done = run.channel_events(i + 1).back();
       EXPECT_LT(done["result"]["after"], done["result"]["before"]) << done.dump();
     }
-    const std::string password = route.password.empty() ? "" : " --password=" + route.password;
-    // qpdf warns of each "#" without two hexadecimal digits, as it does
-    // reading the fixture; of nothing else.
-    const ToolRun check = run_qpdf_tool("--check" + password + " " + out.string());
-    EXPECT_EQ(check.exit_code, 3) << check.output;
-    EXPECT_EQ(warnings_other_than_stray_number_signs(check.output), "") << check.output;
-
-    const Found found = names_in(out, route.password);
-    EXPECT_EQ(found.icon, kIcon.bytes);
-    std::vector<std::string> expected;
-    for (const Name& name : kListed) expected.push_back(name.bytes);
-    EXPECT_EQ(found.listed, expected);
-    EXPECT_EQ(found.entry_keys, kEntryKeys);
-    std::vector<std::string> font_keys;
-    for (const FontKey& key : kFontKeys) font_keys.push_back(key.bytes);
-    EXPECT_EQ(found.font_keys, font_keys);
-    // Every line finds its font under the name the content gives.
-    const std::string text = run_tool("pdftotext" + (route.password.empty() ? "" : " -upw " + route.password) +
-                                      " -f 1 -l 1 " + shell_quote(out) + " -").output;
-    EXPECT_NE(text.find(route.text), std::string::npos) << text;
-    for (size_t k = 1; k < kFontKeys.size(); ++k) EXPECT_NE(text.find(kFontKeys[k].line), std::string::npos) << text;
+    expect_names_kept(out, route.password, route.text);
   }
+}
+
+// PDFium learns how the file spelled a name from the file itself, also
+// where the name stands in a compressed object stream.
+TEST(WrittenNames, NamesInObjectStreamsAreWrittenAsTheFileSpelledThem) {
+  const fs::path dir = fresh_test_dir("written-names-object-streams");
+  const std::string plain = names_pdf();
+  QPDF packed;
+  packed.processMemoryFile("names.pdf", plain.data(), plain.size());
+  std::string source_bytes;
+  {
+    const NamesSpelledForWriting spelled(packed);
+    QPDFWriter writer(packed);
+    writer.setOutputMemory();
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    source_bytes.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  }
+  ASSERT_NE(source_bytes.find("/ObjStm"), std::string::npos);
+  ASSERT_EQ(source_bytes.find("/Nx#zz"), std::string::npos) << "the names are compressed";
+  const fs::path source = write_fixture(dir / "packed.pdf", source_bytes);
+  const fs::path out = dir / "saved.pdf";
+  const auto run = run_driver({request("open", "pdf_open", {{"path", source.string()}}),
+                               request("save", "pdf_save_as", {{"doc", 1}, {"path", out.string()}})});
+  ASSERT_TRUE(run.reply("save").contains("ok")) << run.reply("save").dump();
+  expect_names_kept(out, "", "Hello names");
 }
