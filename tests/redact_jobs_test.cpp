@@ -9,7 +9,13 @@
 #include <filesystem>
 #include <sstream>
 
+#include "pdf/fonts/loaded_font.h"
+#include "pdf/fonts/type0_font.h"
+#include "pdf/rewrite/object_document.h"
+#include "lib/unicode_text.h"
 #include "support/driver.h"
+#include "support/font_files.h"
+#include "support/object_documents.h"
 #include "support/fixtures.h"
 #include "support/raster.h"
 #include "support/redaction_fixtures.h"
@@ -282,6 +288,65 @@ TEST(RedactionJobs, PagesStillShowingTextUnderAMarkBecomeImages) {
   const auto text = run_tool("pdftotext " + shell_quote(out) + " -");
   EXPECT_EQ(text.output.find("W"), std::string::npos) << text.output;
 }
+
+// Two lines of polytonic Greek 16 points apart in 20-point DejaVu Sans,
+// embedded the way the program embeds fonts: "ἀλλὰ καὶ" above "θεὸς ἦν",
+// "θεὸς" under "ἀλλὰ". The font's ascent and descent span 23 points, so
+// the search's mark of "θεὸς" covers almost a third of the box that ascent
+// and descent give each glyph of "ἀλλὰ", though it ends below their
+// outlines (and below the middle of every character of the line PDFium
+// reads).
+std::string close_greek_lines_pdf() {
+  auto objects = load_for_rewrite(shared_bytes(pdf_from_objects({
+                                      "<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R >>",
+                                      "<< /Length 0 >>\nstream\n\nendstream",
+                                  })),
+                                  std::nullopt);
+  EXPECT_TRUE(objects);
+  const SharedFont font = load_font_file(kDejaVuSans, 0);
+  EXPECT_TRUE(font);
+  const std::u32string characters = decode_utf8("ἀλλὰ καὶ θεὸς ἦν");
+  auto id = embed_type0_font(*objects, *font, CharacterSet(characters.begin(), characters.end()));
+  EXPECT_TRUE(id);
+  QPDF& qpdf = objects->qpdf();
+  QPDFObjectHandle page = qpdf.getAllPages().at(0);
+  page.replaceKey("/Resources", QPDFObjectHandle::parse("<< /Font << >> >>"));
+  page.getKey("/Resources").getKey("/Font").replaceKey("/F1", qpdf.getObject(static_cast<int>(id->number), id->generation));
+  const std::string content = "BT /F1 20 Tf 40 120 Td " + glyph_hex_string(*font, "ἀλλὰ καὶ") + " Tj 0 -16 Td " +
+                              glyph_hex_string(*font, "θεὸς ἦν") + " Tj ET";
+  page.replaceKey("/Contents", qpdf.newStream(content));
+  auto saved = save_after_rewrite(*objects);
+  EXPECT_TRUE(saved);
+  return bytes_text(*saved);
+}
+
+}  // namespace
+
+TEST(RedactionJobs, GlyphsAreJudgedByTheirOwnOutlinesNotTheFontsReach) {
+  const fs::path dir = fresh_test_dir("redact_jobs_close_lines");
+  const fs::path pdf = write_fixture(dir / "in.pdf", close_greek_lines_pdf());
+  const auto found = run_driver({request("open", "pdf_open", {{"path", pdf.string()}}),
+                                 find_request("find", {{"text", "θεὸς"}}, 1), wait_for(1)});
+  const DriverJson marks = last_event(found, 1)["result"];
+  ASSERT_EQ(marks.size(), 1u) << marks.dump();
+
+  const fs::path out = dir / "out.pdf";
+  const auto applied = run_driver({request("open", "pdf_open", {{"path", pdf.string()}}),
+                                   apply_request("apply", marks, DriverJson::object(), 2), wait_for(2),
+                                   request("save", "pdf_save_as", {{"doc", 1}, {"path", out.string()}})});
+  const DriverJson done = last_event(applied, 2);
+  ASSERT_EQ(done["type"], "done") << done.dump();
+  EXPECT_EQ(done["result"]["stats"]["glyphs"], 4) << "the four letters of the marked word, no more";
+  EXPECT_EQ(done["result"]["forced"], DriverJson::array());
+  const auto text = run_tool("pdftotext " + shell_quote(out) + " -");
+  ASSERT_EQ(text.exit_code, 0) << text.output;
+  for (const char* kept : {"ἀλλὰ", "καὶ", "ἦν"}) EXPECT_NE(text.output.find(kept), std::string::npos) << kept << "\n" << text.output;
+  EXPECT_EQ(text.output.find("θεὸς"), std::string::npos) << text.output;
+}
+
+namespace {
 
 // Text drawn three million points beyond its page's box: the search marks
 // it where it is drawn, and analysis and apply accept every mark the search

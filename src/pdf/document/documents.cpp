@@ -114,7 +114,8 @@ Result<SharedBytes> document_bytes(const PdfiumDocument& pdf) {
   if (!pdf.api().FPDF_SaveAsCopy(pdf.get(), &writer, 0)) {
     return fail(error_from_pdfium("PDFIUM_ERROR", "PDFium could not save the document"));
   }
-  return SharedBytes(std::make_shared<ByteBuffer>(ByteBuffer::copy_of(writer.bytes)));
+  const Bytes saved = respell_saved_names(std::move(writer.bytes), pdf.source_names());
+  return SharedBytes(std::make_shared<ByteBuffer>(ByteBuffer::copy_of(saved)));
 }
 
 Result<SharedBytes> file_bytes(const OpenDocument& document) {

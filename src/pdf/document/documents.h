@@ -37,8 +37,9 @@ bool open_password_required(const Engine& engine, const PdfiumDocument& pdf,
 // reported as 612 x 792.
 std::vector<PageSize> read_page_sizes(const PdfiumDocument& pdf);
 
-// The document's complete current bytes (a full save, not incremental), or
-// "PDFIUM_ERROR".
+// The document's complete current bytes (a full save, not incremental),
+// its names spelled so that they read as in the bytes it was loaded from
+// (saved_names.h), or "PDFIUM_ERROR".
 Result<SharedBytes> document_bytes(const PdfiumDocument& pdf);
 
 // The bytes a save of the document writes: the kept bytes of its current

@@ -12,7 +12,8 @@ PdfiumDocument::PdfiumDocument(PdfiumDocument&& other) noexcept
       document_(std::exchange(other.document_, nullptr)),
       form_(std::exchange(other.form_, nullptr)),
       form_info_(std::move(other.form_info_)),
-      bytes_(std::move(other.bytes_)) {}
+      bytes_(std::move(other.bytes_)),
+      source_names_(std::move(other.source_names_)) {}
 
 PdfiumDocument& PdfiumDocument::operator=(PdfiumDocument&& other) noexcept {
   if (this != &other) {
@@ -22,11 +23,21 @@ PdfiumDocument& PdfiumDocument::operator=(PdfiumDocument&& other) noexcept {
     form_ = std::exchange(other.form_, nullptr);
     form_info_ = std::move(other.form_info_);
     bytes_ = std::move(other.bytes_);
+    source_names_ = std::move(other.source_names_);
   }
   return *this;
 }
 
 PdfiumDocument::~PdfiumDocument() { close(); }
+
+const SourceNames& PdfiumDocument::source_names() const {
+  if (!source_names_) {
+    const std::string_view file =
+        bytes_ ? std::string_view(reinterpret_cast<const char*>(bytes_->data()), bytes_->size()) : std::string_view();
+    source_names_ = std::make_shared<const SourceNames>(read_source_names(file));
+  }
+  return *source_names_;
+}
 
 void PdfiumDocument::set_up_form() {
   form_info_ = std::make_unique<FPDF_FORMFILLINFO>();
@@ -58,4 +69,5 @@ void PdfiumDocument::close() {
   if (document_) api_->FPDF_CloseDocument(document_);
   document_ = nullptr;
   bytes_.reset();
+  source_names_.reset();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "lib/bytes.h"
+#include "pdf/document/saved_names.h"
 #include "pdf/engine/pdfium_api.h"
 
 class PdfiumDocument {
@@ -25,6 +26,9 @@ class PdfiumDocument {
   FPDF_FORMHANDLE form() const { return form_; }
   const PdfiumApi& api() const { return *api_; }
   const SharedBytes& bytes() const { return bytes_; }
+  // What the names of the loaded bytes need when PDFium saves them
+  // (saved_names.h), read from the bytes on first use.
+  const SourceNames& source_names() const;
   explicit operator bool() const { return document_ != nullptr; }
   // Releases the form-fill handle: the document is then treated as having no
   // form.
@@ -40,6 +44,7 @@ class PdfiumDocument {
   // PDFium keeps a pointer to this block for as long as the form handle lives.
   std::unique_ptr<FPDF_FORMFILLINFO> form_info_;
   SharedBytes bytes_;
+  mutable std::shared_ptr<const SourceNames> source_names_;
 };
 
 // Owner of one loaded page.

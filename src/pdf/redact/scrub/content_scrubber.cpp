@@ -77,15 +77,22 @@ void select_font(ScrubContext& context, ScrubState& state, const ContentOperatio
   ScrubGraphicsState& gs = state.current();
   gs.font_size = operand_number(operation.operands[1]);
   gs.font.reset();
+  gs.glyph_boxes.reset();
   QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
   if (!fonts.isDictionary() || name.empty() || !fonts.hasKey(name)) return;
   QPDFObjectHandle font = fonts.getKey(name);
   if (font.isIndirect()) {
     auto& cached = context.fonts[font.getObjGen()];
-    if (!cached) cached = std::make_shared<const FontMetrics>(font_metrics(font));
+    auto& boxes = context.glyph_boxes[font.getObjGen()];
+    if (!cached) {
+      cached = std::make_shared<const FontMetrics>(font_metrics(font));
+      boxes = std::make_shared<GlyphBoxes>(font, cached);
+    }
     gs.font = cached;
+    gs.glyph_boxes = boxes;
   } else {
     gs.font = std::make_shared<const FontMetrics>(font_metrics(font));
+    gs.glyph_boxes = std::make_shared<GlyphBoxes>(font, gs.font);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "pdf/objects/color.h"
 #include "pdf/objects/matrix.h"
 #include "pdf/redact/mark_rect.h"
+#include "pdf/redact/metrics/glyph_boxes.h"
 #include "pdf/redact/metrics/pdf_font_metrics.h"
 #include "pdf/redact/pixels/pixel_redaction.h"
 #include "pdf/rewrite/content_operations.h"
@@ -57,6 +58,8 @@ struct PageBox {
 struct ScrubGraphicsState {
   AffineMatrix ctm;
   std::shared_ptr<const FontMetrics> font;
+  // The boxes of the font's own glyphs, where its program gives them.
+  std::shared_ptr<GlyphBoxes> glyph_boxes;
   float font_size = 0;
   float char_spacing = 0;
   float word_spacing = 0;
@@ -157,8 +160,9 @@ struct ScrubContext {
   QPDF& document;
   std::vector<MarkRect> marks;
   ScrubOptions options;
-  // Font metrics by font object, measured once per page.
+  // Font metrics and glyph boxes by font object, measured once per page.
   std::map<QPDFObjGen, std::shared_ptr<const FontMetrics>> fonts;
+  std::map<QPDFObjGen, std::shared_ptr<GlyphBoxes>> glyph_boxes;
   // Forms whose scrub is under way.
   std::set<QPDFObjGen> forms_in_progress;
   RedactStats counters;

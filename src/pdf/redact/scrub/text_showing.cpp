@@ -38,6 +38,32 @@ PageBox mapped_box(const AffineMatrix& matrix, float x0, float y0, float x1, flo
   return box;
 }
 
+// Whether the box meets some mark, edges included.
+bool reaches_any_mark(const PageBox& box, const std::vector<MarkRect>& marks) {
+  for (const MarkRect& mark : marks) {
+    if (mark.x1 >= box.x0 && box.x1 >= mark.x0 && mark.y1 >= box.y0 && box.y1 >= mark.y0) return true;
+  }
+  return false;
+}
+
+// The glyph's box on the page: its own outline's where the font's program
+// gives it, else the font's ascent and descent over its advance (at least
+// 0.3 wide). A glyph far from every mark is not looked up: neither box can
+// reach a mark from there.
+PageBox glyph_page_box(const ScrubContext& context, const ScrubGraphicsState& gs, const AffineMatrix& to_page,
+                       const FontMetrics& font, uint32_t code, float width) {
+  const float shown = width > 0 ? width : 0.3f;
+  const PageBox font_box = mapped_box(to_page, 0, font.descent, shown, font.ascent);
+  if (!gs.glyph_boxes) return font_box;
+  const GlyphBox region = plausible_glyph_region(width);
+  if (!reaches_any_mark(mapped_box(to_page, region.x0, region.y0, region.x1, region.y1), context.marks)) {
+    return font_box;
+  }
+  const auto own = gs.glyph_boxes->box(code);
+  if (!own) return font_box;
+  return mapped_box(to_page, own->x0, own->y0, own->x1, own->y1);
+}
+
 bool glyph_under_mark(const PageBox& box, const std::vector<MarkRect>& marks) {
   const float cx = (box.x0 + box.x1) / 2;
   const float cy = (box.y0 + box.y1) / 2;
@@ -131,9 +157,8 @@ bool scrub_per_glyph(ScrubContext& context, ScrubState& state, const FontMetrics
     };
     for (const CharCode& code : split_char_codes(font.code_length, bytes)) {
       const float w = font.width_of(code.code);
-      const float shown = w > 0 ? w : 0.3f;
       const AffineMatrix to_page = matrix_concat(matrix_concat(m1, state.text_matrix), gs.ctm);
-      const PageBox box = mapped_box(to_page, 0, font.descent, shown, font.ascent);
+      const PageBox box = glyph_page_box(context, gs, to_page, font, code.code, w);
       const float word = code.code == 32 && font.code_length == 1 ? gs.word_spacing : 0.0f;
       const float tx = (w * tfs + gs.char_spacing + word) * th;
       state.text_matrix = matrix_concat(translation(tx, 0), state.text_matrix);
