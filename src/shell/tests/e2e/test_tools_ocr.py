@@ -136,13 +136,13 @@ class OcrUnavailableTest(DisplayTestCase):
             app.quit()
 
 
-# A stand-in for tesseract that reads only doubtful words (as a scan lying
-# upside down gives) and cannot tell the page's orientation.
+# A stand-in for tesseract that reads only a doubtful word lying on its side
+# (as a scan turned a quarter gives) and cannot tell the page's orientation.
 UNTELLABLE_TESSERACT = """#!/bin/sh
 if [ "$1" = "--list-langs" ]; then printf 'List of available languages (2):\\neng\\nosd\\n'; exit 0; fi
 case "$*" in *"--psm 0"*) echo 'Too few characters. Skipping this page' >&2; exit 1 ;; esac
 printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\tword_num\\tleft\\ttop\\twidth\\theight\\tconf\\ttext\\n'
-printf '5\\t1\\t1\\t1\\t1\\t1\\t300\\t300\\t400\\t60\\t21\\tirsqaiTulcgp\\n'
+printf '5\\t1\\t1\\t1\\t1\\t1\\t300\\t300\\t60\\t400\\t21\\tirsqaiTulcgp\\n'
 """
 
 
