@@ -12,7 +12,8 @@ PdfiumDocument::PdfiumDocument(PdfiumDocument&& other) noexcept
       document_(std::exchange(other.document_, nullptr)),
       form_(std::exchange(other.form_, nullptr)),
       form_info_(std::move(other.form_info_)),
-      bytes_(std::move(other.bytes_)) {}
+      bytes_(std::move(other.bytes_)),
+      changed_in_memory_(other.changed_in_memory_) {}
 
 PdfiumDocument& PdfiumDocument::operator=(PdfiumDocument&& other) noexcept {
   if (this != &other) {
@@ -22,6 +23,7 @@ PdfiumDocument& PdfiumDocument::operator=(PdfiumDocument&& other) noexcept {
     form_ = std::exchange(other.form_, nullptr);
     form_info_ = std::move(other.form_info_);
     bytes_ = std::move(other.bytes_);
+    changed_in_memory_ = other.changed_in_memory_;
   }
   return *this;
 }

@@ -37,7 +37,9 @@ using PdfiumChange = std::move_only_function<Status(OpenDocument& document, cons
 
 // Edit protocol for a change made through PDFium:
 //   - get_document: "DOCUMENT_NOT_FOUND";
-//   - snapshot = document_bytes: "PDFIUM_ERROR", nothing changed;
+//   - snapshot = current_bytes (the bytes the document was loaded from while
+//     nothing has changed it in memory since, else PDFium's save):
+//     "PDFIUM_ERROR", nothing changed;
 //   - change(document, snapshot);
 //   - success: push_history(label, snapshot), mark_document_changed, and the
 //     answer is document_state (the DocumentState JSON);
