@@ -17,6 +17,7 @@
 #include "pdf/content/content_page.h"
 #include "pdf/content/page_census.h"
 #include "pdf/content/page_operations.h"
+#include "pdf/content/page_rewrite.h"
 #include "pdf/content/text_object_info.h"
 #include "pdf/content/text_replacement.h"
 #include "pdf/document/documents.h"
@@ -266,17 +267,14 @@ using ChangeMaker = std::function<Result<OperationsChange>(ObjectDocument&, cons
 
 Result<SharedBytes> rewrite_page(const OpenDocument& doc, const SharedBytes& snapshot, uint32_t page,
                                  const PageCensus& before, const ChangeMaker& make_change) {
-  auto objects = load_for_rewrite(snapshot, doc.password);
-  if (!objects) return fail(std::move(objects.error()));
-  auto changed = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
-    auto drawing = read_loaded_page_drawing(objects->qpdf(), page, before);
+  return rewrite_page_objects(doc, snapshot, page,
+                              [&](ObjectDocument& objects, QPDFObjectHandle page_object) -> Status {
+    auto drawing = read_page_drawing(page_object, before);
     if (!drawing) return fail(std::move(drawing.error()));
-    auto change = make_change(*objects, *drawing);
+    auto change = make_change(objects, *drawing);
     if (!change) return fail(std::move(change.error()));
     return write_page_operations(drawing->page, drawing->operations, *change);
   });
-  if (!changed) return fail(std::move(changed.error()));
-  return save_after_rewrite(*objects);
 }
 
 // Whether the objects from index on that stand where the edited one stood

@@ -15,9 +15,8 @@
 #include "pdf/content/operator_edits.h"
 #include "pdf/content/page_census.h"
 #include "pdf/content/page_operations.h"
+#include "pdf/content/page_rewrite.h"
 #include "pdf/history/edit_protocol.h"
-#include "pdf/rewrite/object_document.h"
-#include "pdf/rewrite/object_layer_call.h"
 
 namespace {
 
@@ -28,17 +27,14 @@ using OperationsEdit = std::move_only_function<Result<OperationsChange>(const Pa
 Result<SharedBytes> rewrite_page_operations(const OpenDocument& document, const SharedBytes& snapshot,
                                             uint32_t page, uint32_t index, const PageCensus& before,
                                             OperationsEdit& edit) {
-  auto objects = load_for_rewrite(snapshot, document.password);
-  if (!objects) return fail(std::move(objects.error()));
-  auto changed = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
-    auto drawing = read_loaded_page_drawing(objects->qpdf(), page, before);
+  return rewrite_page_objects(document, snapshot, page,
+                              [&](ObjectDocument&, QPDFObjectHandle page_object) -> Status {
+    auto drawing = read_page_drawing(page_object, before);
     if (!drawing) return fail(std::move(drawing.error()));
     auto change = edit(*drawing, drawing->objects[index]);
     if (!change) return fail(std::move(change.error()));
     return write_page_operations(drawing->page, drawing->operations, *change);
   });
-  if (!changed) return fail(std::move(changed.error()));
-  return save_after_rewrite(*objects);
 }
 
 // The page's objects as PDFium lists them, with the one at index present.

@@ -63,7 +63,8 @@ using BytesChange =
 
 // Edit protocol for a change that produces new bytes:
 //   - get_document: "DOCUMENT_NOT_FOUND";
-//   - snapshot = document_bytes: "PDFIUM_ERROR", nothing changed;
+//   - snapshot = document_bytes (PDFium's save, which the object level
+//     reads as PDFium shows the document): "PDFIUM_ERROR", nothing changed;
 //   - rewritten = rewrite(document, snapshot): its error (an exception becomes
 //     "INTERNAL"), nothing changed;
 //   - then commit_bytes_edit(label, snapshot, rewritten).
@@ -86,8 +87,11 @@ using ComparedCheck = std::move_only_function<Status(const PdfiumDocument& befor
 
 // The same, with the change checked before anything of the open document
 // changes: a refusal leaves the document, its history and its revision as
-// they were. Errors also: opening the snapshot ("PDFIUM_ERROR" and the
-// other load errors).
+// they were. The snapshot is current_bytes, which costs nothing where
+// PDFium's save would read and write every object: the check compares the
+// result with what the document shows, and a rewrite that needs PDFium's
+// save (bytes repaired as they are read) takes it itself. Errors also:
+// opening the snapshot ("PDFIUM_ERROR" and the other load errors).
 Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, BytesChange rewrite,
                               ComparedCheck check);
 
