@@ -29,8 +29,8 @@ constexpr int kMaxNesting = 500;
 // Trailer entries that belong to one cross-reference section, or that this
 // writer sets itself.
 constexpr std::array<std::string_view, 15> kSectionKeys = {
-    "/Prev",   "/Size",       "/XRefStm", "/Type", "/W",       "/Index",        "/Length", "/Filter",
-    "/DecodeParms", "/F", "/FFilter", "/FDecodeParms", "/DL", "/Encrypt", "/Linearized"};
+    "/Prev", "/Size", "/XRefStm", "/Type", "/W", "/Index", "/Length", "/Filter", "/DecodeParms",
+    "/F", "/FFilter", "/FDecodeParms", "/DL", "/Encrypt", "/Linearized"};
 
 struct LastSection {
   size_t offset = 0;
@@ -63,11 +63,12 @@ bool holds_xref_stream(std::string_view text, size_t at) {
   if (!read_number(text, at)) return false;
   skip_white(text, at);
   if (text.substr(at, 3) != "obj") return false;
-  std::string_view object = text.substr(at, kXrefDictionarySearched);
-  object = object.substr(0, object.find("stream"));
-  const size_t type = object.find("/XRef");
-  return type != std::string_view::npos && (type + 5 == object.size() || !std::isalnum(static_cast<unsigned char>(
-                                                                                         object[type + 5])));
+  std::string_view dictionary = text.substr(at, kXrefDictionarySearched);
+  dictionary = dictionary.substr(0, dictionary.find("stream"));
+  const size_t type = dictionary.find("/XRef");
+  if (type == std::string_view::npos) return false;
+  const size_t after = type + 5;
+  return after == dictionary.size() || !std::isalnum(static_cast<unsigned char>(dictionary[after]));
 }
 
 // Where the last cross-reference section of text starts, as its last
