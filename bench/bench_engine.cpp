@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -57,3 +59,30 @@ double load_average() {
   return load;
 }
 
+
+namespace {
+
+// A "VmRSS" or "VmHWM" line of /proc/self/status, in kB.
+long status_kb(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  std::string name;
+  long kb = 0;
+  while (in >> name) {
+    if (name == key + ":") {
+      in >> kb;
+      return kb;
+    }
+    in.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+}  // namespace
+
+StepMemory::StepMemory() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to VmRSS
+  start_kb_ = status_kb("VmRSS");
+}
+
+double StepMemory::peak_mb() const { return static_cast<double>(status_kb("VmHWM") - start_kb_) / 1024.0; }

@@ -25,3 +25,15 @@ double median_edit_ms(Engine& engine, const std::string& pdf, int rounds, const 
 // The one-minute load average of this machine.
 double load_average();
 
+// The peak resident memory of a step over the memory at its start: made
+// when the step starts (memory the allocator holds free is handed back
+// first, and the process's peak is reset), read when it ends.
+class StepMemory {
+ public:
+  StepMemory();
+  double peak_mb() const;
+
+ private:
+  long start_kb_ = 0;
+};
+

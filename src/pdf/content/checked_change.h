@@ -1,22 +1,29 @@
 #pragma once
 // Additions made through PDFium's page objects (text, an image, a
-// whiteout), checked before they are kept. The addition is made on a copy
-// of the document (the snapshot opened again, the page's content enclosed
-// first when it does not give back every graphics state it saves:
-// enclose_unbalanced_page_content), on the page loaded once, which is then
-// written; the page's resource entries PDFium dropped while writing the page
-// are put back (keep_page_resources); the result is reopened and the objects
-// the page had must read back as they were (check_untouched_objects), with
-// the new ones on top, each of the kind that was added. Only then does it
-// take the open document's place, with its
-// history entry: a refused or failed addition leaves the document, its
-// history and its revision as they were.
+// whiteout), checked before they are kept. The addition is made on the page
+// loaded once, which is then written, and the result is reopened: the
+// objects the page had must read back as they were (check_untouched_objects),
+// with the new ones on top, each of the kind that was added. Only then does
+// it take the open document's place, with its history entry: a refused or
+// failed addition leaves the document, its history and its revision as they
+// were.
 //
-// The work grows with the page: the page is parsed twice (the copy and the
-// result), never read as text as a whole while the object level shows that
-// its content streams and resources are kept as they were (then the texts
-// of its objects cannot change; otherwise, and for an enclosed content,
-// they are compared with the snapshot's as well).
+// Where it can, the addition is made on the page document (page_document.h:
+// the page and what draws it, nothing else of the document) and carried
+// into the snapshot as an update of its bytes (carried_addition.h), so that
+// it costs what the page costs however many annotations or structure
+// elements the document holds. Otherwise (an encrypted document, bytes the
+// reader repairs, a page whose content does not give back every graphics
+// state it saves, which is enclosed first: enclose_unbalanced_page_content)
+// it is made on a copy of the whole document, PDFium's save of the open one,
+// and the page's resource entries PDFium dropped while writing the page are
+// put back (keep_page_resources).
+//
+// The page is parsed twice (where the addition is made, and the result),
+// and never read as text as a whole while the object level shows that its
+// content streams and resources are kept as they were (then the texts of
+// its objects cannot change; otherwise, and for an enclosed content, they
+// are compared with the snapshot's as well).
 // Engine thread only.
 
 #include <cstddef>

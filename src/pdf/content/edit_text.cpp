@@ -19,6 +19,7 @@
 #include "pdf/content/operator_edits.h"
 #include "pdf/content/page_census.h"
 #include "pdf/content/page_operations.h"
+#include "pdf/content/page_rewrite.h"
 #include "pdf/content/read_pieces.h"
 #include "pdf/content/retyped_lines.h"
 #include "pdf/content/text_object_info.h"
@@ -412,22 +413,20 @@ using ChangeMaker = std::function<Result<OperationsChange>(ObjectDocument&, cons
 
 Result<SharedBytes> rewrite_page(const OpenDocument& doc, const SharedBytes& snapshot, uint32_t page,
                                  const PageCensus& before, const ChangeMaker& make_change) {
-  auto objects = load_for_rewrite(snapshot, doc.password);
-  if (!objects) return fail(std::move(objects.error()));
   bool unchanged = false;
-  auto changed = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
-    auto drawing = read_loaded_page_drawing(objects->qpdf(), page, before);
+  auto rewritten = rewrite_page_objects(doc, snapshot, page,
+                                        [&](ObjectDocument& objects, QPDFObjectHandle page_object) -> Status {
+    auto drawing = read_page_drawing(page_object, before);
     if (!drawing) return fail(std::move(drawing.error()));
-    auto change = make_change(*objects, *drawing);
+    auto change = make_change(objects, *drawing);
     if (!change) return fail(std::move(change.error()));
     unchanged = change->changes_nothing();
     if (unchanged) return {};
     return write_page_operations(drawing->page, drawing->operations, *change);
   });
-  if (!changed) return fail(std::move(changed.error()));
   // Nothing to change: the snapshot itself tells the edit protocol so.
-  if (unchanged) return snapshot;
-  return save_after_rewrite(*objects);
+  if (rewritten && unchanged) return snapshot;
+  return rewritten;
 }
 
 // Whether the objects that stand where the edited ones stood read as text.

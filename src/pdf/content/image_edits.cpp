@@ -6,6 +6,7 @@
 #include "pdf/content/content_page.h"
 #include "pdf/content/image_placement.h"
 #include "pdf/content/page_operations.h"
+#include "pdf/content/page_rewrite.h"
 #include "pdf/content/xobject_use.h"
 #include "pdf/history/edit_protocol.h"
 #include "pdf/images/image_object.h"
@@ -85,12 +86,10 @@ Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_
         }();
         if (!is_image) return fail(std::move(is_image.error()));
 
-        auto objects = load_for_rewrite(snapshot, doc.password);
-        if (!objects) return fail(std::move(objects.error()));
-        auto changed = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
-          auto drawing = read_loaded_page_drawing(objects->qpdf(), page, before);
+        return rewrite_page_objects(doc, snapshot, page, [&](ObjectDocument& objects,
+                                                             QPDFObjectHandle page_object) -> Status {
+          auto drawing = read_page_drawing(page_object, before);
           if (!drawing) return fail(std::move(drawing.error()));
-          QPDFObjectHandle page_object = drawing->page;
           const std::vector<OperationView>& operations = drawing->operations;
           // The new picture is drawn by the old one's operation, through the
           // same matrix, clip and graphics state.
@@ -109,12 +108,10 @@ Result<Json> replace_image(Engine& engine, DocumentId id, uint32_t page, uint32_
               !draws_xobject(all.subspan(drawn + 1), drawing->resources, old_name)) {
             remove_own_page_resource(page_object, "/XObject", old_name);
           }
-          QPDFObjectHandle picture = watermark_image_xobject(objects->qpdf(), *image, 1.0f);
+          QPDFObjectHandle picture = watermark_image_xobject(objects.qpdf(), *image, 1.0f);
           if (auto set = set_page_resource(page_object, "/XObject", "/" + name, picture); !set) return set;
           return write_page_operations(page_object, operations, change);
         });
-        if (!changed) return fail(std::move(changed.error()));
-        return save_after_rewrite(*objects);
       },
       [&](const PdfiumDocument& unchanged, const PdfiumDocument& changed) -> Status {
         auto after = page_census(changed.api(), changed.get(), page, CensusTexts::none());

@@ -9,6 +9,7 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 
+#include "pdf/content/page_operations.h"
 #include "pdf/rewrite/object_document.h"
 #include "pdf/rewrite/object_layer_call.h"
 #include "pdf/rewrite/page_content.h"
@@ -18,11 +19,6 @@ namespace {
 
 constexpr std::array<const char*, 7> kCategories = {"/ExtGState", "/ColorSpace", "/Pattern", "/Shading",
                                                     "/XObject",   "/Font",       "/Properties"};
-
-QPDFObjectHandle page_at(QPDF& qpdf, uint32_t page) {
-  const std::vector<QPDFObjectHandle>& pages = qpdf.getAllPages();
-  return page < pages.size() ? pages[page] : QPDFObjectHandle::newNull();
-}
 
 // The page's resource dictionary of category (its own or inherited), or
 // null.
@@ -113,8 +109,8 @@ Result<KeptPage> keep_page_resources(const SharedBytes& before, const SharedByte
   std::set<std::string> restored;
   bool kept_drawing = false;
   auto kept = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
-    QPDFObjectHandle old_page = page_at(old_document->qpdf(), page);
-    QPDFObjectHandle new_page = page_at(new_document->qpdf(), page);
+    QPDFObjectHandle old_page = loaded_page_object(old_document->qpdf(), page);
+    QPDFObjectHandle new_page = loaded_page_object(new_document->qpdf(), page);
     if (!old_page.isDictionary() || !new_page.isDictionary()) return {};
     for (const std::string category : kCategories) {
       QPDFObjectHandle old_entries = category_of(old_page, category);

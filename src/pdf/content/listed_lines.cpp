@@ -160,7 +160,9 @@ ListedTexts listed_texts(const PdfiumApi& api, FPDF_PAGE page, FPDF_TEXTPAGE tex
   // Filled in a copy, kept only when the whole page was read.
   ListedTexts drawn = listed;
   auto read = object_layer_call("PDF_PARSE_FAILED", [&]() -> Result<bool> {
-    auto drawing = read_loaded_page_drawing((*objects)->qpdf(), page_index, types);
+    QPDFObjectHandle page_object = loaded_page_object((*objects)->qpdf(), page_index);
+    if (page_object.isNull()) return fail(unsafe_edit_error("the page is missing from the page tree"));
+    auto drawing = read_page_drawing(page_object, types);
     if (!drawing) return fail(std::move(drawing.error()));
     const std::vector<RetypedLine> lines = retyped_lines(*drawing);
     // The objects to read: those that may lack blanks and the lines', with

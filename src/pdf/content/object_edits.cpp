@@ -15,6 +15,7 @@
 #include "pdf/content/operator_edits.h"
 #include "pdf/content/page_census.h"
 #include "pdf/content/page_operations.h"
+#include "pdf/content/page_rewrite.h"
 #include "pdf/content/retyped_lines.h"
 #include "pdf/history/edit_protocol.h"
 #include "pdf/rewrite/object_document.h"
@@ -37,11 +38,10 @@ struct MovedObjects {
 Result<SharedBytes> rewrite_page_operations(const OpenDocument& document, const SharedBytes& snapshot,
                                             uint32_t page, uint32_t index, const PageCensus& before,
                                             OperationsEdit& edit) {
-  auto objects = load_for_rewrite(snapshot, document.password);
-  if (!objects) return fail(std::move(objects.error()));
   bool unchanged = false;
-  auto changed = object_layer_call("PDF_REWRITE_FAILED", [&]() -> Status {
-    auto drawing = read_loaded_page_drawing(objects->qpdf(), page, before);
+  auto rewritten = rewrite_page_objects(document, snapshot, page,
+                                        [&](ObjectDocument&, QPDFObjectHandle page_object) -> Status {
+    auto drawing = read_page_drawing(page_object, before);
     if (!drawing) return fail(std::move(drawing.error()));
     auto change = edit(*drawing, drawing->objects[index]);
     if (!change) return fail(std::move(change.error()));
@@ -49,10 +49,9 @@ Result<SharedBytes> rewrite_page_operations(const OpenDocument& document, const 
     if (unchanged) return {};
     return write_page_operations(drawing->page, drawing->operations, *change);
   });
-  if (!changed) return fail(std::move(changed.error()));
   // Nothing to change: the snapshot itself tells the edit protocol so.
-  if (unchanged) return snapshot;
-  return save_after_rewrite(*objects);
+  if (rewritten && unchanged) return snapshot;
+  return rewritten;
 }
 
 // The page's objects as PDFium lists them, with the one at index present.

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "pdf/objects/stream_data.h"
 #include "pdf/redact/scrub/content_bytes.h"
@@ -75,16 +74,14 @@ Result<PageDrawing> read_page_drawing(QPDFObjectHandle page, const PageCensus& l
                      .source = std::move(read->source)};
 }
 
-Result<PageDrawing> read_loaded_page_drawing(QPDF& qpdf, uint32_t page, const PageCensus& listed) {
-  std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(qpdf).getAllPages();
-  if (page >= pages.size()) return fail(unsafe_edit_error("the page is missing from the page tree"));
-  return read_page_drawing(pages[page].getObjectHandle(), listed);
+QPDFObjectHandle loaded_page_object(QPDF& qpdf, uint32_t page) {
+  const std::vector<QPDFObjectHandle>& pages = qpdf.getAllPages();
+  return page < pages.size() ? pages[page] : QPDFObjectHandle::newNull();
 }
 
 bool page_content_ends_in_open_inline_image(QPDF& qpdf, uint32_t page) {
-  std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(qpdf).getAllPages();
-  if (page >= pages.size()) return false;
-  QPDFObjectHandle page_object = pages[page].getObjectHandle();
+  QPDFObjectHandle page_object = loaded_page_object(qpdf, page);
+  if (page_object.isNull()) return false;
   auto content = joined_page_content(page_object);
   if (!content) return false;
   auto read = read_content_operation_views(std::move(*content), page_resources(page_object), {});

@@ -20,10 +20,9 @@
 // type for type.
 Result<PageDrawing> read_page_drawing(QPDFObjectHandle page, const PageCensus& listed);
 
-// The same for the page at index of a document loaded for an edit; also
-// "CONTENT_EDIT_UNSAFE" when its page tree has no such page. Call it inside
-// object_layer_call: the page tree is read through qpdf.
-Result<PageDrawing> read_loaded_page_drawing(QPDF& qpdf, uint32_t page, const PageCensus& listed);
+// The page at index of a document loaded for an edit, or null when its
+// page tree has no such page. Call it inside object_layer_call.
+QPDFObjectHandle loaded_page_object(QPDF& qpdf, uint32_t page);
 
 // Whether the content of the page at index (its streams read one after
 // the other) ends inside an inline image that no "EI" closes, so that

@@ -118,6 +118,11 @@ Result<SharedBytes> document_bytes(const PdfiumDocument& pdf) {
   return SharedBytes(std::make_shared<ByteBuffer>(ByteBuffer::copy_of(saved)));
 }
 
+Result<SharedBytes> current_bytes(const PdfiumDocument& pdf) {
+  if (pdf.as_loaded() && pdf.bytes()) return pdf.bytes();
+  return document_bytes(pdf);
+}
+
 Result<SharedBytes> file_bytes(const OpenDocument& document) {
   if (document.kept_bytes && document.kept_bytes->state == document.history.current) return document.kept_bytes->bytes;
   return document_bytes(document.pdf);

@@ -42,6 +42,15 @@ std::vector<PageSize> read_page_sizes(const PdfiumDocument& pdf);
 // (saved_names.h), or "PDFIUM_ERROR".
 Result<SharedBytes> document_bytes(const PdfiumDocument& pdf);
 
+// The document's complete bytes as it stands, for history entries and for
+// edits that read them at the object level: the bytes it was loaded from
+// while nothing has changed it in memory since (shared, not copied: a save
+// through PDFium resolves and writes every object), else document_bytes.
+// What PDFium makes for itself while it reads and draws (appearances of
+// annotations that have none) is not in the loaded bytes; a document opened
+// from them makes it again.
+Result<SharedBytes> current_bytes(const PdfiumDocument& pdf);
+
 // The bytes a save of the document writes: the kept bytes of its current
 // history state when it has them (open_document.h), otherwise
 // document_bytes.

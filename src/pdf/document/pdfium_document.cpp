@@ -13,7 +13,8 @@ PdfiumDocument::PdfiumDocument(PdfiumDocument&& other) noexcept
       form_(std::exchange(other.form_, nullptr)),
       form_info_(std::move(other.form_info_)),
       bytes_(std::move(other.bytes_)),
-      source_names_(std::move(other.source_names_)) {}
+      source_names_(std::move(other.source_names_)),
+      changed_in_memory_(other.changed_in_memory_) {}
 
 PdfiumDocument& PdfiumDocument::operator=(PdfiumDocument&& other) noexcept {
   if (this != &other) {
@@ -24,6 +25,7 @@ PdfiumDocument& PdfiumDocument::operator=(PdfiumDocument&& other) noexcept {
     form_info_ = std::move(other.form_info_);
     bytes_ = std::move(other.bytes_);
     source_names_ = std::move(other.source_names_);
+    changed_in_memory_ = other.changed_in_memory_;
   }
   return *this;
 }

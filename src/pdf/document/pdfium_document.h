@@ -25,10 +25,17 @@ class PdfiumDocument {
   // Null when the document has no form.
   FPDF_FORMHANDLE form() const { return form_; }
   const PdfiumApi& api() const { return *api_; }
+  // The bytes it was loaded from.
   const SharedBytes& bytes() const { return bytes_; }
   // What the names of the loaded bytes need when PDFium saves them
   // (saved_names.h), read from the bytes on first use.
   const SourceNames& source_names() const;
+  // Whether it is still what bytes() holds: nothing changed it in memory
+  // since it was loaded (see mark_changed_in_memory).
+  bool as_loaded() const { return !changed_in_memory_; }
+  // Called before anything changes the document through PDFium (pages,
+  // page objects, annotations): its bytes then no longer hold what it shows.
+  void mark_changed_in_memory() { changed_in_memory_ = true; }
   explicit operator bool() const { return document_ != nullptr; }
   // Releases the form-fill handle: the document is then treated as having no
   // form.
@@ -45,6 +52,7 @@ class PdfiumDocument {
   std::unique_ptr<FPDF_FORMFILLINFO> form_info_;
   SharedBytes bytes_;
   mutable std::shared_ptr<const SourceNames> source_names_;
+  bool changed_in_memory_ = false;
 };
 
 // Owner of one loaded page.

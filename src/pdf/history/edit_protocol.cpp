@@ -62,8 +62,9 @@ Result<Json> apply_pdfium_edit(Engine& engine, DocumentId id, std::string label,
   auto document = get_document(engine, id);
   if (!document) return fail(std::move(document.error()));
   OpenDocument& target = **document;
-  auto snapshot = guarded([&] { return document_bytes(target.pdf); });
+  auto snapshot = guarded([&] { return current_bytes(target.pdf); });
   if (!snapshot) return fail(std::move(snapshot.error()));
+  target.pdf.mark_changed_in_memory();
 
   // The history entry is part of the change: if recording it fails, the
   // change is rolled back like any other failure.
@@ -85,7 +86,9 @@ Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, 
   auto document = get_document(engine, id);
   if (!document) return fail(std::move(document.error()));
   const OpenDocument& source = **document;
-  auto snapshot = guarded([&] { return document_bytes(source.pdf); });
+  // A checked change compares its result with the document as PDFium shows
+  // it, so it may read the bytes the document was loaded from.
+  auto snapshot = guarded([&] { return check ? current_bytes(source.pdf) : document_bytes(source.pdf); });
   if (!snapshot) return fail(std::move(snapshot.error()));
   auto rewritten = guarded([&] { return rewrite(source, *snapshot); });
   if (!rewritten) return fail(std::move(rewritten.error()));

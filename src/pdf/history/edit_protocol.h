@@ -37,7 +37,9 @@ using PdfiumChange = std::move_only_function<Status(OpenDocument& document, cons
 
 // Edit protocol for a change made through PDFium:
 //   - get_document: "DOCUMENT_NOT_FOUND";
-//   - snapshot = document_bytes: "PDFIUM_ERROR", nothing changed;
+//   - snapshot = current_bytes (the bytes the document was loaded from while
+//     nothing has changed it in memory since, else PDFium's save):
+//     "PDFIUM_ERROR", nothing changed;
 //   - change(document, snapshot);
 //   - success: push_history(label, snapshot), mark_document_changed, and the
 //     answer is document_state (the DocumentState JSON);
@@ -61,7 +63,8 @@ using BytesChange =
 
 // Edit protocol for a change that produces new bytes:
 //   - get_document: "DOCUMENT_NOT_FOUND";
-//   - snapshot = document_bytes: "PDFIUM_ERROR", nothing changed;
+//   - snapshot = document_bytes (PDFium's save, which the object level
+//     reads as PDFium shows the document): "PDFIUM_ERROR", nothing changed;
 //   - rewritten = rewrite(document, snapshot): its error (an exception becomes
 //     "INTERNAL"), nothing changed;
 //   - then commit_bytes_edit(label, snapshot, rewritten).
@@ -87,8 +90,11 @@ using ComparedCheck = std::move_only_function<Status(const PdfiumDocument& befor
 
 // The same, with the change checked before anything of the open document
 // changes: a refusal leaves the document, its history and its revision as
-// they were. Errors also: opening the snapshot ("PDFIUM_ERROR" and the
-// other load errors).
+// they were. The snapshot is current_bytes, which costs nothing where
+// PDFium's save would read and write every object: the check compares the
+// result with what the document shows, and a rewrite that needs PDFium's
+// save (bytes repaired as they are read) takes it itself. Errors also:
+// opening the snapshot ("PDFIUM_ERROR" and the other load errors).
 Result<Json> apply_bytes_edit(Engine& engine, DocumentId id, std::string label, BytesChange rewrite,
                               ComparedCheck check);
 

@@ -13,7 +13,7 @@ Result<bool> undo_redo(Engine& engine, DocumentId id, HistoryDirection direction
   auto& target = direction == HistoryDirection::undo ? history.redo : history.undo;
   if (source.empty()) return false;
 
-  auto leaving = document_bytes(document.pdf);
+  auto leaving = current_bytes(document.pdf);
   if (!leaving) return fail(std::move(leaving.error()));
 
   // Reopen first: a snapshot that does not reopen leaves everything as it was.

@@ -52,8 +52,8 @@ ObjectDocument parse(const SharedBytes& bytes, const char* password, Resolving r
   if (resolving == Resolving::every_object) {
     for (QPDFObjectHandle& object : qpdf->getAllObjects()) (void)object.getTypeCode();
   }
-  (void)qpdf->getWarnings();  // the reader keeps every warning otherwise
-  return ObjectDocument(bytes, std::move(qpdf));
+  const size_t warnings = qpdf->getWarnings().size();  // the reader keeps every warning otherwise
+  return ObjectDocument(bytes, std::move(qpdf), warnings);
 }
 
 Result<ObjectDocument> load_object_document(SharedBytes bytes, const std::optional<std::string>& password,
@@ -99,8 +99,8 @@ QPDFObjGen written_id(const WrittenNumbers& moved, QPDFObjGen id) {
   return found == moved.end() ? QPDFObjGen(id.getObj(), 0) : QPDFObjGen(found->second, 0);
 }
 
-ObjectDocument::ObjectDocument(SharedBytes bytes, std::unique_ptr<QPDF> qpdf)
-    : bytes_(std::move(bytes)), qpdf_(std::move(qpdf)) {}
+ObjectDocument::ObjectDocument(SharedBytes bytes, std::unique_ptr<QPDF> qpdf, size_t warnings)
+    : bytes_(std::move(bytes)), qpdf_(std::move(qpdf)), warnings_(warnings) {}
 
 Result<ObjectDocument> load_for_rewrite(SharedBytes bytes, const std::optional<std::string>& password) {
   return load_object_document(std::move(bytes), password, "PDF_REWRITE_FAILED");
@@ -112,6 +112,10 @@ Result<ObjectDocument> load_for_edit(SharedBytes bytes, const std::optional<std:
 
 Result<ObjectDocument> load_for_reading(SharedBytes bytes, const std::optional<std::string>& password) {
   return load_object_document(std::move(bytes), password, "PDF_PARSE_FAILED", Resolving::on_demand);
+}
+
+Result<ObjectDocument> load_for_update(SharedBytes bytes, const std::optional<std::string>& password) {
+  return load_object_document(std::move(bytes), password, "PDF_REWRITE_FAILED", Resolving::on_demand);
 }
 
 Result<SharedBytes> save_after_rewrite(ObjectDocument& document) {

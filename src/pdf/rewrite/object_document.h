@@ -42,7 +42,8 @@ QPDFObjGen written_id(const WrittenNumbers& moved, QPDFObjGen id);
 
 class ObjectDocument {
  public:
-  ObjectDocument(SharedBytes bytes, std::unique_ptr<QPDF> qpdf);
+  // warnings: how many the reader gave while loading.
+  ObjectDocument(SharedBytes bytes, std::unique_ptr<QPDF> qpdf, size_t warnings = 0);
   ObjectDocument(ObjectDocument&&) noexcept = default;
   ObjectDocument& operator=(ObjectDocument&&) noexcept = default;
   ObjectDocument(const ObjectDocument&) = delete;
@@ -52,6 +53,13 @@ class ObjectDocument {
   // read-only by contract: callers read through it and never change it.
   QPDF& qpdf() const { return *qpdf_; }
 
+  // The bytes it was parsed from.
+  const SharedBytes& bytes() const { return bytes_; }
+
+  // Whether the reader warned while reading it (it repaired something: a
+  // cross-reference table it had to rebuild, an object it could not read).
+  bool read_with_warnings() const { return warnings_ > 0 || qpdf_->anyWarnings(); }
+
   // Filled by each save; shared, so that a caller can keep it past a save
   // that consumes the document.
   const std::shared_ptr<WrittenNumbers>& written_numbers() const { return written_numbers_; }
@@ -60,6 +68,7 @@ class ObjectDocument {
   SharedBytes bytes_;  // declared first: outlives qpdf_
   std::unique_ptr<QPDF> qpdf_;
   std::shared_ptr<WrittenNumbers> written_numbers_ = std::make_shared<WrittenNumbers>();
+  size_t warnings_ = 0;
 };
 
 // Parses PDF bytes, decrypting with the password when one is given (a
@@ -78,6 +87,11 @@ Result<ObjectDocument> load_for_edit(SharedBytes bytes, const std::optional<std:
 // one may only then fail (qpdf throws; read inside object_layer_call). Not
 // to be saved. Errors as load_for_edit.
 Result<ObjectDocument> load_for_reading(SharedBytes bytes, const std::optional<std::string>& password);
+
+// For an edit written as an update appended to the bytes
+// (appended_update.h): objects are read when first used, as
+// load_for_reading; errors as load_for_rewrite.
+Result<ObjectDocument> load_for_update(SharedBytes bytes, const std::optional<std::string>& password);
 
 // Writes the document back to bytes as described above. The document is
 // changed by the save (unreachable objects nulled) and is not to be used

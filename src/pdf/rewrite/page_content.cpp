@@ -108,3 +108,18 @@ Status set_page_resource(QPDFObjectHandle page, const std::string& category, con
     return {};
   });
 }
+
+std::vector<QPDFObjectHandle> page_edit_objects(QPDFObjectHandle page) {
+  std::vector<QPDFObjectHandle> objects{page};
+  QPDFObjectHandle resources = page.getKey("/Resources");
+  if (!resources.isDictionary()) {
+    auto inherited = inherited_page_attribute(page, "/Resources");
+    resources = inherited ? *inherited : QPDFObjectHandle::newNull();
+  }
+  if (!resources.isDictionary()) return objects;
+  if (resources.isIndirect()) objects.push_back(resources);
+  for (auto& [category, entries] : resources.ditems()) {
+    if (entries.isIndirect()) objects.push_back(entries);
+  }
+  return objects;
+}

@@ -36,3 +36,10 @@ Result<QPDFObjectHandle> page_resources_mut(QPDFObjectHandle page);
 // page_resources_mut; a category reference that leads to no dictionary.
 Status set_page_resource(QPDFObjectHandle page, const std::string& category, const std::string& name,
                          QPDFObjectHandle value);
+
+// The objects that set_page_contents, page_resources_mut and
+// set_page_resource may change in place for the page: its dictionary, the
+// dictionary holding its resources (its own or inherited) when that is an
+// object of its own, and the resource categories held as objects of their
+// own. Call it inside object_layer_call.
+std::vector<QPDFObjectHandle> page_edit_objects(QPDFObjectHandle page);
