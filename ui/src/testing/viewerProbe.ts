@@ -9,10 +9,14 @@ interface ViewerProbe {
   drawn: Record<string, { revision: number; at: number }>;
   /** Page organiser cards whose image was drawn, with the revision it shows. */
   cards: { doc: number; revision: number; page: number; at: number }[];
+  /** Per tab key, the tab state and the viewer size its pages were last laid out for. */
+  laidOut: Record<string, { tab: unknown; width: number; height: number }>;
 }
 
 const active = typeof navigator !== "undefined" && navigator.webdriver === true;
-const probe: ViewerProbe | null = active ? { requested: 0, cancelled: 0, painted: [], drawn: {}, cards: [] } : null;
+const probe: ViewerProbe | null = active
+  ? { requested: 0, cancelled: 0, painted: [], drawn: {}, cards: [], laidOut: {} }
+  : null;
 if (probe) (window as unknown as { viewerProbe: ViewerProbe }).viewerProbe = probe;
 
 export function noteRenderRequested(): void {
@@ -36,4 +40,12 @@ export function notePagePainted(doc: number, page: number, revision: number): vo
 export function noteCardDrawn(doc: number, revision: number, page: number): void {
   if (!probe) return;
   requestAnimationFrame(() => probe.cards.push({ doc, revision, page, at: performance.now() }));
+}
+
+/**
+ * Notes the tab state (the store's own object) and the viewer size a tab's pages were just placed for:
+ * while either differs from the present one, a re-layout is on its way and the pages may still move.
+ */
+export function noteViewerLaidOut(key: string, tab: unknown, width: number, height: number): void {
+  if (probe) probe.laidOut[key] = { tab, width, height };
 }

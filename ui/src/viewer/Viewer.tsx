@@ -9,6 +9,7 @@ import { fitZoom, GAP, layoutPages, PADDING, rowAt, type Layout } from "./layout
 import { PageView } from "./PageView";
 import { isTextEntry } from "../shortcuts/textEntry";
 import { clampZoom, CSS_PER_POINT, wheelZoom } from "./zoom";
+import { noteViewerLaidOut } from "../testing/viewerProbe";
 
 const ANCHOR_MS = 400;
 const LAST_PAGE_MS = 800;
@@ -197,6 +198,7 @@ function ViewerBody({ tab }: { tab: DocumentTab }) {
       }
     }
     setScroll((s) => (s.left === el.scrollLeft && s.top === el.scrollTop ? s : { left: el.scrollLeft, top: el.scrollTop }));
+    noteViewerLaidOut(key, tab, viewport.width, viewport.height);
   });
 
   // Scrolling, at most once per frame: the offsets and the current page.

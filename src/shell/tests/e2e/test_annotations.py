@@ -18,7 +18,7 @@ from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.keys import Keys
 
 from harness import App, DisplayTestCase, fresh_dir, make_text_pdf
-from tool_panels import ACTIVE, STORE, Panels, read_pgm, write_png
+from tool_panels import ACTIVE, STORE, Panels, double_click, read_pgm, wait_view_settled, write_png
 
 ANNOTATE = "window.annotateStore.getState()"
 PAGE_W, PAGE_H = 612, 792
@@ -111,9 +111,10 @@ class AnnotationsTest(DisplayTestCase):
         self.app.wait_for(f"{ANNOTATE}.tool === '{name}'")
 
     def point(self, page, x, y):
-        """The viewport point of a page point, scrolled into view first."""
+        """The viewport point of a page point, scrolled into view first, once the page stands where it will stay."""
         self.js(SCROLL_TO_POINT, page, y)
         self.settle()
+        wait_view_settled(self.app)
         return self.js(VIEWPORT_POINT, page, x, y)
 
     def pointer(self):
@@ -154,6 +155,7 @@ class AnnotationsTest(DisplayTestCase):
     def test_1_highlight_across_two_pages(self):
         self.tool("highlight")
         self.app.wait_for("document.querySelectorAll('.pdf-text-layer').length >= 2", timeout=30)
+        wait_view_settled(self.app)
         start = self.js(WORD_BOX, 0, "charlie")
         end = self.js(WORD_BOX, 1, "foxtrot")
         self.assertIsNotNone(start)
@@ -216,9 +218,12 @@ class AnnotationsTest(DisplayTestCase):
         rect = box["rect"]
         self.settle()
         vx, vy = self.point(0, rect["x"] + rect["w"] / 2, rect["y"] + rect["h"] / 2)
-        builder, pointer = self.pointer()
-        pointer.move_to_location(int(vx), int(vy)).double_click()
-        builder.perform()
+
+        def press_twice():
+            builder, pointer = self.pointer()
+            pointer.move_to_location(int(vx), int(vy)).double_click()
+            builder.perform()
+        double_click(self.app, press_twice)
         self.app.wait_for("document.activeElement?.matches('[data-freetext-editor]') === true")
         self.app.driver.switch_to.active_element.send_keys("Second text")
         self.ui.shoot("annotations-freetext-editing")

@@ -19,7 +19,8 @@ from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.keys import Keys
 
 from harness import App, DisplayTestCase, fresh_dir, make_text_pdf, wait_until, write_pdf
-from tool_panels import ACTIVE, STORE, SETTLE, PanelDriver, Panels, close_documents, texts, write_png
+from tool_panels import (ACTIVE, STORE, SETTLE, PanelDriver, Panels, close_documents, double_click, texts,
+                         wait_view_settled, write_png)
 
 # Dark pixels and a checksum of a view-space rect of a page's base image (its canvas is unrotated), once
 # that image shows the document's current revision at the scale the page is shown at now: null while the
@@ -148,6 +149,7 @@ class EditPanelTest(DisplayTestCase):
     def open_edit_panel(self):
         self.js(f"{STORE}.openPanel('edit')")
         self.app.wait_for("document.querySelector('[data-panel=edit]') !== null")
+        wait_view_settled(self.app)
 
     def choose_tool(self, tool):
         self.ui.find(f"[data-panel=edit] [data-edit-tool={tool}]").click()
@@ -187,7 +189,9 @@ class EditPanelTest(DisplayTestCase):
         return found
 
     def client_point(self, x, y, page=0):
-        """Where view-space point (x, y) of the page shows on screen, for the tab's view rotation."""
+        """Where view-space point (x, y) of the page shows on screen, for the tab's view rotation, once the page
+        stands where it will stay."""
+        wait_view_settled(self.app)
         box = self.js(PAGE_BOX, page)
         rotation = self.js(f"return {ACTIVE}.view.rotation")
         s = box["scale"]
@@ -209,6 +213,17 @@ class EditPanelTest(DisplayTestCase):
             pointer.move_to_location(round(x), round(y))
         pointer.pointer_up()
         builder.perform()
+
+    def click_box(self, css):
+        """Clicks an element of the page's edit layer once the page stands where it will stay."""
+        wait_view_settled(self.app)
+        self.ui.find(css).click()
+
+    def open_text_box(self, box):
+        """Double-clicks the object's box and waits for its text box to take the focus."""
+        wait_view_settled(self.app)
+        double_click(self.app, lambda: ActionChains(self.app.driver).double_click(self.ui.find(box)).perform())
+        self.app.wait_for("document.activeElement?.classList.contains('pdf-edit-draft')")
 
     def after_change(self, revision):
         self.app.wait_for(f"{ACTIVE}.doc.revision > {revision}", timeout=30)
@@ -358,8 +373,7 @@ class EditPanelTest(DisplayTestCase):
 
         # Double-click opens the text box on the object with its text; the edit is one command.
         revision = self.doc()["revision"]
-        ActionChains(self.app.driver).double_click(self.ui.find(box)).perform()
-        self.app.wait_for("document.activeElement?.classList.contains('pdf-edit-draft')")
+        self.open_text_box(box)
         self.assertEqual(self.js("return document.activeElement.value"), "Quarterly figures")
         self.app.driver.switch_to.active_element.send_keys(Keys.BACKSPACE * 7, "results")
         ActionChains(self.app.driver).key_down(Keys.CONTROL).send_keys(Keys.ENTER).key_up(Keys.CONTROL).perform()
@@ -369,7 +383,7 @@ class EditPanelTest(DisplayTestCase):
         # The size field of the selected object restyles it.
         self.app.wait_for(f"document.querySelector('.pdf-edit-box[data-index=\"{retyped['index']}\"]') !== null",
                           timeout=30)
-        self.ui.find(f".pdf-edit-box[data-index=\"{retyped['index']}\"]").click()
+        self.click_box(f".pdf-edit-box[data-index=\"{retyped['index']}\"]")
         size = self.ui.find("[data-edit-section=selected] .number-field-input")
         self.app.wait_for("document.querySelector('[data-edit-section=selected] .number-field-input').value === '12'")
         size.send_keys(Keys.BACKSPACE * 2, "20", Keys.ENTER)
@@ -426,7 +440,7 @@ class EditPanelTest(DisplayTestCase):
         self.assertEqual(len(images), 1)
         box = f".pdf-edit-box[data-index=\"{images[0]['index']}\"]"
         self.app.wait_for(f"document.querySelector('{box}') !== null", timeout=30)
-        self.ui.find(box).click()
+        self.click_box(box)
         self.ui.button("Replace image").click()
         ui.answer_dialog([light])
         revision = self.after_change(revision)
@@ -446,8 +460,7 @@ class EditPanelTest(DisplayTestCase):
         box = f".pdf-edit-box[data-index=\"{line['index']}\"]"
         self.app.wait_for(f"document.querySelector('{box}') !== null", timeout=30)
         revision = self.doc()["revision"]
-        ActionChains(self.app.driver).double_click(self.ui.find(box)).perform()
-        self.app.wait_for("document.activeElement?.classList.contains('pdf-edit-draft')")
+        self.open_text_box(box)
         draft = self.app.driver.switch_to.active_element
         draft.send_keys(Keys.CONTROL, "a")
         draft.send_keys(new_text)
@@ -564,7 +577,7 @@ class EditPanelTest(DisplayTestCase):
         self.open_edit_panel()
         self.choose_tool("select")
         self.app.wait_for("document.querySelector('.pdf-edit-box[data-kind=text]') !== null", timeout=30)
-        self.ui.find(".pdf-edit-box[data-kind=text]").click()
+        self.click_box(".pdf-edit-box[data-kind=text]")
         self.app.wait_for("document.querySelector('[data-edit-section=selected]') !== null", timeout=30)
         self.ui.screenshots_light_and_dark("edit-panel-selected")
         # The Escape that closed the settings dialog was the dialog's: the selection stays.

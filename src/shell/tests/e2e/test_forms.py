@@ -21,7 +21,7 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.remote.file_detector import UselessFileDetector
 
 from harness import App, DisplayTestCase, fresh_dir, make_text_pdf, run_driver, wait_until, write_pdf
-from tool_panels import ACTIVE, STORE, Panels, PanelDriver, texts
+from tool_panels import ACTIVE, STORE, Panels, PanelDriver, texts, wait_view_settled
 
 EN = texts("en")
 NAME_RECT = {"x": 72, "y": 68, "w": 300, "h": 24}  # view space of the first field: PDF rect [72 700 372 724]
@@ -126,6 +126,7 @@ class FormsTest(DisplayTestCase):
         revision = app.js(f"return {ACTIVE}.doc.revision")
 
         # Typing changes nothing until the field loses the focus (Tab moves on to the next widget).
+        wait_view_settled(app)
         name = self.widget(0)
         name.click()
         name.send_keys(TYPED)
@@ -246,6 +247,7 @@ class FormsTest(DisplayTestCase):
             drawn = [state for state, rect in STATUS_BOXES.items() if app.js(DARK_PIXELS, rect, 612) > 100]
             return shown, drawn
 
+        wait_view_settled(app)
         for state in ("MJ", "HoH"):
             with self.subTest(state):
                 revision = app.js(f"return {ACTIVE}.doc.revision")

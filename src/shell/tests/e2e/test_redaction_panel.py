@@ -17,7 +17,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 from harness import App, DisplayTestCase, fresh_dir, make_text_pdf, sha256, wait_until, write_pdf
-from tool_panels import ACTIVE, STORE, PanelDriver, Panels, fill, texts
+from tool_panels import ACTIVE, STORE, PanelDriver, Panels, fill, texts, wait_page_drawn
 
 EN = texts("en")
 REDACT = "[data-redact-panel]"
@@ -192,7 +192,7 @@ class RedactionPanelTest(DisplayTestCase):
         for page, address in enumerate(ADDRESSES):
             self.assertNotIn(address, self.page_text(doc, page))
         self.assertIn("Public text stays", self.page_text(doc, 0))
-        time.sleep(1.0)  # the new revision's page image
+        wait_page_drawn(app, 0)
         ui.screenshot("redact-applied-cover")
 
         saved = self.files / "memo-redacted.pdf"

@@ -20,16 +20,19 @@ PANEL = "[data-panel=stamp]"
 KINDS = {"header": "Header and footer", "pageNumber": "Page numbers", "bates": "Bates numbering",
          "watermark": "Watermark", "background": "Background color"}
 # Dark pixels in the bottom tenth of a page's drawn image, where the page
-# numbers go (the fixture's own text sits at the top).
+# numbers go (the fixture's own text sits at the top); -1 until the image shows
+# the document's present revision.
 INK_AT_BOTTOM = """
+const tab = %s;
 const canvas = document.querySelector(`.pdf-page[data-page="${arguments[0]}"] canvas.pdf-base`);
-if (!canvas || canvas.width === 0) return -1;
+if (!canvas || canvas.width === 0 || canvas.style.opacity !== '1') return -1;
+if (window.viewerProbe.drawn[`${tab.doc.id}:${arguments[0]}`]?.revision !== tab.doc.revision) return -1;
 const band = Math.floor(canvas.height / 10);
 const data = canvas.getContext('2d').getImageData(0, canvas.height - band, canvas.width, band).data;
 let dark = 0;
 for (let at = 0; at < data.length; at += 4) if (data[at] + data[at + 1] + data[at + 2] < 300) dark++;
 return dark;
-"""
+""" % ACTIVE
 
 
 def page_text(path, page):

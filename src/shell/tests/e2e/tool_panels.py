@@ -18,6 +18,29 @@ STORE = "window.documentStore.getState()"
 ACTIVE = f"{STORE}.tabs.find((t) => t.key === {STORE}.active)"
 SETTLE = "return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))"
 TOAST = "document.querySelector('.toast')?.textContent ?? null"
+# Whether the active tab's pages stand where they will stay: the viewer placed them for the store's present state of
+# the tab and for its own present size. Opening a panel narrows the viewer at once, and the pages move over only once
+# the viewer has measured itself again, which a busy machine delays.
+VIEW_SETTLED = f"""
+const tab = {ACTIVE};
+const viewer = document.querySelector('.viewer');
+const seen = tab === undefined ? undefined : window.viewerProbe.laidOut[tab.key];
+return viewer !== null && seen !== undefined && seen.tab === tab && seen.width === viewer.clientWidth &&
+  seen.height === viewer.clientHeight;
+"""
+# Whether a page's image in the viewer shows the active document's present revision.
+PAGE_DRAWN = f"""
+const tab = {ACTIVE};
+return window.viewerProbe.drawn[tab.doc.id + ':' + arguments[0]]?.revision === tab.doc.revision;
+"""
+# The "dblclick" events the page has seen.
+DOUBLE_CLICKS = """
+if (window.doubleClicksSeen === undefined) {
+  window.doubleClicksSeen = 0;
+  window.addEventListener('dblclick', () => { window.doubleClicksSeen++; }, true);
+}
+return window.doubleClicksSeen;
+"""
 LANG_DIR = Path(__file__).resolve().parents[4] / "ui" / "src" / "lang"
 
 
@@ -88,6 +111,34 @@ def close_documents(app):
     app.js("window.documentStore.setState({toast: null})")
 
 
+def wait_view_settled(app, if_shown=False, timeout=30.0):
+    """Waits until the active tab's pages stand where they will stay: a pointer aimed at a page point must not
+    find the page moved by a layout still to come. With if_shown, returns at once when no viewer shows."""
+    if if_shown and not app.js("return document.querySelector('.viewer') !== null"):
+        return
+    wait_until(lambda: app.js(VIEW_SETTLED), timeout=timeout, message="the viewer laid out for its present size")
+
+
+def wait_page_drawn(app, page, timeout=30.0):
+    """Waits until the page's image shows the active document's present revision."""
+    wait_until(lambda: app.js(PAGE_DRAWN, page), timeout=timeout, message=f"page {page + 1} drawn at the present revision")
+
+
+def double_click(app, perform, tries=5):
+    """Runs perform, a double click sent through the driver, until the page has seen a "dblclick". The driver
+    hands the view one click at a time, once the page has handled the one before, and the view counts clicks by
+    the time each reaches it: when the page takes longer than the double-click time over the first click (a busy
+    machine), the second counts as a new single click, where a person's clicks keep the times they were made at.
+    Only for targets where the extra single clicks do no harm (a click selects what the double click opens)."""
+    for _ in range(tries):
+        seen = app.js(DOUBLE_CLICKS)
+        perform()
+        app.js(SETTLE)
+        if app.js(DOUBLE_CLICKS) > seen:
+            return
+    raise AssertionError(f"the page saw no double click in {tries} tries")
+
+
 def read_pgm(path):
     """Width, height and pixels of a binary PGM (P5, 8-bit) file."""
     data = path.read_bytes()
@@ -121,6 +172,8 @@ class Panels:
     def open_panel(self, panel):
         self.js(f"{STORE}.openPanel(arguments[0])", panel)
         self.app.wait_for(f"document.querySelector('[data-panel={panel}]:not(.tool-loading)') !== null", timeout=30)
+        # The panel narrows the viewer: its pages are centred again once it has measured itself.
+        wait_view_settled(self.app, if_shown=True)
 
     def element(self, css):
         return self.app.driver.find_element(By.CSS_SELECTOR, css)
@@ -236,6 +289,7 @@ class PanelDriver:
             self.js(f"{STORE}.togglePanel({STORE}.panel)")
         self.find(f".toolbar button[aria-label='{label}']").click()
         self.app.wait_for(f"document.querySelector({ready_css!r}) !== null", timeout=20)
+        wait_view_settled(self.app, if_shown=True)
 
     def type(self, label, text):
         field = self.find(f"input[aria-label='{label}']")
