@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include "pdf/fonts/loaded_font.h"
@@ -154,7 +155,9 @@ TEST(RedactionJobs, FindsPersonalDataAndRedactsItForGood) {
   ASSERT_EQ(text.exit_code, 0) << text.output;
   const auto qdf = run_tool("qpdf --qdf --object-streams=disable " + shell_quote(out) + " " + shell_quote(dir / "qdf.pdf"));
   ASSERT_EQ(qdf.exit_code, 0) << qdf.output;
-  const std::string objects = file_text(dir / "qdf.pdf");
+  // The label font's resource name is numbered at random, and may hold "4111".
+  const std::string objects =
+      std::regex_replace(file_text(dir / "qdf.pdf"), std::regex("/QvRd[A-Za-z]*[0-9]+"), "/QvRd");
   for (const std::string term : {"alice", "SECRETWORD", "555-123", "4111"}) {
     EXPECT_EQ(text.output.find(term), std::string::npos) << term << " in\n" << text.output;
     EXPECT_EQ(objects.find(term), std::string::npos) << term;
