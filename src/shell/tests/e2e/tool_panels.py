@@ -33,6 +33,8 @@ PAGE_DRAWN = f"""
 const tab = {ACTIVE};
 return window.viewerProbe.drawn[tab.doc.id + ':' + arguments[0]]?.revision === tab.doc.revision;
 """
+# The view's double-click time, in seconds, with a margin.
+DOUBLE_CLICK_TIME = 0.5
 # The "dblclick" events the page has seen.
 DOUBLE_CLICKS = """
 if (window.doubleClicksSeen === undefined) {
@@ -129,8 +131,11 @@ def double_click(app, perform, tries=5):
     hands the view one click at a time, once the page has handled the one before, and the view counts clicks by
     the time each reaches it: when the page takes longer than the double-click time over the first click (a busy
     machine), the second counts as a new single click, where a person's clicks keep the times they were made at.
-    Only for targets where the extra single clicks do no harm (a click selects what the double click opens)."""
+    Only for targets where the extra single clicks do no harm (a click selects what the double click opens).
+    Each try starts once the double-click time has passed since any click before: clicks at one place within it
+    go on counting (a third, a fourth), and the view sends "dblclick" only for the second."""
     for _ in range(tries):
+        time.sleep(DOUBLE_CLICK_TIME)
         seen = app.js(DOUBLE_CLICKS)
         perform()
         app.js(SETTLE)
