@@ -5,7 +5,8 @@
 // cross-reference section for them and a trailer pointing back to the
 // section before. The work and the memory grow with what the edit wrote, not
 // with the document (a whole save, object_document.h, resolves and writes
-// every object).
+// every object). qpdf writes only whole files, so the update's sections are
+// written here; the objects' own text is qpdf's (name_spelling.h).
 //
 // What it does not do that a whole save does: objects the edit left
 // unreachable stay where they were in the bytes before (readers never reach
