@@ -407,28 +407,6 @@ Result<OperationsChange> retyped_operations(ObjectDocument& objects, const Pdfiu
                       whole->runs.size() > 1);
 }
 
-// The snapshot with the page's operations changed as make_change says from
-// its drawing.
-using ChangeMaker = std::function<Result<OperationsChange>(ObjectDocument&, const PageDrawing&)>;
-
-Result<SharedBytes> rewrite_page(const OpenDocument& doc, const SharedBytes& snapshot, uint32_t page,
-                                 const PageCensus& before, const ChangeMaker& make_change) {
-  bool unchanged = false;
-  auto rewritten = rewrite_page_objects(doc, snapshot, page,
-                                        [&](ObjectDocument& objects, QPDFObjectHandle page_object) -> Status {
-    auto drawing = read_page_drawing(page_object, before);
-    if (!drawing) return fail(std::move(drawing.error()));
-    auto change = make_change(objects, *drawing);
-    if (!change) return fail(std::move(change.error()));
-    unchanged = change->changes_nothing();
-    if (unchanged) return {};
-    return write_page_operations(drawing->page, drawing->operations, *change);
-  });
-  // Nothing to change: the snapshot itself tells the edit protocol so.
-  if (rewritten && unchanged) return snapshot;
-  return rewritten;
-}
-
 // Whether the objects that stand where the edited ones stood read as text.
 bool shows_text(const PageCensus& before, const PageCensus& after, const RetypedRange& edited,
                 std::u32string_view text) {
@@ -478,7 +456,7 @@ Result<Json> edit_text(Engine& engine, DocumentId id, uint32_t page, uint32_t in
           const float target = change.size ? std::clamp(*change.size, 2.0f, 400.0f) : current;
           if (current > 0 && std::fabs(target / current - 1) > 0.001f) asked.scale = target / current;
           asked.census = &before;
-          return rewrite_page(doc, snapshot, page, before,
+          return rewrite_page_drawing(doc, snapshot, page, before,
                               [&](ObjectDocument& objects, const PageDrawing& drawing) {
                                 return retyped_operations(objects, api, loaded->get(), drawing, index, asked, how,
                                                           replaced, edited_range);

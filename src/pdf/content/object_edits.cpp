@@ -38,20 +38,10 @@ struct MovedObjects {
 Result<SharedBytes> rewrite_page_operations(const OpenDocument& document, const SharedBytes& snapshot,
                                             uint32_t page, uint32_t index, const PageCensus& before,
                                             OperationsEdit& edit) {
-  bool unchanged = false;
-  auto rewritten = rewrite_page_objects(document, snapshot, page,
-                                        [&](ObjectDocument&, QPDFObjectHandle page_object) -> Status {
-    auto drawing = read_page_drawing(page_object, before);
-    if (!drawing) return fail(std::move(drawing.error()));
-    auto change = edit(*drawing, drawing->objects[index]);
-    if (!change) return fail(std::move(change.error()));
-    unchanged = change->changes_nothing();
-    if (unchanged) return {};
-    return write_page_operations(drawing->page, drawing->operations, *change);
+  return rewrite_page_drawing(document, snapshot, page, before,
+                              [&](ObjectDocument&, const PageDrawing& drawing) -> Result<OperationsChange> {
+    return edit(drawing, drawing.objects[index]);
   });
-  // Nothing to change: the snapshot itself tells the edit protocol so.
-  if (rewritten && unchanged) return snapshot;
-  return rewritten;
 }
 
 // The page's objects as PDFium lists them, with the one at index present.

@@ -54,3 +54,20 @@ Result<SharedBytes> rewrite_page_objects(const OpenDocument& document, const Sha
   if (!edited) return fail(std::move(edited.error()));
   return save_after_rewrite(*objects);
 }
+
+Result<SharedBytes> rewrite_page_drawing(const OpenDocument& document, const SharedBytes& snapshot, uint32_t page,
+                                         const PageCensus& before, const OperationsChangeMaker& make_change) {
+  bool unchanged = false;
+  auto rewritten = rewrite_page_objects(document, snapshot, page,
+                                        [&](ObjectDocument& objects, QPDFObjectHandle page_object) -> Status {
+    auto drawing = read_page_drawing(page_object, before);
+    if (!drawing) return fail(std::move(drawing.error()));
+    auto change = make_change(objects, *drawing);
+    if (!change) return fail(std::move(change.error()));
+    unchanged = change->changes_nothing();
+    if (unchanged) return {};
+    return write_page_operations(drawing->page, drawing->operations, *change);
+  });
+  if (rewritten && unchanged) return snapshot;
+  return rewritten;
+}

@@ -22,6 +22,8 @@
 
 #include "lib/bytes.h"
 #include "lib/command_error.h"
+#include "pdf/content/drawn_objects.h"
+#include "pdf/content/page_census.h"
 #include "pdf/engine/engine.h"
 #include "pdf/rewrite/object_document.h"
 
@@ -34,3 +36,14 @@ using PageObjectsEdit = std::function<Status(ObjectDocument& objects, QPDFObject
 // "PDFIUM_ERROR" (PDFium's save).
 Result<SharedBytes> rewrite_page_objects(const OpenDocument& document, const SharedBytes& snapshot, uint32_t page,
                                          const PageObjectsEdit& edit);
+
+// The change an edit makes to a page's operations, from its drawing.
+using OperationsChangeMaker = std::function<Result<OperationsChange>(ObjectDocument& objects, const PageDrawing& drawing)>;
+
+// rewrite_page_objects for an edit of the page's operations: its drawing
+// read against before (what PDFium lists on the page now), changed as
+// make_change says and written in one new content stream. A change that
+// changes nothing gives back the snapshot itself, which the edit protocol
+// answers with the state as it is.
+Result<SharedBytes> rewrite_page_drawing(const OpenDocument& document, const SharedBytes& snapshot, uint32_t page,
+                                         const PageCensus& before, const OperationsChangeMaker& make_change);
